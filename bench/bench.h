@@ -1,0 +1,31 @@
+#pragma once
+// Named benchmarks behind `treadstorm bench NAME`. Each prints what it measures and ends
+// with one line "RESULT NAME key=value ..." (times suffixed _ms or _us).
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ts::bench {
+
+struct BenchArgs {
+  std::vector<std::string> extra;  // options after the name, for the benchmark itself
+  unsigned seed = 1;
+  std::string dataDir;
+};
+
+using BenchFn = std::function<int(const BenchArgs&)>;
+
+struct BenchEntry {
+  std::string name;
+  std::string help;
+  BenchFn run;
+};
+
+/// Every benchmark, in the order they are listed by `treadstorm bench --list`.
+const std::vector<BenchEntry>& AllBenchmarks();
+/// Runs one by name; 2 (with a message) for an unknown name.
+int RunBenchmark(const std::string& name, const BenchArgs& args);
+
+int BenchCore(const BenchArgs& args);
+
+}  // namespace ts::bench

@@ -1,0 +1,32 @@
+#pragma once
+// The command-line commands of the treadstorm executable.
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ts {
+
+class ContentChecks;
+
+struct GlobalOptions {
+  std::optional<std::string> dataDir;
+  unsigned seed = 1;
+  bool headless = false;
+  std::optional<float> seconds;
+  std::optional<int> frames;
+  std::optional<std::string> script;
+};
+
+/// Runs the headless demonstration and prints its one-line summary.
+int RunHeadless(const GlobalOptions& opts, std::ostream& out, std::ostream& err);
+/// Starts the game in a window; without a display, says so and runs headless.
+int RunPlay(const GlobalOptions& opts, std::ostream& out, std::ostream& err);
+/// Validates all authored content.
+int RunContentCheck(std::ostream& out, std::ostream& err);
+/// Every content loader the game has, in load order.
+ContentChecks AllContentChecks();
+
+int Main(int argc, char** argv);
+
+}  // namespace ts

@@ -1,0 +1,52 @@
+#include <cstdlib>
+#include <iomanip>
+#include <iostream>
+
+#include "app/commands.h"
+#include "app/demo_scene.h"
+#include "content/json_reader.h"
+#include "platform/files.h"
+#include "platform/log.h"
+#include "platform/scene_manager.h"
+#include "platform/world_hash.h"
+
+namespace ts {
+
+int RunHeadless(const GlobalOptions& opts, std::ostream& out, std::ostream& err) {
+  DemoSettings settings;
+  try {
+    settings = LoadDemoSettings(ContentDir());
+  } catch (const ContentError& e) {
+    err << "content error: " << e.what() << "\n";
+    return 1;
+  }
+  if (opts.seconds && !(*opts.seconds >= 0)) {
+    err << "--seconds must be a number >= 0\n";
+    return 2;
+  }
+  Engine engine(EngineConfig{.seed = opts.seed, .dataDir = ResolveDataDir(opts.dataDir)});
+  RegisterDemoScene(engine, settings);
+  engine.scenes().LoadScene("Demo");
+  constexpr float kFrame = 1.0f / 60.0f;
+  if (opts.frames) engine.RunFrames(*opts.frames, kFrame);
+  else engine.RunSeconds(opts.seconds.value_or(10.0f), kFrame);
+  DemoSummary s = SummariseDemo(engine);
+  out << "headless scene=Demo seed=" << opts.seed << " frames=" << s.frames << " seconds=" << std::fixed
+      << std::setprecision(2) << s.gameSeconds << " objects=" << s.objects << " shots=" << s.shots
+      << " hash=" << HashHex(s.hash) << "\n";
+  return 0;
+}
+
+int RunPlay(const GlobalOptions& opts, std::ostream& out, std::ostream& err) {
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((!display || !*display) && (!wayland || !*wayland)) {
+    out << "no display available (DISPLAY and WAYLAND_DISPLAY are not set); running the headless demonstration "
+           "instead\n";
+  } else {
+    out << "this build has no window yet; running the headless demonstration instead\n";
+  }
+  return RunHeadless(opts, out, err);
+}
+
+}  // namespace ts

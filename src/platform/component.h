@@ -1,0 +1,185 @@
+#pragma once
+// Components: the game's code attached to game objects. The engine calls the virtual
+// callbacks below; game classes derive through Behaviour<Self, Base> (which gives them
+// copying for templates, by-name method calls and the update lists they need).
+//
+// Override the callbacks as public members.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "platform/object.h"
+#include "platform/vector.h"
+
+namespace ts {
+
+class GameObject;
+class Transform;
+class Collider;
+struct Collision;
+class Sequence;
+
+/// Pointer event from the mouse, a finger or the test driver. Positions are in canvas
+/// pixels, origin bottom-left.
+struct PointerEventData {
+  int pointerId = 0;  // -1 mouse, finger ids from 0, 1000+ the test driver
+  Vector2 position;
+  Vector2 pressPosition;
+  Vector2 delta;
+};
+
+struct SequenceHandle {
+  uint64_t id = 0;
+  explicit operator bool() const { return id != 0; }
+};
+
+enum CallbackBits : uint32_t {
+  kCbUpdate = 1u << 0,
+  kCbFixedUpdate = 1u << 1,
+  kCbLateUpdate = 1u << 2,
+};
+
+class Component : public Object {
+ public:
+  Component() = default;
+  Component(const Component& o) : Object(o), enabled_(o.enabled_) {}
+  Component& operator=(const Component&) = delete;
+  ~Component() override = default;
+
+  // --- engine callbacks ---
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void Update() {}
+  virtual void FixedUpdate() {}
+  virtual void LateUpdate() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  virtual void OnTriggerEnter(Collider& /*other*/) {}
+  virtual void OnTriggerExit(Collider& /*other*/) {}
+  virtual void OnCollisionEnter(const Collision& /*collision*/) {}
+  virtual void OnCollisionExit(const Collision& /*collision*/) {}
+  virtual void OnPointerDown(const PointerEventData& /*e*/) {}
+  virtual void OnPointerUp(const PointerEventData& /*e*/) {}
+  virtual void OnDrag(const PointerEventData& /*e*/) {}
+  virtual void OnPointerClick(const PointerEventData& /*e*/) {}
+
+  GameObject& gameObject() const { return *owner_; }
+  Transform& transform() const;
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  /// Enabled and its object active in the hierarchy.
+  bool isActiveAndEnabled() const;
+
+  // --- delayed calls by name (game time; they die with the component) ---
+  /// Calls the method registered under `name` (see Behaviour's kMethods) after `delay`.
+  void Invoke(std::string_view name, float delay);
+  void Invoke(std::string_view name, float delay, std::function<void()> fn);
+  /// First call after `delay`, then every `rate` seconds, keeping its phase.
+  void InvokeRepeating(std::string_view name, float delay, float rate);
+  void InvokeRepeating(std::string_view name, float delay, float rate, std::function<void()> fn);
+  void CancelInvoke(std::string_view name);
+  void CancelInvoke();
+  bool IsInvoking(std::string_view name) const;
+  bool IsInvoking() const;
+
+  // --- timed sequences (coroutines); stopped when the object is deactivated ---
+  SequenceHandle StartSequence(std::string_view name, Sequence seq);
+  SequenceHandle StartSequence(Sequence seq);
+  void StopSequence(std::string_view name);
+  void StopSequence(SequenceHandle h);
+  void StopAllSequences();
+  bool IsSequenceRunning(std::string_view name) const;
+
+  /// Runs the by-name method `name`; false when there is none.
+  virtual bool CallMethod(std::string_view /*name*/) { return false; }
+  /// Deep copy for Instantiate; nullptr for components that cannot be copied.
+  virtual std::unique_ptr<Component> Clone() const { return nullptr; }
+  virtual uint32_t callbackMask() const { return 0; }
+  virtual const char* typeName() const { return "Component"; }
+
+ private:
+  friend class Engine;
+  friend class GameObject;
+  GameObject* owner_ = nullptr;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool started_ = false;
+  bool startQueued_ = false;
+  bool destroying_ = false;
+};
+
+namespace detail {
+template <class S>
+constexpr bool OverridesUpdate() {
+  if constexpr (requires { &S::Update; }) return !std::is_same_v<decltype(&S::Update), void (Component::*)()>;
+  else return true;
+}
+template <class S>
+constexpr bool OverridesFixedUpdate() {
+  if constexpr (requires { &S::FixedUpdate; })
+    return !std::is_same_v<decltype(&S::FixedUpdate), void (Component::*)()>;
+  else return true;
+}
+template <class S>
+constexpr bool OverridesLateUpdate() {
+  if constexpr (requires { &S::LateUpdate; })
+    return !std::is_same_v<decltype(&S::LateUpdate), void (Component::*)()>;
+  else return true;
+}
+std::string DemangledName(const char* mangled);
+}  // namespace detail
+
+/// Methods callable by name; declare the table after the methods it names:
+///   static constexpr MethodEntry<HeroTank> kMethods[] = {{"Shoot", &HeroTank::Shoot}};
+template <class S>
+using MethodEntry = std::pair<std::string_view, void (S::*)()>;
+
+/// Base of game components. `Self` is the class being defined, `Base` the component
+/// class it extends (Component by default):
+///   class BaseTank : public Behaviour<BaseTank> { ... };
+///   class HeroTank : public Behaviour<HeroTank, BaseTank> { ... };
+template <class Self, class Base = Component>
+class Behaviour : public Base {
+ public:
+  using Base::Base;
+
+  std::unique_ptr<Component> Clone() const override {
+    if constexpr (std::is_copy_constructible_v<Self> && !std::is_abstract_v<Self>) {
+      return std::make_unique<Self>(static_cast<const Self&>(*this));
+    } else {
+      return nullptr;
+    }
+  }
+
+  uint32_t callbackMask() const override {
+    uint32_t m = 0;
+    if constexpr (detail::OverridesUpdate<Self>()) m |= kCbUpdate;
+    if constexpr (detail::OverridesFixedUpdate<Self>()) m |= kCbFixedUpdate;
+    if constexpr (detail::OverridesLateUpdate<Self>()) m |= kCbLateUpdate;
+    return m;
+  }
+
+  bool CallMethod(std::string_view name) override {
+    if constexpr (requires { Self::kMethods; }) {
+      for (const auto& [n, fn] : Self::kMethods) {
+        if (n == name) {
+          (static_cast<Self*>(this)->*fn)();
+          return true;
+        }
+      }
+    }
+    return Base::CallMethod(name);
+  }
+
+  const char* typeName() const override {
+    static const std::string n = detail::DemangledName(typeid(Self).name());
+    return n.c_str();
+  }
+};
+
+}  // namespace ts

@@ -1,0 +1,698 @@
+#include "platform/engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/log.h"
+#include "platform/scene_manager.h"
+
+namespace ts {
+namespace {
+Engine* gCurrent = nullptr;
+
+int64_t SecondsToNs(double s) { return static_cast<int64_t>(std::llround(s * 1e9)); }
+}  // namespace
+
+namespace detail {
+thread_local RemapScope gRemap;
+Object* ResolveObject(ObjectId id) { return gCurrent ? gCurrent->Resolve(id) : nullptr; }
+}  // namespace detail
+
+Engine::Engine(EngineConfig config) : config_(std::move(config)), random_(config_.seed) {
+  assert(!gCurrent && "only one Engine may run at a time: destroy the previous one first");
+  gCurrent = this;
+  SetFixedDeltaTime(config_.fixedDeltaTime);
+  prefs_ = std::make_unique<Prefs>(config_.dataDir.empty() ? std::filesystem::path()
+                                                           : config_.dataDir / "prefs.json");
+  scenes_ = std::make_unique<SceneManager>(*this);
+}
+
+Engine::~Engine() {
+  // Destroy every object (OnDestroy still runs) before the systems go away.
+  for (auto& s : slots_) {
+    if (s.owned && !s.owned->transform().parent()) {
+      GameObject* go = s.owned.get();
+      if (!go->destroying_) DestroyNow(*go);
+    }
+  }
+  for (auto& seq : sequences_) KillSequence(seq);
+  sequences_.clear();
+  systems_.clear();
+  scenes_.reset();
+  gCurrent = nullptr;
+}
+
+Engine* Engine::Current() { return gCurrent; }
+
+Engine& Engine::Get() {
+  assert(gCurrent && "no Engine is running: create one (tests use the EngineFixture)");
+  return *gCurrent;
+}
+
+// ---------------------------------------------------------------------------- time
+
+float Engine::time() const { return static_cast<float>(static_cast<double>(timeNs()) * 1e-9); }
+
+float Engine::deltaTime() const {
+  return inFixedStep_ ? fixedDeltaTime() : static_cast<float>(deltaNs_) * 1e-9f;
+}
+
+void Engine::SetFixedDeltaTime(float seconds) {
+  if (!(seconds > 0) || !std::isfinite(seconds)) {
+    Log::Error("fixedDeltaTime must be a positive number of seconds");
+    return;
+  }
+  fixedNs_ = SecondsToNs(seconds);
+}
+
+void Engine::SetTimeScale(float scale) {
+  if (!(scale >= 0) || !std::isfinite(scale)) {
+    Log::Error("timeScale must be a finite number >= 0; kept " + std::to_string(timeScale_));
+    return;
+  }
+  timeScale_ = scale;
+}
+
+double Engine::realtimeSinceStartup() const {
+  return realtimeClock_ ? realtimeClock_() : static_cast<double>(unscaledNs_) * 1e-9;
+}
+
+// ---------------------------------------------------------------------------- tick
+
+void Engine::Tick(float unscaledDeltaSeconds) {
+  assert(!inTick_ && "Engine::Tick called from inside a tick");
+  if (!std::isfinite(unscaledDeltaSeconds) || unscaledDeltaSeconds < 0) unscaledDeltaSeconds = 0;
+  inTick_ = true;
+  ++frameCount_;
+  unscaledDeltaNs_ = SecondsToNs(unscaledDeltaSeconds);
+  unscaledNs_ += unscaledDeltaNs_;
+  deltaNs_ = SecondsToNs(static_cast<double>(unscaledDeltaSeconds) * timeScale_);
+  timeNs_ += deltaNs_;
+
+  for (auto& s : systems_) s->BeginFrame(*this);
+
+  // Fixed steps catch up with game time; none run while the time scale is 0.
+  fixedStepsThisFrame_ = 0;
+  while (fixedTimeNs_ + fixedNs_ <= timeNs_) {
+    if (fixedStepsThisFrame_ >= config_.maxFixedStepsPerFrame) {
+      fixedTimeNs_ = timeNs_ - (timeNs_ - fixedTimeNs_) % fixedNs_;  // drop the backlog
+      break;
+    }
+    fixedTimeNs_ += fixedNs_;
+    ++fixedStepsThisFrame_;
+    inFixedStep_ = true;
+    RunPendingStarts();
+    RunPass(fixedUpdaters_, &Component::FixedUpdate);
+    ResumeSequences(true);
+    for (auto& s : systems_) s->PhysicsStep(*this, fixedDeltaTime());
+    for (auto& s : systems_) s->AfterFixedStep(*this);
+    inFixedStep_ = false;
+  }
+
+  RunPendingStarts();
+  RunPass(updaters_, &Component::Update);
+  RunDueInvokes();
+  ResumeSequences(false);
+  RunPendingStarts();
+  RunPass(lateUpdaters_, &Component::LateUpdate);
+
+  ProcessDestroys();
+  scenes_->Process();
+  if (listsDirty_) CompactLists();
+
+  float alpha = fixedNs_ > 0 ? static_cast<float>(timeNs_ - fixedTimeNs_) / static_cast<float>(fixedNs_) : 0.0f;
+  for (auto& s : systems_) s->Render(*this, std::clamp(alpha, 0.0f, 1.0f));
+  for (auto& s : systems_) s->EndFrame(*this);
+  inTick_ = false;
+}
+
+void Engine::RunFrames(int frames, float frameSeconds) {
+  for (int i = 0; i < frames; ++i) Tick(frameSeconds);
+}
+
+void Engine::RunSeconds(float seconds, float frameSeconds) {
+  int64_t target = unscaledNs_ + SecondsToNs(seconds);
+  int64_t step = SecondsToNs(frameSeconds);
+  while (unscaledNs_ + step <= target) Tick(frameSeconds);
+  if (unscaledNs_ < target) Tick(static_cast<float>(static_cast<double>(target - unscaledNs_) * 1e-9));
+}
+
+void Engine::RunPendingStarts() {
+  if (pendingStart_.empty()) return;
+  std::vector<ObjectId> batch;
+  batch.swap(pendingStart_);
+  for (ObjectId id : batch) {
+    auto* c = static_cast<Component*>(Resolve(id));
+    if (!c) continue;
+    c->startQueued_ = false;
+    if (c->started_ || c->destroying_) continue;
+    if (!c->isActiveAndEnabled()) continue;  // queued again when it becomes enabled
+    c->started_ = true;
+    uint32_t mask = c->callbackMask();
+    if (mask & kCbUpdate) updaters_.push_back(id);
+    if (mask & kCbFixedUpdate) fixedUpdaters_.push_back(id);
+    if (mask & kCbLateUpdate) lateUpdaters_.push_back(id);
+    c->Start();
+  }
+}
+
+void Engine::RunPass(std::vector<ObjectId>& list, void (Component::*fn)()) {
+  const size_t n = list.size();  // what is added during the pass joins the next one
+  for (size_t i = 0; i < n; ++i) {
+    auto* c = static_cast<Component*>(Resolve(list[i]));
+    if (!c) {
+      listsDirty_ = true;
+      continue;
+    }
+    if (c->destroying_ || !c->enabled_ || !c->owner_->activeInHierarchy_) continue;
+    (c->*fn)();
+  }
+}
+
+void Engine::CompactLists() {
+  auto alive = [this](ObjectId id) { return Resolve(id) == nullptr; };
+  for (auto* l : {&updaters_, &fixedUpdaters_, &lateUpdaters_}) l->erase(std::remove_if(l->begin(), l->end(), alive), l->end());
+  listsDirty_ = false;
+}
+
+// ---------------------------------------------------------------------------- ids
+
+ObjectId Engine::AllocateId() {
+  uint32_t index;
+  if (!freeSlots_.empty()) {
+    index = freeSlots_.back();
+    freeSlots_.pop_back();
+  } else {
+    index = static_cast<uint32_t>(slots_.size());
+    slots_.emplace_back();
+  }
+  return {index, slots_[index].generation};
+}
+
+void Engine::BindId(ObjectId id, Object* obj) {
+  slots_[id.index].ptr = obj;
+  obj->id_ = id;
+}
+
+void Engine::FreeId(ObjectId id) {
+  if (id.index >= slots_.size()) return;
+  Slot& s = slots_[id.index];
+  if (s.generation != id.generation) return;
+  s.ptr = nullptr;
+  if (s.owned) --liveObjects_;
+  s.owned.reset();
+  if (++s.generation == 0) s.generation = 1;  // 0 means "no object"
+  freeSlots_.push_back(id.index);
+}
+
+// ---------------------------------------------------------------------------- objects
+
+GameObject* Engine::NewObject(std::string name, SceneHandle scene, ObjectId id) {
+  auto go = std::unique_ptr<GameObject>(new GameObject(*this, std::move(name), scene));
+  GameObject* raw = go.get();
+  BindId(id, raw);
+  slots_[id.index].owned = std::move(go);
+  ++liveObjects_;
+  auto t = std::make_unique<Transform>();
+  raw->transform_ = t.get();
+  t->owner_ = raw;
+  ObjectId tid = AllocateId();
+  BindId(tid, t.get());
+  raw->components_.push_back(std::move(t));
+  return raw;
+}
+
+GameObject* Engine::CreateObject(std::string name, Transform* parent) {
+  SceneHandle scene = parent ? parent->gameObject().scene() : scenes_->TargetForNewObjects();
+  GameObject* go = NewObject(std::move(name), scene, AllocateId());
+  if (parent) {
+    go->transform_->parent_ = parent;
+    parent->children_.push_back(go->transform_);
+  }
+  go->RefreshActive(go->ParentActive());
+  return go;
+}
+
+GameObject* Engine::CreateTemplate(std::string name) {
+  GameObject* go = NewObject(std::move(name), kNoScene, AllocateId());
+  go->activeInHierarchy_ = false;
+  return go;
+}
+
+GameObject* Engine::Instantiate(const GameObject& original, Transform* parent) {
+  return InstantiateImpl(original, nullptr, nullptr, parent, nullptr);
+}
+
+GameObject* Engine::Instantiate(const GameObject& original, Vector3 position, Quaternion rotation, Transform* parent) {
+  return InstantiateImpl(original, &position, &rotation, parent, nullptr);
+}
+
+GameObject* Engine::InstantiateImpl(const GameObject& original, const Vector3* pos, const Quaternion* rot,
+                                    Transform* parent, std::unordered_map<uint64_t, ObjectId>* mapOut) {
+  std::unordered_map<uint64_t, ObjectId> local;
+  auto& map = mapOut ? *mapOut : local;
+  // Pass 1: an id for every object and component of the tree, so handles that point
+  // inside it can be remapped while the components are copied.
+  std::vector<const GameObject*> stack{&original};
+  while (!stack.empty()) {
+    const GameObject* g = stack.back();
+    stack.pop_back();
+    map[g->id().packed()] = AllocateId();
+    for (auto& c : g->components_) map[c->id().packed()] = AllocateId();
+    for (Transform* ch : g->transform_->children_) stack.push_back(&ch->gameObject());
+  }
+  SceneHandle scene = parent ? parent->gameObject().scene() : scenes_->TargetForNewObjects();
+  GameObject* copy;
+  {
+    detail::RemapScope saved = detail::gRemap;
+    detail::gRemap.map = &map;
+    copy = CopyTree(original, scene, parent, map);
+    detail::gRemap = saved;
+  }
+  if (pos && rot) {
+    copy->transform_->SetPosition(*pos);
+    copy->transform_->SetRotation(*rot);
+  }
+  copy->RefreshActive(copy->ParentActive());
+  return copy;
+}
+
+GameObject* Engine::CopyTree(const GameObject& src, SceneHandle scene, Transform* parent,
+                             const std::unordered_map<uint64_t, ObjectId>& map) {
+  ObjectId id = map.at(src.id().packed());
+  auto go = std::unique_ptr<GameObject>(new GameObject(*this, src.name, scene));
+  GameObject* raw = go.get();
+  BindId(id, raw);
+  slots_[id.index].owned = std::move(go);
+  ++liveObjects_;
+  raw->tag = src.tag;
+  raw->layer_ = src.layer_;
+  raw->activeSelf_ = src.activeSelf_;
+  raw->activeInHierarchy_ = false;
+
+  for (auto& c : src.components_) {
+    std::unique_ptr<Component> clone;
+    if (c.get() == src.transform_) {
+      auto t = std::make_unique<Transform>();
+      t->localPosition_ = src.transform_->localPosition_;
+      t->localRotation_ = src.transform_->localRotation_;
+      t->localScale_ = src.transform_->localScale_;
+      raw->transform_ = t.get();
+      clone = std::move(t);
+    } else {
+      clone = c->Clone();
+      if (!clone) {
+        Log::Error(std::string("component ") + c->typeName() + " of '" + src.name +
+                   "' cannot be copied and is left out of the instance");
+        FreeId(map.at(c->id().packed()));
+        continue;
+      }
+    }
+    clone->owner_ = raw;
+    clone->awoken_ = clone->started_ = clone->startQueued_ = clone->destroying_ = false;
+    BindId(map.at(c->id().packed()), clone.get());
+    raw->components_.push_back(std::move(clone));
+  }
+  if (parent) {
+    raw->transform_->parent_ = parent;
+    parent->children_.push_back(raw->transform_);
+  }
+  for (Transform* ch : src.transform_->children_) CopyTree(ch->gameObject(), scene, raw->transform_, map);
+  return raw;
+}
+
+void Engine::RegisterComponent(Component& c) {
+  ObjectId id = AllocateId();
+  BindId(id, &c);
+}
+
+void Engine::QueueStart(Component& c) {
+  if (c.started_ || c.startQueued_) return;
+  c.startQueued_ = true;
+  pendingStart_.push_back(c.id());
+}
+
+void Engine::ComponentBecameLive(Component& c) {
+  if (!c.awoken_) {
+    c.awoken_ = true;
+    c.Awake();
+  }
+  if (c.enabled_ && !c.destroying_) {
+    c.OnEnable();
+    QueueStart(c);
+  }
+}
+
+void Engine::ComponentLeftLive(Component& c) {
+  if (c.enabled_ && c.awoken_) c.OnDisable();
+  StopSequences(c, std::nullopt);
+}
+
+void Engine::Destroy(GameObject* obj, float delay) {
+  if (!obj) return;
+  int64_t due = timeNs_ + (delay > 0 && std::isfinite(delay) ? SecondsToNs(delay) : 0);
+  pendingDestroy_.push_back({obj->id(), due});
+}
+
+void Engine::Destroy(Component* c, float delay) {
+  if (!c) return;
+  assert(c != &c->gameObject().transform() && "a Transform cannot be destroyed: destroy its GameObject");
+  int64_t due = timeNs_ + (delay > 0 && std::isfinite(delay) ? SecondsToNs(delay) : 0);
+  pendingDestroy_.push_back({c->id(), due});
+}
+
+void Engine::DontDestroyOnLoad(GameObject* obj) {
+  if (!obj || obj->isTemplate()) return;
+  Transform* root = obj->transform().root();
+  std::vector<Transform*> stack{root};
+  while (!stack.empty()) {
+    Transform* t = stack.back();
+    stack.pop_back();
+    t->gameObject().scene_ = scenes_->dontDestroyOnLoadScene();
+    for (Transform* c : t->children_) stack.push_back(c);
+  }
+}
+
+void Engine::ProcessDestroys() {
+  if (pendingDestroy_.empty()) return;
+  // Destroy what is due in request order; OnDestroy may ask for more, which waits for
+  // the next frame unless it is already due.
+  std::vector<PendingDestroy> due, later;
+  for (auto& p : pendingDestroy_) (p.dueNs <= timeNs_ ? due : later).push_back(p);
+  pendingDestroy_ = std::move(later);
+  for (auto& p : due) {
+    Object* o = Resolve(p.id);
+    if (!o) continue;
+    if (auto* go = dynamic_cast<GameObject*>(o)) {
+      if (!go->destroying_) DestroyNow(*go);
+    } else if (auto* c = dynamic_cast<Component*>(o)) {
+      if (!c->destroying_) DestroyComponentNow(*c);
+    }
+  }
+}
+
+void Engine::DestroyNow(GameObject& root) {
+  // Collect the subtree first: callbacks may re-parent or create objects.
+  std::vector<GameObject*> tree;
+  std::vector<GameObject*> stack{&root};
+  while (!stack.empty()) {
+    GameObject* g = stack.back();
+    stack.pop_back();
+    if (g->destroying_) continue;
+    g->destroying_ = true;
+    tree.push_back(g);
+    for (auto it = g->transform_->children_.rbegin(); it != g->transform_->children_.rend(); ++it)
+      stack.push_back(&(*it)->gameObject());
+  }
+  std::vector<ObjectId> ids;
+  for (GameObject* g : tree) ids.push_back(g->id());
+  for (GameObject* g : tree) {
+    bool live = g->activeInHierarchy_;
+    for (size_t i = 0; i < g->components_.size(); ++i) {
+      Component* c = g->components_[i].get();
+      if (live && c->enabled_ && c->awoken_) c->OnDisable();
+    }
+  }
+  for (GameObject* g : tree) {
+    for (size_t i = 0; i < g->components_.size(); ++i) {
+      Component* c = g->components_[i].get();
+      c->destroying_ = true;
+      if (c->awoken_) c->OnDestroy();
+      CancelInvokes(*c, std::nullopt);
+      StopSequences(*c, std::nullopt);
+    }
+    g->activeInHierarchy_ = false;
+  }
+  for (GameObject* g : tree)
+    for (auto& s : systems_) s->OnObjectDestroyed(*this, *g);
+  // Free bottom-up; each object leaves its parent's list while the parent still exists.
+  for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
+    auto* g = static_cast<GameObject*>(Resolve(*it));
+    if (!g) continue;
+    if (Transform* p = g->transform_->parent_) {
+      auto& sib = p->children_;
+      sib.erase(std::remove(sib.begin(), sib.end(), g->transform_), sib.end());
+    }
+    for (auto& c : g->components_) FreeId(c->id());
+    // Children that joined during the callbacks survive as roots.
+    for (Transform* ch : g->transform_->children_) ch->parent_ = nullptr;
+    for (auto& [name, tid] : templatesByName_)
+      if (tid == *it) tid = {};
+    FreeId(*it);
+  }
+  listsDirty_ = true;
+}
+
+void Engine::DestroyComponentNow(Component& c) {
+  GameObject& g = *c.owner_;
+  c.destroying_ = true;
+  if (g.activeInHierarchy_ && c.enabled_ && c.awoken_) c.OnDisable();
+  if (c.awoken_) c.OnDestroy();
+  CancelInvokes(c, std::nullopt);
+  StopSequences(c, std::nullopt);
+  ObjectId id = c.id();
+  auto it = std::find_if(g.components_.begin(), g.components_.end(), [&](auto& p) { return p.get() == &c; });
+  std::unique_ptr<Component> keep;
+  if (it != g.components_.end()) {
+    keep = std::move(*it);
+    g.components_.erase(it);
+  }
+  FreeId(id);
+  listsDirty_ = true;
+}
+
+GameObject* Engine::Find(std::string_view name) const {
+  for (const auto& s : slots_) {
+    GameObject* go = s.owned.get();
+    if (go && !go->isTemplate() && !go->destroying_ && go->activeInHierarchy() && go->name == name) return go;
+  }
+  return nullptr;
+}
+
+std::vector<GameObject*> Engine::AllObjects(bool includeTemplates) const {
+  std::vector<GameObject*> out;
+  for (const auto& s : slots_) {
+    GameObject* go = s.owned.get();
+    if (go && !go->destroying_ && (includeTemplates || !go->isTemplate())) out.push_back(go);
+  }
+  return out;
+}
+
+void Engine::RegisterTemplate(const std::string& name, GameObject* tmpl) {
+  templatesByName_[name] = tmpl ? tmpl->id() : ObjectId{};
+}
+
+GameObject* Engine::GetTemplate(std::string_view name) const {
+  auto it = templatesByName_.find(std::string(name));
+  return it == templatesByName_.end() ? nullptr : static_cast<GameObject*>(Resolve(it->second));
+}
+
+std::vector<std::string> Engine::TemplateNames() const {
+  std::vector<std::string> out;
+  for (auto& [n, id] : templatesByName_)
+    if (Resolve(id)) out.push_back(n);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+void Engine::SortSystems() {
+  std::stable_sort(systems_.begin(), systems_.end(), [](auto& a, auto& b) { return a->order() > b->order(); });
+}
+
+void Engine::RemoveSystem(EngineSystem* system) {
+  systems_.erase(std::remove_if(systems_.begin(), systems_.end(), [&](auto& s) { return s.get() == system; }),
+                 systems_.end());
+}
+
+// ---------------------------------------------------------------------------- delayed calls
+
+void Engine::ScheduleInvoke(Component& owner, std::string_view name, float delay, float rate,
+                            std::function<void()> fn) {
+  if (!std::isfinite(delay) || !std::isfinite(rate) || rate < 0) {
+    Log::Error("delayed call '" + std::string(name) + "' needs finite delay and a rate >= 0");
+    return;
+  }
+  Invocation inv;
+  inv.owner = owner.id();
+  inv.name = std::string(name);
+  inv.dueNs = timeNs() + SecondsToNs(std::max(0.0f, delay));
+  inv.periodNs = rate > 0 ? std::max<int64_t>(SecondsToNs(rate), 1) : 0;
+  inv.fn = std::move(fn);
+  inv.order = invokeOrder_++;
+  invokes_.push_back(std::move(inv));
+}
+
+void Engine::CancelInvokes(const Component& owner, std::optional<std::string_view> name) {
+  // Only marked here: the due-call loop may be running; entries are erased after it.
+  for (auto& i : invokes_)
+    if (i.owner == owner.id() && (!name || i.name == *name)) i.cancelled = true;
+}
+
+bool Engine::HasInvoke(const Component& owner, std::optional<std::string_view> name) const {
+  for (auto& i : invokes_)
+    if (!i.cancelled && i.owner == owner.id() && (!name || i.name == *name)) return true;
+  return false;
+}
+
+void Engine::RunDueInvokes() {
+  // Fire in order of due time, then of scheduling. A repeating call keeps its phase
+  // (next due = previous due + period) and fires once for every period that has passed.
+  constexpr int kMaxRounds = 1000;
+  std::vector<std::pair<std::pair<int64_t, uint64_t>, size_t>> due;
+  for (int round = 0; round < kMaxRounds; ++round) {
+    due.clear();
+    for (size_t i = 0; i < invokes_.size(); ++i)
+      if (!invokes_[i].cancelled && invokes_[i].dueNs <= timeNs_) due.push_back({{invokes_[i].dueNs, invokes_[i].order}, i});
+    if (due.empty()) break;
+    std::sort(due.begin(), due.end());
+    for (auto& [key, idx] : due) {
+      Invocation& inv = invokes_[idx];
+      if (inv.cancelled || inv.dueNs != key.first || inv.order != key.second) continue;
+      auto* owner = static_cast<Component*>(Resolve(inv.owner));
+      if (!owner || owner->destroying_) {
+        inv.cancelled = true;
+        continue;
+      }
+      std::function<void()> fn = inv.fn;
+      std::string name = inv.name;
+      if (inv.periodNs > 0) {
+        inv.dueNs += inv.periodNs;
+        inv.order = invokeOrder_++;
+      } else {
+        inv.cancelled = true;
+      }
+      // `inv` may dangle after the call: it may schedule more calls.
+      if (fn) fn();
+      else if (!owner->CallMethod(name))
+        Log::Error(std::string("delayed call: ") + owner->typeName() + " has no method '" + name + "'");
+    }
+  }
+  std::erase_if(invokes_, [](const Invocation& i) { return i.cancelled; });
+}
+
+// ---------------------------------------------------------------------------- sequences
+
+SequenceHandle Engine::StartSequence(Component& owner, std::string_view name, Sequence seq) {
+  if (!seq.valid()) return {};
+  if (!owner.owner_->activeInHierarchy_ || owner.destroying_) {
+    Log::Warning(std::string("sequence '") + std::string(name) + "' not started: " + owner.typeName() + " on '" +
+                 owner.gameObject().name + "' is inactive");
+    return {};
+  }
+  RunningSequence rs;
+  rs.owner = owner.id();
+  rs.name = std::string(name);
+  rs.handle = nextSequenceHandle_++;
+  rs.root = seq.release();
+  rs.lastResumedFrame = frameCount_;
+  rs.lastResumedInPhysics = inFixedStep_;
+  uint64_t handle = rs.handle;
+  Sequence::Handle root = rs.root;
+  sequences_.push_back(std::move(rs));
+  if (ResumeGuarded(root, root)) {
+    for (auto& s : sequences_)
+      if (s.handle == handle) KillSequence(s);
+    return {};
+  }
+  return {handle};
+}
+
+bool Engine::ResumeGuarded(Sequence::Handle root, Sequence::Handle leaf) {
+  Sequence::Handle prevRoot = runningRoot_;
+  bool prevKilled = runningKilled_;
+  runningRoot_ = root;
+  runningKilled_ = false;
+  leaf.resume();
+  bool killed = runningKilled_;
+  runningRoot_ = prevRoot;
+  runningKilled_ = prevKilled;
+  if (killed) {
+    root.destroy();
+    return true;
+  }
+  return root.done();
+}
+
+void Engine::KillSequence(RunningSequence& s) {
+  if (!s.root) return;
+  Sequence::Handle r = s.root;
+  s.root = {};
+  // A sequence that stops itself runs on to its next wait; it is freed when it gets there.
+  if (r == runningRoot_) {
+    runningKilled_ = true;
+    return;
+  }
+  r.destroy();  // destroys nested sequences held in its frame too
+}
+
+void Engine::StopSequences(const Component& owner, std::optional<std::string_view> name, uint64_t handle) {
+  bool any = false;
+  for (auto& s : sequences_) {
+    if (!s.root || s.owner != owner.id()) continue;
+    if (handle ? s.handle == handle : (!name || s.name == *name)) {
+      KillSequence(s);
+      any = true;
+    }
+  }
+  // Entries are erased in ResumeSequences, which may be iterating right now.
+  (void)any;
+}
+
+bool Engine::HasSequence(const Component& owner, std::string_view name) const {
+  for (auto& s : sequences_)
+    if (s.root && s.owner == owner.id() && s.name == name) return true;
+  return false;
+}
+
+size_t Engine::runningSequenceCount() const {
+  size_t n = 0;
+  for (auto& s : sequences_) n += s.root ? 1 : 0;
+  return n;
+}
+
+void Engine::ResumeSequences(bool physicsPhase) {
+  const size_t n = sequences_.size();
+  for (size_t i = 0; i < n; ++i) {
+    RunningSequence& s = sequences_[i];
+    if (!s.root) continue;
+    auto* owner = static_cast<Component*>(Resolve(s.owner));
+    if (!owner || owner->destroying_) {
+      KillSequence(sequences_[i]);
+      continue;
+    }
+    // A sequence resumes at most once per phase.
+    if (s.lastResumedFrame == frameCount_ && s.lastResumedInPhysics == physicsPhase && !physicsPhase) continue;
+    Sequence::Handle leaf = s.root;
+    while (leaf.promise().child) leaf = leaf.promise().child;
+    WaitState& w = leaf.promise().wait;
+    bool ready = false;
+    switch (w.kind) {
+      case WaitKind::None: ready = !physicsPhase; break;
+      case WaitKind::Seconds: ready = !physicsPhase && timeNs_ >= w.untilNs; break;
+      case WaitKind::Realtime: ready = !physicsPhase && unscaledNs_ >= w.untilNs; break;
+      case WaitKind::Frame: ready = !physicsPhase && frameCount_ > w.afterFrame; break;
+      case WaitKind::PhysicsStep: ready = physicsPhase; break;
+      case WaitKind::Until: ready = !physicsPhase && (!w.pred || w.pred()); break;
+    }
+    if (!ready) continue;
+    w = WaitState{};
+    sequences_[i].lastResumedFrame = frameCount_;
+    sequences_[i].lastResumedInPhysics = physicsPhase;
+    Sequence::Handle root = sequences_[i].root;
+    if (ResumeGuarded(root, leaf)) {  // may start or stop sequences; `s` may move
+      for (auto& t : sequences_)
+        if (t.root == root) KillSequence(t);
+    }
+  }
+  std::erase_if(sequences_, [](const RunningSequence& s) { return !s.root; });
+}
+
+}  // namespace ts
+
+namespace ts {
+size_t Engine::pendingInvokeCount() const {
+  size_t n = 0;
+  for (auto& i : invokes_) n += i.cancelled ? 0 : 1;
+  return n;
+}
+}  // namespace ts

@@ -1,0 +1,331 @@
+#pragma once
+// The one running engine: object slots, time, the tick, delayed calls, sequences,
+// templates, scenes and the plug-in systems. Only the backend reads a clock; the engine
+// is stepped with explicit seconds so tests and headless runs are exact.
+//
+// One tick (Tick(dt)), in this order:
+//   1. systems' BeginFrame (input, pointer events)
+//   2. fixed steps to catch up with game time, at most maxFixedStepsPerFrame; each:
+//      pending Starts, FixedUpdate, sequences waiting for a physics step, systems'
+//      PhysicsStep (physics and contact callbacks), systems' AfterFixedStep
+//   3. pending Starts, Update
+//   4. due delayed calls
+//   5. sequences resumed by time, frame or condition
+//   6. pending Starts, LateUpdate
+//   7. deferred destruction, then scene loads and unloads
+//   8. systems' Render, then EndFrame
+// Anything created during a pass joins from the next pass; destruction waits for step 7.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/component.h"
+#include "platform/engine_system.h"
+#include "platform/game_object.h"
+#include "platform/prefs.h"
+#include "platform/random.h"
+#include "platform/scene.h"
+#include "platform/sequence.h"
+#include "platform/transform.h"
+
+namespace ts {
+
+class SceneManager;
+
+struct EngineConfig {
+  uint64_t seed = 1;
+  /// Data folder (preferences, saves, caches). Empty: a folder is not used and
+  /// preferences live in memory only.
+  std::filesystem::path dataDir;
+  int maxFixedStepsPerFrame = 8;  // catch-up cap; the backlog beyond it is dropped
+  float fixedDeltaTime = 0.02f;
+};
+
+class Engine {
+ public:
+  explicit Engine(EngineConfig config = {});
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  /// The running engine, or nullptr.
+  static Engine* Current();
+  /// The running engine; asserts that there is one.
+  static Engine& Get();
+
+  // ---------------------------------------------------------------- time (seconds)
+  /// Game time; during a fixed step, the time of that step.
+  float time() const;
+  /// Game seconds of this frame; during a fixed step, fixedDeltaTime.
+  float deltaTime() const;
+  float fixedDeltaTime() const { return static_cast<float>(fixedNs_) * 1e-9f; }
+  void SetFixedDeltaTime(float seconds);
+  float timeScale() const { return timeScale_; }
+  /// [Limit: >= 0] Negative or non-finite values are refused with an error logged.
+  void SetTimeScale(float scale);
+  float unscaledDeltaTime() const { return static_cast<float>(unscaledDeltaNs_) * 1e-9f; }
+  float unscaledTime() const { return static_cast<float>(static_cast<double>(unscaledNs_) * 1e-9); }
+  double realtimeSinceStartup() const;
+  uint64_t frameCount() const { return frameCount_; }
+  int64_t timeNs() const { return inFixedStep_ ? fixedTimeNs_ : timeNs_; }
+  int64_t unscaledTimeNs() const { return unscaledNs_; }
+  bool inFixedStep() const { return inFixedStep_; }
+  int fixedStepsThisFrame() const { return fixedStepsThisFrame_; }
+  /// Wall clock for realtimeSinceStartup; the SDL backend sets it. Default: unscaled time.
+  void SetRealtimeClock(std::function<double()> clock) { realtimeClock_ = std::move(clock); }
+
+  /// Advances one frame by `unscaledDeltaSeconds` (negative or non-finite counts as 0).
+  void Tick(float unscaledDeltaSeconds);
+  /// Tick repeatedly with a fixed frame time.
+  void RunFrames(int frames, float frameSeconds = 1.0f / 60.0f);
+  void RunSeconds(float seconds, float frameSeconds = 1.0f / 60.0f);
+  bool inTick() const { return inTick_; }
+
+  // ---------------------------------------------------------------- objects
+  /// New active object in the active scene (or under `parent`, in its scene).
+  GameObject* CreateObject(std::string name, Transform* parent = nullptr);
+  /// New template root: kept out of every scene, never ticked, survives scene loads.
+  GameObject* CreateTemplate(std::string name);
+  /// Deep copy of `original` and its children. Handles inside the copied tree are
+  /// remapped to the copies. With a pose, the copy's world pose is set to it; without,
+  /// the original's own local pose is kept.
+  GameObject* Instantiate(const GameObject& original, Transform* parent = nullptr);
+  GameObject* Instantiate(const GameObject& original, Vector3 position, Quaternion rotation,
+                          Transform* parent = nullptr);
+  /// Copies the object that carries `component` and returns the matching component of
+  /// the copy.
+  template <class T>
+  T* Instantiate(const T& component, Vector3 position, Quaternion rotation, Transform* parent = nullptr) {
+    std::unordered_map<uint64_t, ObjectId> map;
+    InstantiateImpl(static_cast<const Component&>(component).gameObject(), &position, &rotation, parent, &map);
+    auto it = map.find(static_cast<const Object&>(component).id().packed());
+    return it == map.end() ? nullptr : dynamic_cast<T*>(detail::ResolveObject(it->second));
+  }
+  template <class T>
+  T* Instantiate(const T& component, Transform* parent = nullptr) {
+    std::unordered_map<uint64_t, ObjectId> map;
+    InstantiateImpl(static_cast<const Component&>(component).gameObject(), nullptr, nullptr, parent, &map);
+    auto it = map.find(static_cast<const Object&>(component).id().packed());
+    return it == map.end() ? nullptr : dynamic_cast<T*>(detail::ResolveObject(it->second));
+  }
+
+  /// Destroys the object (and its children) at the end of the frame, or `delay` game
+  /// seconds later. Safe to call repeatedly and from any callback.
+  void Destroy(GameObject* obj, float delay = 0);
+  /// Removes one component at the end of the frame (not the Transform).
+  void Destroy(Component* c, float delay = 0);
+  /// Keeps a root object alive through single scene loads.
+  void DontDestroyOnLoad(GameObject* obj);
+  bool IsBeingDestroyed(const GameObject& obj) const { return obj.destroying_; }
+
+  template <class T>
+  T* FindObjectOfType(bool includeInactive = false) const {
+    for (const auto& s : slots_) {
+      GameObject* go = s.owned.get();
+      if (!go || go->isTemplate() || go->destroying_) continue;
+      if (!includeInactive && !go->activeInHierarchy()) continue;
+      if (T* t = go->GetComponent<T>()) return t;
+    }
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+    std::vector<T*> out;
+    for (const auto& s : slots_) {
+      GameObject* go = s.owned.get();
+      if (!go || go->isTemplate() || go->destroying_) continue;
+      if (!includeInactive && !go->activeInHierarchy()) continue;
+      for (T* t : go->GetComponents<T>()) out.push_back(t);
+    }
+    return out;
+  }
+  /// First active scene object with this name.
+  GameObject* Find(std::string_view name) const;
+  /// Every live object (scene objects; templates too when asked), in slot order.
+  std::vector<GameObject*> AllObjects(bool includeTemplates = false) const;
+  size_t liveObjectCount() const { return liveObjects_; }
+
+  // ---------------------------------------------------------------- templates by name
+  void RegisterTemplate(const std::string& name, GameObject* tmpl);
+  GameObject* GetTemplate(std::string_view name) const;
+  std::vector<std::string> TemplateNames() const;
+
+  // ---------------------------------------------------------------- services
+  SceneManager& scenes() { return *scenes_; }
+  Rng& random() { return random_; }
+  Prefs& prefs() { return *prefs_; }
+  const std::filesystem::path& dataDir() const { return config_.dataDir; }
+  const EngineConfig& config() const { return config_; }
+
+  template <class S>
+  S& AddSystem(std::unique_ptr<S> system) {
+    S* raw = system.get();
+    systems_.push_back(std::move(system));
+    SortSystems();
+    return *raw;
+  }
+  template <class S>
+  S* GetSystem() const {
+    for (auto& s : systems_)
+      if (auto* t = dynamic_cast<S*>(s.get())) return t;
+    return nullptr;
+  }
+  void RemoveSystem(EngineSystem* system);
+
+  // ---------------------------------------------------------------- internals used by
+  // components, game objects and scenes
+  Object* Resolve(ObjectId id) const {
+    if (id.index >= slots_.size()) return nullptr;
+    const Slot& s = slots_[id.index];
+    return s.generation == id.generation ? s.ptr : nullptr;
+  }
+  void ScheduleInvoke(Component& owner, std::string_view name, float delay, float rate, std::function<void()> fn);
+  void CancelInvokes(const Component& owner, std::optional<std::string_view> name);
+  bool HasInvoke(const Component& owner, std::optional<std::string_view> name) const;
+  SequenceHandle StartSequence(Component& owner, std::string_view name, Sequence seq);
+  void StopSequences(const Component& owner, std::optional<std::string_view> name, uint64_t handle = 0);
+  bool HasSequence(const Component& owner, std::string_view name) const;
+  size_t runningSequenceCount() const;
+  size_t pendingInvokeCount() const;
+
+ private:
+  friend class GameObject;
+  friend class Component;
+  friend class SceneManager;
+  friend class Transform;
+
+  struct Slot {
+    Object* ptr = nullptr;
+    uint32_t generation = 1;
+    std::unique_ptr<GameObject> owned;  // set for game objects; components are owned by them
+  };
+  struct Invocation {
+    ObjectId owner;
+    std::string name;
+    int64_t dueNs;
+    int64_t periodNs;  // 0 = once
+    std::function<void()> fn;
+    uint64_t order;
+    bool cancelled = false;
+  };
+  struct RunningSequence {
+    ObjectId owner;
+    std::string name;
+    uint64_t handle;
+    Sequence::Handle root;
+    uint64_t lastResumedFrame = 0;
+    bool lastResumedInPhysics = false;
+  };
+  struct PendingDestroy {
+    ObjectId id;
+    int64_t dueNs;
+  };
+
+  ObjectId AllocateId();
+  void BindId(ObjectId id, Object* obj);
+  void FreeId(ObjectId id);
+  GameObject* NewObject(std::string name, SceneHandle scene, ObjectId id);
+  GameObject* InstantiateImpl(const GameObject& original, const Vector3* pos, const Quaternion* rot,
+                              Transform* parent, std::unordered_map<uint64_t, ObjectId>* mapOut);
+  GameObject* CopyTree(const GameObject& src, SceneHandle scene, Transform* parent,
+                       const std::unordered_map<uint64_t, ObjectId>& map);
+  void RegisterComponent(Component& c);
+  void ComponentBecameLive(Component& c);
+  void ComponentLeftLive(Component& c);
+  void QueueStart(Component& c);
+  void RunPendingStarts();
+  void RunPass(std::vector<ObjectId>& list, void (Component::*fn)());
+  void RunDueInvokes();
+  void ResumeSequences(bool physicsPhase);
+  void DestroyNow(GameObject& obj);
+  void DestroyComponentNow(Component& c);
+  void ProcessDestroys();
+  void CompactLists();
+  void SortSystems();
+  void KillSequence(RunningSequence& s);
+  bool ResumeGuarded(Sequence::Handle root, Sequence::Handle leaf);
+
+  EngineConfig config_;
+  std::vector<Slot> slots_;
+  std::vector<uint32_t> freeSlots_;
+  size_t liveObjects_ = 0;
+
+  int64_t timeNs_ = 0, fixedTimeNs_ = 0, unscaledNs_ = 0;
+  int64_t deltaNs_ = 0, unscaledDeltaNs_ = 0, fixedNs_ = 20'000'000;
+  float timeScale_ = 1.0f;
+  uint64_t frameCount_ = 0;
+  bool inTick_ = false, inFixedStep_ = false;
+  int fixedStepsThisFrame_ = 0;
+  std::function<double()> realtimeClock_;
+
+  std::vector<ObjectId> pendingStart_;
+  std::vector<ObjectId> updaters_, fixedUpdaters_, lateUpdaters_;
+  bool listsDirty_ = false;
+
+  std::vector<Invocation> invokes_;
+  uint64_t invokeOrder_ = 0;
+  std::vector<RunningSequence> sequences_;
+  uint64_t nextSequenceHandle_ = 1;
+  Sequence::Handle runningRoot_{};
+  bool runningKilled_ = false;
+
+  std::vector<PendingDestroy> pendingDestroy_;
+  std::unordered_map<std::string, ObjectId> templatesByName_;
+
+  std::unique_ptr<SceneManager> scenes_;
+  std::vector<std::unique_ptr<EngineSystem>> systems_;
+  Rng random_;
+  std::unique_ptr<Prefs> prefs_;
+};
+
+// ------------------------------------------------------------------ game-code shorthands
+namespace Time {
+inline float time() { return Engine::Get().time(); }
+inline float deltaTime() { return Engine::Get().deltaTime(); }
+inline float fixedDeltaTime() { return Engine::Get().fixedDeltaTime(); }
+inline float timeScale() { return Engine::Get().timeScale(); }
+inline void SetTimeScale(float s) { Engine::Get().SetTimeScale(s); }
+inline float unscaledDeltaTime() { return Engine::Get().unscaledDeltaTime(); }
+inline float unscaledTime() { return Engine::Get().unscaledTime(); }
+inline double realtimeSinceStartup() { return Engine::Get().realtimeSinceStartup(); }
+inline uint64_t frameCount() { return Engine::Get().frameCount(); }
+}  // namespace Time
+
+namespace Random {
+inline int Range(int min, int max) { return Engine::Get().random().Range(min, max); }
+inline float Range(float min, float max) { return Engine::Get().random().Range(min, max); }
+inline float value() { return Engine::Get().random().value(); }
+inline Vector3 insideUnitSphere() { return Engine::Get().random().insideUnitSphere(); }
+inline Vector2 insideUnitCircle() { return Engine::Get().random().insideUnitCircle(); }
+inline Vector3 onUnitSphere() { return Engine::Get().random().onUnitSphere(); }
+inline Quaternion rotation() { return Engine::Get().random().rotation(); }
+inline void InitState(uint64_t seed) { Engine::Get().random().Seed(seed); }
+}  // namespace Random
+
+inline GameObject* Instantiate(const GameObject& original, Vector3 position, Quaternion rotation,
+                               Transform* parent = nullptr) {
+  return Engine::Get().Instantiate(original, position, rotation, parent);
+}
+inline GameObject* Instantiate(const GameObject& original, Transform* parent = nullptr) {
+  return Engine::Get().Instantiate(original, parent);
+}
+template <class T>
+  requires std::is_base_of_v<Component, T>
+T* Instantiate(const T& component, Vector3 position, Quaternion rotation, Transform* parent = nullptr) {
+  return Engine::Get().Instantiate(component, position, rotation, parent);
+}
+inline void Destroy(GameObject* obj, float delay = 0) { Engine::Get().Destroy(obj, delay); }
+inline void Destroy(Component* c, float delay = 0) { Engine::Get().Destroy(c, delay); }
+template <class T>
+T* FindObjectOfType(bool includeInactive = false) {
+  return Engine::Get().FindObjectOfType<T>(includeInactive);
+}
+
+}  // namespace ts

@@ -1,0 +1,31 @@
+#pragma once
+// Seam through which physics, navigation, input, rendering and audio plug into the tick.
+// Each hook runs at its place in the tick order documented on Engine::Tick.
+#include <cstdint>
+
+namespace ts {
+
+class Engine;
+class GameObject;
+
+class EngineSystem {
+ public:
+  virtual ~EngineSystem() = default;
+  /// Start of the frame: input is read and pointer events are dispatched here.
+  virtual void BeginFrame(Engine&) {}
+  /// Inside each fixed step, after FixedUpdate and the sequences waiting for a physics
+  /// step: the physics step itself and its contact callbacks.
+  virtual void PhysicsStep(Engine&, float /*dt*/) {}
+  /// After each fixed step (for example to record poses for interpolation).
+  virtual void AfterFixedStep(Engine&) {}
+  /// After LateUpdate and the end-of-frame destruction.
+  virtual void Render(Engine&, float /*interpolation*/) {}
+  virtual void EndFrame(Engine&) {}
+  /// An object is about to be freed (its components' OnDestroy has run).
+  virtual void OnObjectDestroyed(Engine&, GameObject&) {}
+  virtual void OnLayerChanged(Engine&, GameObject&, int /*oldLayer*/) {}
+  /// Higher runs first within a hook.
+  virtual int order() const { return 0; }
+};
+
+}  // namespace ts
