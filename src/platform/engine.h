@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/component.h"
+#include "platform/frontend.h"
 #include "platform/engine_system.h"
 #include "platform/game_object.h"
 #include "platform/prefs.h"
@@ -163,6 +164,7 @@ class Engine {
   Prefs& prefs() { return *prefs_; }
   const std::filesystem::path& dataDir() const { return config_.dataDir; }
   const EngineConfig& config() const { return config_; }
+  DisplayState& display() { return display_; }
 
   template <class S>
   S& AddSystem(std::unique_ptr<S> system) {
@@ -283,6 +285,7 @@ class Engine {
   std::vector<std::unique_ptr<EngineSystem>> systems_;
   Rng random_;
   std::unique_ptr<Prefs> prefs_;
+  DisplayState display_;
 };
 
 // ------------------------------------------------------------------ game-code shorthands
