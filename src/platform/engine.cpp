@@ -10,7 +10,9 @@ namespace ts {
 namespace {
 Engine* gCurrent = nullptr;
 
-int64_t SecondsToNs(double s) { return static_cast<int64_t>(std::llround(s * 1e9)); }
+// Seconds arrive as floats; rounding them to whole microseconds first makes literals such
+// as 0.1f or 0.02f exact, so ten waits of 0.1 s end at exactly 1 s.
+int64_t SecondsToNs(double s) { return static_cast<int64_t>(std::llround(s * 1e6)) * 1000; }
 }  // namespace
 
 namespace detail {
