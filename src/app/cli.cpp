@@ -25,15 +25,10 @@ int Main(int argc, char** argv) {
   content->require_subcommand(1);
   auto* contentCheck = content->add_subcommand("check", "validate all authored content");
 
-  auto* bench = app.add_subcommand("bench", "run a named benchmark headless");
-  std::string benchName;
-  std::vector<std::string> benchExtra;
+  auto* bench = app.add_subcommand("bench", "run a named benchmark headless: bench NAME [options]");
   bool benchList = false;
   bench->add_flag("--list", benchList, "list the benchmarks");
-  bench->add_option("name", benchName, "benchmark name");
-  bench->add_option("args", benchExtra, "options of the benchmark")->take_all();
-  bench->allow_extras();
-  bench->fallthrough();
+  bench->prefix_command();  // NAME and everything after it belong to the benchmark
   content->fallthrough();
   contentCheck->fallthrough();
 
@@ -56,13 +51,19 @@ int Main(int argc, char** argv) {
 
   if (*contentCheck) return RunContentCheck(std::cout, std::cerr);
   if (*bench) {
-    if (benchList || benchName.empty()) {
+    std::vector<std::string> rest = bench->remaining();
+    if (benchList || rest.empty()) {
       for (const auto& b : bench::AllBenchmarks()) std::cout << b.name << "  " << b.help << "\n";
-      return benchName.empty() && !benchList ? 2 : 0;
+      return rest.empty() && !benchList ? 2 : 0;
     }
-    bench::BenchArgs args{benchExtra, opts.seed, dataDir};
-    for (auto& e : bench->remaining()) args.extra.push_back(e);
-    return bench::RunBenchmark(benchName, args);
+    bench::BenchArgs args{{}, opts.seed, dataDir};
+    for (size_t i = 1; i < rest.size(); ++i) {
+      // The common options may also follow the name.
+      if (rest[i] == "--seed" && i + 1 < rest.size()) args.seed = static_cast<unsigned>(std::stoul(rest[++i]));
+      else if (rest[i] == "--data-dir" && i + 1 < rest.size()) args.dataDir = rest[++i];
+      else args.extra.push_back(rest[i]);
+    }
+    return bench::RunBenchmark(rest[0], args);
   }
   if (opts.headless) return RunHeadless(opts, std::cout, std::cerr);
   return RunPlay(opts, std::cout, std::cerr);
