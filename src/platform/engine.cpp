@@ -31,11 +31,10 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)), random_(config
 
 Engine::~Engine() {
   // Destroy every object (OnDestroy still runs) before the systems go away.
-  for (auto& s : slots_) {
-    if (s.owned && !s.owned->transform().parent()) {
-      GameObject* go = s.owned.get();
-      if (!go->destroying_) DestroyNow(*go);
-    }
+  // Index loop: OnDestroy may create objects, which grows the slot table.
+  for (size_t i = 0; i < slots_.size(); ++i) {
+    GameObject* go = slots_[i].owned.get();
+    if (go && !go->destroying_ && !go->transform().parent()) DestroyNow(*go);
   }
   for (auto& seq : sequences_) KillSequence(seq);
   sequences_.clear();
