@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "app/commands.h"
+#include "app/demo_run.h"
 #include "bench/bench.h"
 
 namespace ts {
@@ -24,6 +25,17 @@ int Main(int argc, char** argv) {
   auto* content = app.add_subcommand("content", "authored content");
   content->require_subcommand(1);
   auto* contentCheck = content->add_subcommand("check", "validate all authored content");
+
+  auto* demo = app.add_subcommand("demo", "the visual demonstration (window; headless without a display)");
+  DemoOptions demoOpts;
+  demo->add_option("--tanks", demoOpts.show.tanks, "tanks driving")->check(CLI::Range(0, 5000));
+  demo->add_option("--trails", demoOpts.show.trails, "shells with trails in flight on average")->check(CLI::Range(0, 20000));
+  demo->add_flag("--fullscreen", demoOpts.window.fullscreen, "start fullscreen (F11 toggles)");
+  demo->add_flag("!--no-vsync", demoOpts.window.vsync, "do not wait for the display's refresh");
+  demo->add_option("--max-fps", demoOpts.window.maxFps, "frame-rate cap, 0 for none")->check(CLI::Range(0, 1000));
+  demo->add_option("--controller-mappings", demoOpts.window.controllerMappings, "SDL game controller mapping file");
+  demo->add_flag("!--no-sound", demoOpts.show.sound, "no audio");
+  demo->fallthrough();
 
   auto* bench = app.add_subcommand("bench", "run a named benchmark headless: bench NAME [options]");
   bool benchList = false;
@@ -49,6 +61,7 @@ int Main(int argc, char** argv) {
   }
   if (!script.empty()) opts.script = script;
 
+  if (*demo) return RunDemo(opts, demoOpts, std::cout, std::cerr);
   if (*contentCheck) return RunContentCheck(std::cout, std::cerr);
   if (*bench) {
     std::vector<std::string> rest = bench->remaining();

@@ -14,6 +14,13 @@ namespace ts {
 uint64_t AudioMixer::Start(std::shared_ptr<const AudioClip> clip, float volume, bool loop) {
   if (!clip || clip->samples.empty()) return 0;
   std::lock_guard lock(mutex_);
+  // Past the voice limit the oldest one-shot gives way (a battle can fire faster than
+  // anyone can hear).
+  if (voices_.size() >= kMaxVoices) {
+    auto oldest = std::find_if(voices_.begin(), voices_.end(), [](const Voice& v) { return !v.loop; });
+    if (oldest == voices_.end()) return 0;
+    voices_.erase(oldest);
+  }
   uint64_t id = nextId_++;
   voices_.push_back({id, std::move(clip), 0, std::clamp(volume, 0.0f, 1.0f), loop});
   return id;

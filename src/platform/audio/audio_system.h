@@ -20,6 +20,8 @@ namespace ts {
 /// game thread starts and stops voices.
 class AudioMixer {
  public:
+  static constexpr size_t kMaxVoices = 48;
+  /// Starts a voice; 0 for an empty clip (or when every voice is a loop at the limit).
   uint64_t Start(std::shared_ptr<const AudioClip> clip, float volume, bool loop);
   void Stop(uint64_t voice);
   void SetVolume(uint64_t voice, float volume);

@@ -44,7 +44,7 @@ void main() {
 )";
 
 const char* kMeshFs = R"(#version 300 es
-precision mediump float;
+precision highp float;
 in vec3 vNormal;
 in vec3 vLocal;
 in vec3 vWorld;
@@ -103,7 +103,7 @@ void main() {
 )";
 
 const char* kSpriteFs = R"(#version 300 es
-precision mediump float;
+precision highp float;
 in vec2 vUv;
 in vec4 vColor;
 flat in vec4 vParams;
@@ -167,7 +167,7 @@ void main() {
 )";
 
 const char* kEffectFs = R"(#version 300 es
-precision mediump float;
+precision highp float;
 in vec4 vColor;
 in vec2 vUv;
 in float vDisc;
