@@ -7,6 +7,7 @@ namespace ts::bench {
 const std::vector<BenchEntry>& AllBenchmarks() {
   static const std::vector<BenchEntry> all = {
       {"core", "engine tick with 2,000 objects (update, sequence, repeating call each)", BenchCore},
+      {"render", "demonstration in a window: fps and CPU ms per frame outside GL (--tanks 200 --trails 300)", BenchRender},
   };
   return all;
 }
