@@ -121,9 +121,9 @@ void TrailRenderer::Sample(Vector3 position, float now) {
     points_.push_back({position, now});
     if (static_cast<int>(points_.size()) > maxPoints) points_.erase(points_.begin());
   } else {
-    // The head follows the object between recorded points.
+    // The head follows the object between recorded points; a resting object leaves
+    // nothing new, so its trail dies out.
     if (points_.size() >= 2) points_.back().position = position;
-    else points_.push_back({position, now});
   }
 }
 

@@ -8,6 +8,13 @@
 
 #include "platform/log.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define TS_SYSTEM_LIBRARY_ALLOCATIONS __lsan::ScopedDisabler lsanOffForSystemLibraries
+#else
+#define TS_SYSTEM_LIBRARY_ALLOCATIONS
+#endif
+
 namespace ts {
 
 namespace {
@@ -19,6 +26,9 @@ std::string Lower(const char* s) {
 }  // namespace
 
 std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowConfig& cfg, std::string* error) {
+  // D-Bus and the Mesa driver keep allocations for the life of the process (and the
+  // driver is unloaded before the leak check could name it): not ours to report.
+  TS_SYSTEM_LIBRARY_ALLOCATIONS;
   auto fail = [&](const std::string& what) {
     if (error) *error = what + ": " + SDL_GetError();
     return nullptr;
@@ -58,6 +68,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowConfig& cfg, std::string*
 }
 
 SdlWindow::~SdlWindow() {
+  TS_SYSTEM_LIBRARY_ALLOCATIONS;
   for (auto& [id, c] : controllers_) SDL_GameControllerClose(static_cast<SDL_GameController*>(c));
   if (context_) SDL_GL_DeleteContext(context_);
   if (window_) SDL_DestroyWindow(window_);
