@@ -120,7 +120,6 @@ DemoOutcome RunDemoWindowed(const GlobalOptions& opts, const DemoOptions& demo, 
     timings->glMsPerFrame = measured ? glTime * 1000 / static_cast<double>(measured) : 0;
     timings->renderer = window->rendererName();
   }
-  if (const char* shot = std::getenv("TS_TMP_SHOT")) render.TakeScreenshot(shot);  // TMPSHOT
   if (!demo.quiet) PrintSummary(out, "window", engine);
   return DemoOutcome::Ran;
 }
