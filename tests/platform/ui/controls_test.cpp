@@ -168,3 +168,33 @@ TEST_F(UiControlsTest, ShowAnimationRunsWhileTheGameIsPausedAndHideCanDeactivate
 
 }  // namespace
 }  // namespace ts::testing
+
+namespace ts::testing {
+namespace {
+
+struct Counter : Behaviour<Counter> {
+  int clicks = 0;
+  void Click() { ++clicks; }
+  static constexpr MethodEntry<Counter> kMethods[] = {{"Click", &Counter::Click}};
+};
+
+TEST_F(UiControlsTest, ByNameListenersOfATemplateCallTheCopy) {
+  GameObject* canvas = MakeCanvas("Canvas");
+  GameObject* tmpl = engine->CreateTemplate("Cell");
+  tmpl->AddComponent<RectTransform>()->sizeDelta = {100, 100};
+  tmpl->AddComponent<Image>();
+  auto* counter = tmpl->AddComponent<Counter>();
+  auto* button = tmpl->AddComponent<Button>();
+  button->onClick.AddPersistentListener(counter, "Click");
+  button->onClick.AddPersistentListener(counter, "Nope");
+  GameObject* copy = engine->Instantiate(*tmpl, &canvas->transform());
+  copy->name = "Cell 1";
+  Frames(1);
+  EXPECT_EQ(ui->Press("Cell 1"), "");
+  EXPECT_EQ(copy->GetComponent<Counter>()->clicks, 1);
+  EXPECT_EQ(counter->clicks, 0);
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "has no method \"Nope\""));
+}
+
+}  // namespace
+}  // namespace ts::testing
