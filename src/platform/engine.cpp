@@ -373,6 +373,25 @@ void Engine::DontDestroyOnLoad(GameObject* obj) {
   }
 }
 
+bool Engine::IsDestroyPending(const Object& obj) const {
+  const GameObject* go = dynamic_cast<const GameObject*>(&obj);
+  const auto* comp = go ? nullptr : dynamic_cast<const Component*>(&obj);
+  if (comp) {
+    if (comp->destroying_) return true;
+    go = comp->owner_;
+  }
+  if (!go) return false;
+  if (go->destroying_) return true;
+  if (pendingDestroy_.empty()) return false;
+  for (const PendingDestroy& p : pendingDestroy_) {
+    if (p.dueNs > timeNs_) continue;
+    if (comp && p.id == comp->id()) return true;
+    for (const Transform* t = &go->transform(); t; t = t->parent())
+      if (p.id == t->gameObject().id()) return true;
+  }
+  return false;
+}
+
 void Engine::ProcessDestroys() {
   if (pendingDestroy_.empty()) return;
   // Destroy what is due in request order; OnDestroy may ask for more, which waits for
