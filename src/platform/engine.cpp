@@ -373,23 +373,21 @@ void Engine::DontDestroyOnLoad(GameObject* obj) {
   }
 }
 
-bool Engine::IsDestroyPending(const Object& obj) const {
-  const GameObject* go = dynamic_cast<const GameObject*>(&obj);
-  const auto* comp = go ? nullptr : dynamic_cast<const Component*>(&obj);
-  if (comp) {
-    if (comp->destroying_) return true;
-    go = comp->owner_;
-  }
-  if (!go) return false;
-  if (go->destroying_) return true;
-  if (pendingDestroy_.empty()) return false;
+bool Engine::IsDestroyPending(const GameObject& obj) const {
+  if (obj.destroying_) return true;
   for (const PendingDestroy& p : pendingDestroy_) {
     if (p.dueNs > timeNs_) continue;
-    if (comp && p.id == comp->id()) return true;
-    for (const Transform* t = &go->transform(); t; t = t->parent())
+    for (const Transform* t = &obj.transform(); t; t = t->parent())
       if (p.id == t->gameObject().id()) return true;
   }
   return false;
+}
+
+bool Engine::IsDestroyPending(const Component& c) const {
+  if (c.destroying_) return true;
+  for (const PendingDestroy& p : pendingDestroy_)
+    if (p.dueNs <= timeNs_ && p.id == c.id()) return true;
+  return c.owner_ && IsDestroyPending(*c.owner_);
 }
 
 void Engine::ProcessDestroys() {

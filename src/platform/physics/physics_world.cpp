@@ -48,6 +48,7 @@ struct BodyRuntime : ObjTag {
   std::unique_ptr<btCompoundShape> compound;
   std::vector<ColliderRuntime*> members;
   std::vector<ColliderRuntime*> solids;  // by child index
+  btTransform offset = btTransform::getIdentity();  // Bullet's pose = the body's pose × offset
   bool kinematic = false;
   bool inWorld = false;
   uint64_t version = 0;
@@ -164,9 +165,17 @@ struct RayHits : btCollisionWorld::RayResultCallback {
   }
 };
 
+struct PtrPairHash {
+  size_t operator()(const std::pair<const void*, const void*>& p) const {
+    return std::hash<const void*>{}(p.first) * 31 + std::hash<const void*>{}(p.second);
+  }
+};
+using TouchSet = std::unordered_set<std::pair<const void*, const void*>, PtrPairHash>;
+
 struct SweepHits : btCollisionWorld::ConvexResultCallback {
   QueryRules rules;
   const ObjTag* self = nullptr;  // for trigger sweeps: the pair rules apply
+  const TouchSet* touching = nullptr;  // objects the trigger already touches: no need to sweep
   struct Hit {
     ColliderRuntime* c;
     float fraction;
@@ -179,6 +188,7 @@ struct SweepHits : btCollisionWorld::ConvexResultCallback {
       if (!t || !(proxy->m_collisionFilterGroup & m_collisionFilterMask) ||
           !(m_collisionFilterGroup & proxy->m_collisionFilterMask))
         return false;
+      if (touching && touching->count({self, proxy->m_clientObject})) return false;
       return t != self && PairAllowed(self, t);
     }
     return rules.Accept(proxy);
@@ -236,6 +246,8 @@ struct WorldImpl {
   bool listsDirty = false;
   bool anyDirty = false;
   PairMap pairs;  // touching after the last step
+  // Moved objects whose broadphase bounds wait for the next query (a step updates them).
+  std::vector<btCollisionObject*> stale;
 
   WorldImpl() {
     world.getPairCache()->setOverlapFilterCallback(&filter);
@@ -263,14 +275,24 @@ struct WorldImpl {
     listsDirty = false;
   }
 
+  void Unstale(btCollisionObject* o) {
+    if (!stale.empty()) stale.erase(std::remove(stale.begin(), stale.end(), o), stale.end());
+  }
+  void FlushStale() {
+    for (btCollisionObject* o : stale) world.updateSingleAabb(o);
+    stale.clear();
+  }
+
   void RemoveObject(ColliderRuntime& c) {
     if (c.object) {
+      Unstale(c.object.get());
       world.removeCollisionObject(c.object.get());
       c.object.reset();
     }
   }
 
   void RemoveBody(BodyRuntime& b) {
+    if (b.rigid) Unstale(b.rigid.get());
     if (b.rigid && b.inWorld) world.removeRigidBody(b.rigid.get());
     b.inWorld = false;
     for (ColliderRuntime* m : b.members) RemoveObject(*m);
@@ -379,11 +401,12 @@ struct WorldImpl {
       solids.push_back(m);
     }
     btCollisionShape* shape = &placeholder;
-    bool identity = solids.size() == 1 && solids[0]->local.getOrigin().length2() < 1e-12f &&
-                    std::fabs(std::fabs(solids[0]->local.getRotation().getW()) - 1) < 1e-6f;
-    if (solids.size() == 1 && identity) {
+    b.offset = btTransform::getIdentity();
+    if (solids.size() == 1) {
+      // One shape: Bullet's body sits on the collider (cheaper than a compound).
       shape = solids[0]->shape.get();
       solids[0]->childIndex = 0;
+      b.offset = solids[0]->local;
     } else if (!solids.empty()) {
       b.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(solids.size()));
       for (size_t i = 0; i < solids.size(); ++i) {
@@ -399,8 +422,8 @@ struct WorldImpl {
     btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
     info.m_friction = 0.5f;
     b.rigid = std::make_unique<btRigidBody>(info);
-    b.rigid->setWorldTransform(pose);
-    b.rigid->setInterpolationWorldTransform(pose);
+    b.rigid->setWorldTransform(pose * b.offset);
+    b.rigid->setInterpolationWorldTransform(pose * b.offset);
     b.rigid->setFlags(b.rigid->getFlags() | BT_DISABLE_WORLD_GRAVITY);
     if (b.kinematic)
       b.rigid->setCollisionFlags(b.rigid->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
@@ -527,11 +550,11 @@ struct WorldImpl {
         continue;
       }
       b->badPoseLogged = false;
-      b->rigid->setWorldTransform(pose);
+      b->rigid->setWorldTransform(pose * b->offset);
       // A kinematic body keeps its interpolation pose: Bullet derives its velocity from
       // the move when it steps. A dynamic body is teleported.
-      if (!b->kinematic) b->rigid->setInterpolationWorldTransform(pose);
-      world.updateSingleAabb(b->rigid.get());
+      if (!b->kinematic) b->rigid->setInterpolationWorldTransform(pose * b->offset);
+      if (!b->solids.empty()) stale.push_back(b->rigid.get());
       PlaceTriggers(*b, pose);
     }
   }
@@ -540,16 +563,20 @@ struct WorldImpl {
     for (ColliderRuntime* m : b.members) {
       if (!m->object) continue;
       m->object->setWorldTransform(pose * m->local);
-      world.updateSingleAabb(m->object.get());
+      stale.push_back(m->object.get());
     }
   }
 
+  // Before a step: the step itself refreshes every moving object's bounds.
+  void SyncForStep() {
+    ProcessDirty();
+    SyncPoses();
+    stale.clear();
+  }
   void Sync() {
     ProcessDirty();
     SyncPoses();
-    // Children whose offset changed were rebuilt above; nothing else is pending.
-    for (BodyRuntime* b : bodyList)
-      if (b->dirty) RebuildBody(*b);
+    FlushStale();
   }
 };
 
@@ -715,7 +742,7 @@ void PhysicsWorld::PhysicsStep(Engine& engine, float dt) {
       rb.hasMovePosition_ = rb.hasMoveRotation_ = false;
     }
   }
-  I.Sync();
+  I.SyncForStep();
   for (auto* b : I.bodyList) {
     if (!b->rigid) continue;
     Rigidbody& rb = *b->rb;
@@ -757,8 +784,9 @@ void PhysicsWorld::PhysicsStep(Engine& engine, float dt) {
   for (auto* b : I.bodyList) {
     if (!b->rigid) continue;
     Rigidbody& rb = *b->rb;
-    const btTransform& pose = b->rigid->getWorldTransform();
+    btTransform pose = b->rigid->getWorldTransform() * b->offset.inverse();
     if (!b->kinematic) {
+      if (!b->solids.empty()) I.world.updateSingleAabb(b->rigid.get());  // for the sweeps below
       rb.velocity_ = Ts(b->rigid->getLinearVelocity());
       rb.angularVelocity_ = Ts(b->rigid->getAngularVelocity());
       rb.transform().SetPositionAndRotation(Ts(pose.getOrigin()), Ts(pose.getRotation()));
@@ -770,6 +798,7 @@ void PhysicsWorld::PhysicsStep(Engine& engine, float dt) {
 
   // 4. Touching pairs: Bullet's contacts at the step, plus sweeps of moving triggers.
   PairMap now;
+  TouchSet touching;
   auto addPair = [&](ColliderRuntime* x, ColliderRuntime* y, const RawContact* contact) {
     bool swap = y->id.packed() < x->id.packed();
     ColliderRuntime* a = swap ? y : x;
@@ -798,6 +827,10 @@ void PhysicsWorld::PhysicsStep(Engine& engine, float dt) {
       RawContact rc{Ts((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f), Ts(pt.m_normalWorldOnB),
                     pt.getDistance()};
       addPair(c0, c1, &rc);
+      if (trig) {
+        touching.insert({static_cast<const ObjTag*>(c0), m->getBody1()});
+        touching.insert({static_cast<const ObjTag*>(c1), m->getBody0()});
+      }
     }
   }
   for (ColliderRuntime* c : I.colliderList) {
@@ -807,6 +840,7 @@ void PhysicsWorld::PhysicsStep(Engine& engine, float dt) {
         (to.getOrigin() - c->prevPose.getOrigin()).length() > c->sweepMin) {
       SweepHits sweep;
       sweep.self = c;
+      sweep.touching = &touching;
       sweep.m_collisionFilterGroup = c->object->getBroadphaseHandle()->m_collisionFilterGroup;
       sweep.m_collisionFilterMask = c->object->getBroadphaseHandle()->m_collisionFilterMask;
       I.world.convexSweepTest(static_cast<btConvexShape*>(c->shape.get()), c->prevPose, to, sweep, 0.0f);
@@ -840,7 +874,8 @@ void PhysicsWorld::PhysicsStep(Engine& engine, float dt) {
   for (size_t e = 0; e < events.size(); ++e) {
     const PairState& p = events[e].first;
     bool entering = events[e].second;
-    auto resolve = [&](ObjectId id) { return dynamic_cast<Collider*>(engine.Resolve(id)); };
+    // Ids name exactly the object they were taken from (or nothing once it is gone).
+    auto resolve = [&](ObjectId id) { return static_cast<Collider*>(engine.Resolve(id)); };
     if (!Usable(engine, resolve(p.a)) || !Usable(engine, resolve(p.b))) {
       if (entering) I.pairs.erase({p.a.packed(), p.b.packed()});
       continue;
@@ -870,7 +905,7 @@ void PhysicsWorld::PhysicsStep(Engine& engine, float dt) {
       for (GameObject* g : receivers)
         for (auto& comp : g->components()) targets.push_back(comp->id());
       for (ObjectId tid : targets) {
-        auto* comp = dynamic_cast<Component*>(engine.Resolve(tid));
+        auto* comp = static_cast<Component*>(engine.Resolve(tid));
         if (!comp || !comp->enabled() || engine.IsDestroyPending(*comp)) continue;
         self = resolve(selfId);
         other = resolve(otherId);
