@@ -51,6 +51,9 @@ struct BodyRuntime : ObjTag {
   btTransform offset = btTransform::getIdentity();  // Bullet's pose = the body's pose × offset
   bool kinematic = false;
   bool inWorld = false;
+  bool built = false;  // set up for the current colliders (with or without a Bullet body)
+  // A body with no solid collider has no Bullet body: it is integrated here.
+  btVector3 freeV{0, 0, 0}, freeW{0, 0, 0};
   uint64_t version = 0;
   bool dirty = true;
   bool badPoseLogged = false;
@@ -235,7 +238,6 @@ struct WorldImpl {
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   Filter filter;
-  btSphereShape placeholder{0.05f};
   btVector3 gravity{0, -9.81f, 0};
 
   std::unordered_map<uint64_t, std::unique_ptr<ColliderRuntime>> colliders;
@@ -299,6 +301,7 @@ struct WorldImpl {
     b.rigid.reset();
     b.compound.reset();
     b.solids.clear();
+    b.built = false;
   }
 
   BodyRuntime* FindBody(Collider& c) {
@@ -400,7 +403,7 @@ struct WorldImpl {
       }
       solids.push_back(m);
     }
-    btCollisionShape* shape = &placeholder;
+    btCollisionShape* shape = nullptr;
     b.offset = btTransform::getIdentity();
     if (solids.size() == 1) {
       // One shape: Bullet's body sits on the collider (cheaper than a compound).
@@ -416,6 +419,15 @@ struct WorldImpl {
       shape = b.compound.get();
     }
     b.solids = solids;
+    b.built = true;
+    b.version = rb.transform().version();
+    rb.runtime_.body = nullptr;
+    if (!solids.empty()) AddRigid(b, shape, pose);
+    AddTriggers(b, pose);
+  }
+
+  void AddRigid(BodyRuntime& b, btCollisionShape* shape, const btTransform& pose) {
+    Rigidbody& rb = *b.rb;
     float mass = b.kinematic ? 0.0f : rb.mass();
     btVector3 inertia(0, 0, 0);
     if (mass > 0) shape->calculateLocalInertia(mass, inertia);
@@ -429,7 +441,7 @@ struct WorldImpl {
       b.rigid->setCollisionFlags(b.rigid->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
     b.rigid->setActivationState(DISABLE_DEACTIVATION);
     b.rigid->setUserPointer(static_cast<ObjTag*>(&b));
-    if (!b.kinematic && !solids.empty()) {
+    if (!b.kinematic) {
       btVector3 mn, mx;
       shape->getAabb(btTransform::getIdentity(), mn, mx);
       btVector3 ext = (mx - mn) * 0.5f;
@@ -438,10 +450,12 @@ struct WorldImpl {
       b.rigid->setCcdSweptSphereRadius(r * 0.5f);
     }
     int layer = rb.gameObject().layer();
-    world.addRigidBody(b.rigid.get(), GroupOf(layer), solids.empty() ? 0 : MaskOf(layer));
+    world.addRigidBody(b.rigid.get(), GroupOf(layer), MaskOf(layer));
     b.inWorld = true;
-    b.version = rb.transform().version();
     rb.runtime_.body = b.rigid.get();
+  }
+
+  void AddTriggers(BodyRuntime& b, const btTransform& pose) {
     for (ColliderRuntime* m : b.members) {
       if (!m->shape || !m->trigger) continue;
       m->object = std::make_unique<btCollisionObject>();
@@ -514,7 +528,7 @@ struct WorldImpl {
       world.updateSingleAabb(c->object.get());
     }
     for (BodyRuntime* b : bodyList) {
-      if (!b->rigid) continue;
+      if (!b->built) continue;
       Rigidbody& rb = *b->rb;
       uint64_t v = rb.transform().version();
       bool moved = v != b->version;
@@ -550,11 +564,13 @@ struct WorldImpl {
         continue;
       }
       b->badPoseLogged = false;
-      b->rigid->setWorldTransform(pose * b->offset);
-      // A kinematic body keeps its interpolation pose: Bullet derives its velocity from
-      // the move when it steps. A dynamic body is teleported.
-      if (!b->kinematic) b->rigid->setInterpolationWorldTransform(pose * b->offset);
-      if (!b->solids.empty()) stale.push_back(b->rigid.get());
+      if (b->rigid) {
+        b->rigid->setWorldTransform(pose * b->offset);
+        // A kinematic body keeps its interpolation pose: Bullet derives its velocity from
+        // the move when it steps. A dynamic body is teleported.
+        if (!b->kinematic) b->rigid->setInterpolationWorldTransform(pose * b->offset);
+        stale.push_back(b->rigid.get());
+      }
       PlaceTriggers(*b, pose);
     }
   }
@@ -744,17 +760,31 @@ void PhysicsWorld::PhysicsStep(Engine& engine, float dt) {
   }
   I.SyncForStep();
   for (auto* b : I.bodyList) {
-    if (!b->rigid) continue;
+    if (!b->built) continue;
     Rigidbody& rb = *b->rb;
-    btRigidBody& body = *b->rigid;
     if (b->kinematic) {
       rb.force_ = rb.torque_ = rb.torqueAcceleration_ = rb.torqueImpulse_ = Vector3::zero();
-      b->velocityBefore = Ts(body.getLinearVelocity());
+      b->velocityBefore = b->rigid ? Ts(b->rigid->getLinearVelocity()) : Vector3::zero();
       continue;
     }
     uint32_t c = rb.constraints();
     btVector3 lf = Factor(c, kFreezePositionX, kFreezePositionY, kFreezePositionZ);
     btVector3 af = Factor(c, kFreezeRotationX, kFreezeRotationY, kFreezeRotationZ);
+    if (!b->rigid) {
+      // No shape, so no inertia: torques act as on a unit sphere of the body's mass.
+      float inv = 1.0f / rb.mass();
+      btVector3 v = Bt(rb.velocity_) * (1.0f / (1.0f + dt * rb.drag()));
+      btVector3 w = Bt(rb.angularVelocity_) * (1.0f / (1.0f + dt * rb.angularDrag()));
+      b->velocityBefore = Ts(v * lf);
+      btVector3 g = rb.useGravity() ? I.gravity : btVector3(0, 0, 0);
+      v += (g + Bt(rb.force_) * inv) * dt;
+      w += (Bt(rb.torque_) * inv + Bt(rb.torqueAcceleration_)) * dt + Bt(rb.torqueImpulse_) * inv;
+      b->freeV = v * lf;
+      b->freeW = w * af;
+      rb.force_ = rb.torque_ = rb.torqueAcceleration_ = rb.torqueImpulse_ = Vector3::zero();
+      continue;
+    }
+    btRigidBody& body = *b->rigid;
     body.setLinearFactor(lf);
     body.setAngularFactor(af);
     body.setGravity(rb.useGravity() ? I.gravity : btVector3(0, 0, 0));
@@ -782,13 +812,28 @@ void PhysicsWorld::PhysicsStep(Engine& engine, float dt) {
 
   // 3. Results back to the game; triggers follow their bodies.
   for (auto* b : I.bodyList) {
-    if (!b->rigid) continue;
+    if (!b->built) continue;
     Rigidbody& rb = *b->rb;
-    btTransform pose = b->rigid->getWorldTransform() * b->offset.inverse();
+    btTransform pose;
+    if (b->rigid) {
+      pose = b->rigid->getWorldTransform() * b->offset.inverse();
+    } else if (!detail::WorldImpl::BodyPose(rb, pose)) {
+      continue;
+    }
     if (!b->kinematic) {
-      if (!b->solids.empty()) I.world.updateSingleAabb(b->rigid.get());  // for the sweeps below
-      rb.velocity_ = Ts(b->rigid->getLinearVelocity());
-      rb.angularVelocity_ = Ts(b->rigid->getAngularVelocity());
+      if (b->rigid) {
+        I.world.updateSingleAabb(b->rigid.get());  // for the trigger tests below
+        rb.velocity_ = Ts(b->rigid->getLinearVelocity());
+        rb.angularVelocity_ = Ts(b->rigid->getAngularVelocity());
+      } else {
+        pose.setOrigin(pose.getOrigin() + b->freeV * dt);
+        btQuaternion q = pose.getRotation();
+        btQuaternion spin(b->freeW.x(), b->freeW.y(), b->freeW.z(), 0);
+        q += (spin * q) * (0.5f * dt);
+        pose.setRotation(q.normalized());
+        rb.velocity_ = Ts(b->freeV);
+        rb.angularVelocity_ = Ts(b->freeW);
+      }
       rb.transform().SetPositionAndRotation(Ts(pose.getOrigin()), Ts(pose.getRotation()));
       b->version = rb.transform().version();
       for (ColliderRuntime* m : b->members) m->version = m->c->transform().version();
