@@ -7,6 +7,8 @@ namespace ts::bench {
 const std::vector<BenchEntry>& AllBenchmarks() {
   static const std::vector<BenchEntry> all = {
       {"core", "engine tick with 2,000 objects (update, sequence, repeating call each)", BenchCore},
+      {"physics", "physics step (200 kinematic tanks, 10 dynamic bodies, 300 trigger projectiles), rays, overlaps",
+       BenchPhysics},
   };
   return all;
 }

@@ -4,6 +4,7 @@
 #include "app/demo_scene.h"
 #include "content/content_check.h"
 #include "content/json_reader.h"
+#include "platform/physics/layers.h"
 
 namespace ts {
 
@@ -15,6 +16,7 @@ ContentChecks AllContentChecks() {
     root["contentVersion"].Int(1, 1000);
   });
   checks.Add("demo.json", [](const std::filesystem::path& dir) { LoadDemoSettings(dir); });
+  checks.Add("physics.json", [](const std::filesystem::path& dir) { LoadPhysicsSettings(dir / "physics.json", "physics.json"); });
   return checks;
 }
 
