@@ -2,6 +2,7 @@
 
 #include "app/commands.h"
 #include "app/demo_scene.h"
+#include "content/arena.h"
 #include "content/content_check.h"
 #include "content/json_reader.h"
 
@@ -15,6 +16,9 @@ ContentChecks AllContentChecks() {
     root["contentVersion"].Int(1, 1000);
   });
   checks.Add("demo.json", [](const std::filesystem::path& dir) { LoadDemoSettings(dir); });
+  checks.Add("arenas", [](const std::filesystem::path& dir) {
+    for (const Arena& a : LoadAllArenas(dir)) CheckArenaBakes(a);
+  });
   return checks;
 }
 
