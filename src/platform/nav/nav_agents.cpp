@@ -16,6 +16,7 @@ namespace {
 constexpr float kArriveEpsilon = 1e-3f;
 constexpr float kTargetAdjustReach = 1.5f;  // farther target moves get a full search
 constexpr float kNearCorner = 1.0f;         // refresh corners this close to the next one
+constexpr float kSenseRange = 1.5f;         // agents this far beyond touching are steered round
 
 Vector3 Flat(Vector3 v) { return {v.x, 0, v.z}; }
 }  // namespace
@@ -323,10 +324,15 @@ void NavigationSystem::Impl::Step(Engine& engine, float dt) {
       }
     }
 
-    // Keep clear of the agents around.
+    // Keep clear of the agents around: sidestep those ahead, push out of overlaps.
     int cx, cz;
     cellOf(a.pos, cx, cz);
-    int reach = static_cast<int>(std::ceil((ag.radius + maxRadius) / gridCell));
+    const float sense = ag.radius + maxRadius + kSenseRange;
+    const float sp = a.dvel.magnitude();
+    const Vector3 dir = sp > 1e-4f ? a.dvel / sp : Vector3::zero();
+    const Vector3 right = {dir.z, 0, -dir.x};  // yaw +90 degrees
+    Vector3 avoid;
+    int reach = static_cast<int>(std::ceil((sp > 0 ? sense : ag.radius + maxRadius) / gridCell));
     for (int z = std::max(0, cz - reach); z <= std::min(gridH - 1, cz + reach); ++z)
       for (int x = std::max(0, cx - reach); x <= std::min(gridW - 1, cx + reach); ++x)
         for (int o = gridHead[size_t(z * gridW + x)]; o >= 0; o = gridNext[size_t(o)]) {
@@ -335,6 +341,15 @@ void NavigationSystem::Impl::Step(Engine& engine, float dt) {
           Vector3 d = Flat(a.pos - b.pos);
           float minDist = ag.radius + b.owner->radius;
           float dist2 = d.sqrMagnitude();
+          if (sp > 0 && dist2 < sense * sense) {
+            float ahead = -Vector3::Dot(d, dir);
+            float lat = -Vector3::Dot(d, right);
+            if (ahead > 0 && std::fabs(lat) < minDist) {
+              float dist = std::sqrt(dist2);
+              float w = (1.0f - dist / sense) * (1.0f - std::fabs(lat) / minDist);
+              avoid += right * (lat > 0.05f * minDist ? -w : w);
+            }
+          }
           if (dist2 >= minDist * minDist) continue;
           float dist = std::sqrt(dist2);
           Vector3 n = dist > 1e-4f ? d / dist : Vector3(s < size_t(o) ? 1.0f : -1.0f, 0, 0);
@@ -344,6 +359,7 @@ void NavigationSystem::Impl::Step(Engine& engine, float dt) {
             share = ag.avoidancePriority > b.owner->avoidancePriority ? 0.75f : 0.25f;
           a.push += n * ((minDist - dist) * share);
         }
+    if (sp > 0 && avoid.sqrMagnitude() > 0) a.dvel = (dir + avoid * 1.5f).normalized() * sp;
   }
 
   // Integrate, move over the surface, write the objects.
