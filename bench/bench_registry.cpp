@@ -7,6 +7,7 @@ namespace ts::bench {
 const std::vector<BenchEntry>& AllBenchmarks() {
   static const std::vector<BenchEntry> all = {
       {"core", "engine tick with 2,000 objects (update, sequence, repeating call each)", BenchCore},
+      {"nav", "navmesh bake and cached load of a 100 x 100 arena, 200 agents chasing a target for 60 s", BenchNav},
   };
   return all;
 }

@@ -26,7 +26,7 @@ class NavMeshAgent;
 struct NavigationConfig {
   /// Path search iterations per frame over all agents (one iteration expands one
   /// polygon). [Limit: > 0]
-  int pathIterationsPerFrame = 2000;
+  int pathIterationsPerFrame = 4000;
   /// An agent's steering corners are refreshed at least every this many frames (and
   /// at once when a corner is near or its path changed). [Limit: >= 1]
   int cornerRefreshFrames = 4;

@@ -1,0 +1,179 @@
+// Navigation on a 100 x 100 arena with 40 obstacles: bake time, cached load time, and
+// the per-frame cost of 200 agents chasing a moving target for 60 s at 60 fps. Every
+// agent retargets in the same tick every half second, and the target jumps across the
+// arena every 10 s so that all 200 need a full new path at once.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include "bench/bench.h"
+#include "content/arena.h"
+#include "platform/engine.h"
+#include "platform/nav/nav_mesh_agent.h"
+#include "platform/nav/navigation_system.h"
+
+namespace ts::bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+
+Arena BenchArena(unsigned seed) {
+  Arena a;
+  a.name = "bench-100";
+  a.size = {100, 100};
+  a.borderHeight = 3;
+  Rng rng(seed);
+  while (a.obstacles.size() < 40) {
+    ArenaObstacle o;
+    float x = rng.Range(-44.0f, 44.0f), z = rng.Range(-44.0f, 44.0f);
+    if (std::fabs(x) < 8 && std::fabs(z) < 8) continue;  // keep the middle open
+    if (rng.Range(0, 3) == 0) {
+      o.shape = ObstacleShape::Cylinder;
+      o.radius = rng.Range(1.0f, 3.0f);
+      o.height = 3;
+      o.center = {x, 1.5f, z};
+    } else {
+      o.shape = ObstacleShape::Box;
+      o.size = {rng.Range(2.0f, 10.0f), 3, rng.Range(2.0f, 10.0f)};
+      o.yaw = rng.Range(0.0f, 90.0f);
+      o.center = {x, 1.5f, z};
+    }
+    a.obstacles.push_back(o);
+  }
+  ArenaArea spawn;
+  spawn.points = {{-40, 38}, {40, 38}, {40, 46}, {-40, 46}};
+  a.areas.push_back(spawn);
+  return a;
+}
+
+class BenchTarget : public Behaviour<BenchTarget> {
+ public:
+  float angle = 0;
+  float side = 1;
+  void Update() override {
+    angle += Time::deltaTime() * 0.4f;
+    if (Time::frameCount() % 600 == 0) side = -side;  // jump across the arena
+    transform().SetPosition(Vector3(std::cos(angle) * 30.0f * side, 0, std::sin(angle) * 30.0f * side));
+  }
+};
+
+class BenchChaser : public Behaviour<BenchChaser> {
+ public:
+  Ref<Transform> target;
+  NavMeshAgent* agent = nullptr;
+  void Start() override {
+    agent = gameObject().GetComponent<NavMeshAgent>();
+    InvokeRepeating("Chase", 0.0f, 0.5f, [this] {
+      if (target && agent) agent->SetDestination(target->position());
+    });
+  }
+};
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int BenchNav(const BenchArgs& args) {
+  int agents = 200, seconds = 60;
+  for (size_t i = 0; i + 1 < args.extra.size(); ++i) {
+    if (args.extra[i] == "--agents") agents = std::stoi(args.extra[i + 1]);
+    if (args.extra[i] == "--seconds") seconds = std::stoi(args.extra[i + 1]);
+  }
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("treadstorm-bench-nav-" + std::to_string(args.seed));
+  std::filesystem::remove_all(dir);
+  Arena arena = BenchArena(args.seed);
+  NavMeshSource source = ArenaNavSource(arena);
+
+  // The bake itself: an engine without a data folder keeps no cache.
+  std::vector<double> bakes, loads;
+  int polygons = 0;
+  {
+    Engine bare(EngineConfig{.seed = args.seed, .dataDir = {}});
+    auto& nav = bare.AddSystem(std::make_unique<NavigationSystem>());
+    for (int i = 0; i < 5; ++i) {
+      auto t0 = Clock::now();
+      NavLoadResult r = nav.Load(source);
+      bakes.push_back(Ms(t0, Clock::now()));
+      if (!r.ok || r.fromCache) {
+        std::fprintf(stderr, "bake failed: %s\n", r.error.c_str());
+        return 1;
+      }
+      polygons = r.polygons;
+    }
+  }
+
+  Engine engine(EngineConfig{.seed = args.seed, .dataDir = dir});
+  auto& nav = engine.AddSystem(std::make_unique<NavigationSystem>());
+  auto w0 = Clock::now();
+  if (!nav.Load(source).ok) return 1;
+  double firstLoad = Ms(w0, Clock::now());  // bake and cache write (flushed to disk)
+  for (int i = 0; i < 5; ++i) {
+    auto t0 = Clock::now();
+    NavLoadResult r = nav.Load(source);
+    loads.push_back(Ms(t0, Clock::now()));
+    if (!r.ok || !r.fromCache) {
+      std::fprintf(stderr, "cached load failed\n");
+      return 1;
+    }
+  }
+
+  GameObject* targetObj = engine.CreateObject("target");
+  targetObj->AddComponent<BenchTarget>();
+  int placed = 0;
+  for (int i = 0; placed < agents && i < agents * 20; ++i) {
+    Vector3 p(engine.random().Range(-48.0f, 48.0f), 0, engine.random().Range(-48.0f, 48.0f));
+    NavMeshHit hit;
+    if (!NavMesh::SamplePosition(p, hit, 0.5f, NavMesh::AllAreas)) continue;
+    GameObject* go = engine.CreateObject("chaser");
+    go->transform().SetPosition(hit.position);
+    auto* ag = go->AddComponent<NavMeshAgent>();
+    ag->speed = engine.random().Range(4.0f, 6.0f);
+    ag->acceleration = 12;
+    ag->angularSpeed = 180;
+    ag->radius = 0.8f;
+    ag->stoppingDistance = 3;
+    go->AddComponent<BenchChaser>()->target = Ref<Transform>(targetObj->transform());
+    ++placed;
+  }
+  engine.RunFrames(2);
+
+  const int frames = seconds * 60;
+  std::vector<double> ms;
+  ms.reserve(size_t(frames));
+  for (int f = 0; f < frames; ++f) {
+    auto t0 = Clock::now();
+    engine.Tick(1.0f / 60.0f);
+    ms.push_back(Ms(t0, Clock::now()));
+  }
+  double sum = 0, worst = 0;
+  for (double v : ms) {
+    sum += v;
+    worst = std::max(worst, v);
+  }
+  double mean = sum / double(ms.size());
+  std::vector<double> sorted = ms;
+  std::sort(sorted.begin(), sorted.end());
+  double p99 = sorted[size_t(double(sorted.size() - 1) * 0.99)];
+  const NavigationStats& st = nav.stats();
+  std::printf("nav: arena 100x100, %zu obstacles, %d polygons; %d agents, %d frames at 60 Hz\n",
+              arena.obstacles.size(), polygons, placed, frames);
+  std::printf("nav: bake %.2f ms (median of 5), first load with cache write %.2f ms, cached load %.3f ms (median of 5)\n",
+              Median(bakes), firstLoad, Median(loads));
+  std::printf("nav: frame mean %.3f ms, p99 %.3f ms, worst %.3f ms; searches %llu, end adjusts %llu, "
+              "iterations %llu, most queued %d\n",
+              mean, p99, worst, (unsigned long long)st.pathSearches, (unsigned long long)st.targetAdjusts,
+              (unsigned long long)st.searchIterations, st.maxQueuedRequests);
+  std::printf("RESULT nav bake_ms=%.2f cached_load_ms=%.3f agent_us=%.2f worst_frame_ms=%.3f\n", Median(bakes),
+              Median(loads), mean * 1000.0 / std::max(1, placed), worst);
+  std::filesystem::remove_all(dir);
+  return 0;
+}
+
+}  // namespace ts::bench
