@@ -49,6 +49,14 @@ std::vector<Vector2> ReadPolygon(const JsonNode& node) {
       node.Fail("a polygon without repeated points (points " + std::to_string(i) + " and " +
                 std::to_string((i + 1) % pts.size()) + " coincide)");
   }
+  // All on one line: no area at all (checked first, as such a polygon also overlaps itself).
+  size_t far = 1;
+  for (size_t i = 1; i < pts.size(); ++i)
+    if ((pts[i] - pts[0]).sqrMagnitude() > (pts[far] - pts[0]).sqrMagnitude()) far = i;
+  float spread = 0;
+  for (const Vector2& q : pts) spread = std::max(spread, std::fabs(Cross2(pts[0], pts[far], q)));
+  if (spread <= 1e-5f * (pts[far] - pts[0]).sqrMagnitude())
+    node.Fail("a polygon with a non-zero area (its points are collinear)");
   auto [e1, e2] = FindSelfIntersection(pts);
   if (e1 >= 0)
     node.Fail("a simple polygon (edges " + std::to_string(e1) + " and " + std::to_string(e2) + " cross)");
