@@ -345,6 +345,39 @@ TEST_F(NavTest, TemplatesCopySettingsNotState) {
   EXPECT_FALSE(ta->isOnNavMesh());
 }
 
+TEST_F(NavTest, AgentEnabledBeforeTheMeshIsPlacedWhenItLoads) {
+  nav->Clear();
+  NavMeshAgent* a = SpawnAgent({-10, 0.4f, -15});
+  EXPECT_FALSE(a->isOnNavMesh());
+  EXPECT_FALSE(a->SetDestination({10, 0, -15}));
+  ASSERT_TRUE(nav->Load(ArenaNavSource(TestArena())).ok);
+  EXPECT_TRUE(a->isOnNavMesh());
+  EXPECT_NEAR(a->transform().position().y, 0.0f, 0.05f);
+  EXPECT_TRUE(a->SetDestination({10, 0, -15}));
+}
+
+TEST_F(NavTest, AreaCostsSteerPathsAndMasksExcludeAreas) {
+  // Through the spawn area or round it: dearer spawn ground pushes the path out of it.
+  auto spawnShare = [&] {
+    NavMeshPath path;
+    EXPECT_TRUE(NavMesh::CalculatePath({-17.5f, 0, 12}, {-6.5f, 0, 12}, NavMesh::AllAreas, path));
+    float inside = 0;
+    for (size_t i = 1; i < path.corners.size(); ++i) {
+      Vector3 m = (path.corners[i - 1] + path.corners[i]) * 0.5f;
+      if (m.x > -16 && m.x < -8 && m.z > 8 && m.z < 16) inside += Vector3::Distance(path.corners[i - 1], path.corners[i]);
+    }
+    return inside;
+  };
+  EXPECT_GT(spawnShare(), 7.0f);
+  nav->SetAreaCost(kAreaSpawn, 50);
+  EXPECT_LT(spawnShare(), 1.0f);
+  // Without the spawn area in the mask, a target inside it is reached only at its rim.
+  NavMeshPath path;
+  int mask = NavMesh::AllAreas & ~(1 << kAreaSpawn);
+  ASSERT_TRUE(NavMesh::CalculatePath({-12, 0, 2}, {-12, 0, 10}, mask, path));
+  EXPECT_NEAR(path.corners.back().z, 8.0f, 0.05f);
+}
+
 TEST(NavWithoutSystem, QueriesFail) {
   Engine e;
   NavMeshHit hit;
