@@ -2,7 +2,11 @@
 // the per-frame cost of 200 agents chasing a moving target for 60 s at 60 fps. Every
 // agent retargets in the same tick every half second, and the target jumps across the
 // arena every 10 s so that all 200 need a full new path at once.
+#include <DetourCrowd.h>
+#include <DetourNavMesh.h>
+
 #include <algorithm>
+#include <cstring>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +16,7 @@
 #include "bench/bench.h"
 #include "content/arena.h"
 #include "platform/engine.h"
+#include "platform/nav/nav_internal.h"
 #include "platform/nav/nav_mesh_agent.h"
 #include "platform/nav/navigation_system.h"
 
@@ -73,6 +78,57 @@ class BenchChaser : public Behaviour<BenchChaser> {
   }
 };
 
+// For comparison: DetourCrowd updating every agent every frame, same mesh, starts and
+// chase (microseconds per agent per frame).
+double CrowdBaselineUs(const NavMeshSource& source, const std::vector<Vector3>& starts, int frames) {
+  std::string error;
+  std::vector<unsigned char> tile = nav::BakeTile(source, {}, error);
+  if (tile.empty()) return -1;
+  dtNavMesh* mesh = dtAllocNavMesh();
+  auto* data = static_cast<unsigned char*>(dtAlloc(static_cast<int>(tile.size()), DT_ALLOC_PERM));
+  std::memcpy(data, tile.data(), tile.size());
+  mesh->init(data, static_cast<int>(tile.size()), DT_TILE_FREE_DATA);
+  dtCrowd* crowd = dtAllocCrowd();
+  crowd->init(static_cast<int>(starts.size()), 0.8f, mesh);
+  dtCrowdAgentParams p{};
+  p.radius = 0.8f;
+  p.height = 2;
+  p.maxAcceleration = 12;
+  p.maxSpeed = 5;
+  p.collisionQueryRange = p.radius * 12;
+  p.pathOptimizationRange = p.radius * 30;
+  p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
+                  DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+  p.obstacleAvoidanceType = 3;
+  p.separationWeight = 2;
+  for (Vector3 s : starts) {
+    const float pos[3] = {s.x, s.y, s.z};
+    crowd->addAgent(pos, &p);
+  }
+  const float ext[3] = {2, 4, 2};
+  float angle = 0, side = 1;
+  double us = 0;
+  for (int f = 1; f <= frames; ++f) {
+    angle += 0.4f / 60.0f;
+    if (f % 600 == 0) side = -side;
+    if (f % 30 == 1) {
+      const float t[3] = {std::cos(angle) * 30.0f * side, 0, std::sin(angle) * 30.0f * side};
+      dtPolyRef ref = 0;
+      float pt[3];
+      crowd->getNavMeshQuery()->findNearestPoly(t, ext, crowd->getFilter(0), &ref, pt);
+      auto t0 = Clock::now();
+      for (int i = 0; i < crowd->getAgentCount(); ++i) crowd->requestMoveTarget(i, ref, pt);
+      us += Ms(t0, Clock::now()) * 1000.0;
+    }
+    auto t0 = Clock::now();
+    crowd->update(1.0f / 60.0f, nullptr);
+    us += Ms(t0, Clock::now()) * 1000.0;
+  }
+  dtFreeCrowd(crowd);
+  dtFreeNavMesh(mesh);
+  return us / frames / std::max<size_t>(1, starts.size());
+}
+
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
@@ -127,12 +183,14 @@ int BenchNav(const BenchArgs& args) {
   GameObject* targetObj = engine.CreateObject("target");
   targetObj->AddComponent<BenchTarget>();
   int placed = 0;
+  std::vector<Vector3> starts;
   for (int i = 0; placed < agents && i < agents * 20; ++i) {
     Vector3 p(engine.random().Range(-48.0f, 48.0f), 0, engine.random().Range(-48.0f, 48.0f));
     NavMeshHit hit;
     if (!NavMesh::SamplePosition(p, hit, 0.5f, NavMesh::AllAreas)) continue;
     GameObject* go = engine.CreateObject("chaser");
     go->transform().SetPosition(hit.position);
+    starts.push_back(hit.position);
     auto* ag = go->AddComponent<NavMeshAgent>();
     ag->speed = engine.random().Range(4.0f, 6.0f);
     ag->acceleration = 12;
@@ -170,6 +228,9 @@ int BenchNav(const BenchArgs& args) {
               "iterations %llu, most queued %d\n",
               mean, p99, worst, (unsigned long long)st.pathSearches, (unsigned long long)st.targetAdjusts,
               (unsigned long long)st.searchIterations, st.maxQueuedRequests);
+  double crowdUs = CrowdBaselineUs(source, starts, std::min(frames, 1200));
+  std::printf("nav: for comparison, DetourCrowd updating every agent every frame: %.2f us per agent per frame\n",
+              crowdUs);
   std::printf("RESULT nav bake_ms=%.2f cached_load_ms=%.3f agent_us=%.2f worst_frame_ms=%.3f\n", Median(bakes),
               Median(loads), mean * 1000.0 / std::max(1, placed), worst);
   std::filesystem::remove_all(dir);

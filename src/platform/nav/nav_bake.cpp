@@ -62,7 +62,7 @@ uint64_t NavSourceKey(const NavMeshSource& s, const NavBakeSettings& b) {
   const float settings[] = {b.cellSize,       b.cellHeight,         b.agentRadius,          b.agentHeight,
                             b.agentMaxClimb,  b.agentMaxSlope,      b.minRegionArea,        b.mergeRegionArea,
                             b.maxEdgeLength,  b.maxSimplificationError, static_cast<float>(b.maxVertsPerPoly),
-                            b.detailSampleDistance, b.detailSampleMaxError};
+                            b.detailSampleDistance, b.detailSampleMaxError, b.watershed ? 1.0f : 0.0f};
   mix(settings, sizeof settings);
   return h;
 }
@@ -215,8 +215,10 @@ std::vector<unsigned char> BakeTile(const NavMeshSource& src, const NavBakeSetti
       markVolume(v);
     }
 
-  if (!rcBuildDistanceField(&ctx, *chf) ||
-      !rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea)) {
+  bool regions = st.watershed ? rcBuildDistanceField(&ctx, *chf) &&
+                                    rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea)
+                              : rcBuildRegionsMonotone(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea);
+  if (!regions) {
     error = "region partition failed";
     return {};
   }

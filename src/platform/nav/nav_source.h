@@ -61,6 +61,9 @@ struct NavBakeSettings {
   int maxVertsPerPoly = 6;              // [Limit: 3 .. 6]
   float detailSampleDistance = 6.0f;    // in cells; 0 = no height detail
   float detailSampleMaxError = 1.0f;    // in cells of height
+  /// Region partition: monotone (fast; long thin polygons, which string pulling
+  /// straightens) or watershed (rounder polygons, about twice the bake time).
+  bool watershed = false;
 };
 
 /// Key of a bake: changes whenever the source or the settings change.

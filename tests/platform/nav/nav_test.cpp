@@ -457,6 +457,33 @@ TEST_F(NavCacheTest, EditedArenaIsNotServedTheOldMesh) {
   EXPECT_FALSE(NavMesh::SamplePosition({-10, 0, -15}, hit, 0.5f, NavMesh::AllAreas));  // under the new box
 }
 
+TEST_F(NavCacheTest, BothPartitionsBakeTheSameGround) {
+  NavigationSystem mono, shed;
+  ASSERT_TRUE(mono.Load(ArenaNavSource(TestArena())).ok);
+  ASSERT_TRUE(shed.Load(ArenaNavSource(TestArena()), NavBakeSettings{.watershed = true}).ok);
+  EXPECT_NE(NavSourceKey(ArenaNavSource(TestArena()), {}),
+            NavSourceKey(ArenaNavSource(TestArena()), NavBakeSettings{.watershed = true}));
+  auto surface = [](const NavMeshTriangulation& t) {
+    float s = 0;
+    for (size_t i = 0; i < t.areas.size(); ++i) {
+      Vector3 a = t.vertices[size_t(t.indices[i * 3])], b = t.vertices[size_t(t.indices[i * 3 + 1])],
+              c = t.vertices[size_t(t.indices[i * 3 + 2])];
+      s += 0.5f * std::fabs((a.z - b.z) * (a.x - c.x) - (a.x - b.x) * (a.z - c.z));
+    }
+    return s;
+  };
+  EXPECT_NEAR(surface(mono.CalculateTriangulation()), surface(shed.CalculateTriangulation()), 2.0f);
+  NavMeshPath a, b;
+  ASSERT_TRUE(mono.CalculatePath({-10, 0, 2}, {10, 0, 2}, NavMesh::AllAreas, a));
+  ASSERT_TRUE(shed.CalculatePath({-10, 0, 2}, {10, 0, 2}, NavMesh::AllAreas, b));
+  auto length = [](const NavMeshPath& p) {
+    float l = 0;
+    for (size_t i = 1; i < p.corners.size(); ++i) l += Vector3::Distance(p.corners[i - 1], p.corners[i]);
+    return l;
+  };
+  EXPECT_NEAR(length(a), length(b), 0.5f);
+}
+
 TEST_F(NavCacheTest, BakeOfNothingWalkableFails) {
   Arena a = TestArena();
   a.size = {4, 4};
