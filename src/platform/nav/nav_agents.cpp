@@ -17,6 +17,7 @@ constexpr float kArriveEpsilon = 1e-3f;
 constexpr float kTargetAdjustReach = 1.5f;  // farther target moves get a full search
 constexpr float kNearCorner = 1.0f;         // refresh corners this close to the next one
 constexpr float kSenseRange = 1.5f;         // agents this far beyond touching are steered round
+constexpr float kSlideReach = 2.0f;         // object moves up to this far keep the agent's path
 
 Vector3 Flat(Vector3 v) { return {v.x, 0, v.z}; }
 }  // namespace
@@ -70,6 +71,7 @@ void NavigationSystem::Impl::PlaceAgent(AgentState& a) {
                    " at " + ToString(p) + ")");
     a.onMesh = false;
     a.writtenVersion = tr.version();
+    a.writtenPos = tr.position();
     a.wroteTransform = true;
     return;
   }
@@ -79,6 +81,7 @@ void NavigationSystem::Impl::PlaceAgent(AgentState& a) {
   a.onMesh = true;
   if (ag.updatePosition) tr.SetPosition(pt + Vector3::up() * ag.baseOffset);
   a.writtenVersion = tr.version();
+  a.writtenPos = tr.position();
   a.wroteTransform = true;
 }
 
@@ -257,8 +260,26 @@ void NavigationSystem::Impl::Step(Engine& engine, float dt) {
   for (size_t s = 0; s < agents.size(); ++s) {
     AgentState& a = *agents[s];
     if (!a.owner || !a.owner->updatePosition) continue;
-    uint64_t v = a.owner->transform().version();
+    Transform& tr = a.owner->transform();
+    uint64_t v = tr.version();
     if (a.wroteTransform && v == a.writtenVersion) continue;
+    Vector3 now = tr.position();
+    a.writtenVersion = v;
+    if (a.wroteTransform && (now - a.writtenPos).sqrMagnitude() < 1e-8f) continue;  // turned, not moved
+    Vector3 want = now - Vector3::up() * a.owner->baseOffset;
+    if (a.onMesh && a.wroteTransform && Flat(want - a.pos).magnitude() < kSlideReach) {
+      // A nudge (a push, a recoil): slide there over the surface and keep the path.
+      dtQueryFilter f = Filter(a.owner->areaMask);
+      const float np[3] = {want.x, want.y, want.z};
+      if (a.corridor.movePosition(np, query.get(), &f)) {
+        a.pos = V3(a.corridor.getPos());
+        a.cornerAge = 1 << 20;
+        tr.SetPosition(a.pos + Vector3::up() * a.owner->baseOffset);
+        a.writtenVersion = tr.version();
+        a.writtenPos = tr.position();
+        continue;
+      }
+    }
     bool hadTarget = a.target != AgentState::Target::None;
     Vector3 target = a.requestPos;
     PlaceAgent(a);
@@ -408,6 +429,7 @@ void NavigationSystem::Impl::WriteTransform(AgentState& a, float dt) {
     }
   }
   a.writtenVersion = tr.version();
+  a.writtenPos = tr.position();
   a.wroteTransform = true;
 }
 
@@ -513,6 +535,7 @@ bool NavMeshAgent::Warp(Vector3 position) {
   Transform& tr = transform();
   if (updatePosition) tr.SetPosition(pt + Vector3::up() * baseOffset);
   st->writtenVersion = tr.version();
+  st->writtenPos = tr.position();
   st->wroteTransform = true;
   return true;
 }

@@ -51,6 +51,7 @@ struct AgentFields {
   int cornerAge = 1 << 20;  // frames since the corners were found
 
   uint64_t writtenVersion = 0;  // transform version after our last write
+  Vector3 writtenPos;           // world position the object had then
   bool wroteTransform = false;
   Vector3 push;                 // separation from other agents this frame
 };

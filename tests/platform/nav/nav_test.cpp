@@ -309,6 +309,25 @@ TEST_F(NavTest, MovedObjectTakesItsAgentAlong) {
   EXPECT_LT(Flat(a->transform().position(), {10, 0, -15}), 0.05f);
 }
 
+TEST_F(NavTest, TurnsAndNudgesByGameCodeKeepThePath) {
+  NavMeshAgent* a = SpawnAgent({-10, 0, -15});
+  a->updateRotation = false;
+  Frames(1);
+  ASSERT_TRUE(a->SetDestination({10, 0, -15}));
+  uint64_t searches = nav->stats().pathSearches;
+  for (int i = 0; i < 30; ++i) {
+    a->transform().SetEulerAngles({0, float(i) * 10, 0});  // the game turns the hull itself
+    if (i == 10) a->transform().SetPosition(a->transform().position() + Vector3(0, 0, 0.5f));  // a push
+    Frames(1);
+    ASSERT_TRUE(a->hasPath());
+    ASSERT_FALSE(a->pathPending());
+  }
+  EXPECT_EQ(nav->stats().pathSearches, searches);
+  EXPECT_NEAR(a->transform().eulerAngles().y, 290.0f, 0.01f);
+  Seconds(5);
+  EXPECT_LT(Flat(a->transform().position(), {10, 0, -15}), 0.05f);
+}
+
 TEST_F(NavTest, ManyRequestsInOneTickAreSpreadOverFrames) {
   engine->RemoveSystem(nav);
   nav = &engine->AddSystem(std::make_unique<NavigationSystem>(NavigationConfig{.pathIterationsPerFrame = 60}));
