@@ -470,17 +470,12 @@ void NavMeshAgent::OnDisable() {
 
 void NavMeshAgent::OnDestroy() { OnDisable(); }
 
-namespace {
-AgentState* StateOf(NavigationSystem* sys, int slot, NavigationSystem::Impl* impl) {
-  if (!sys || slot < 0) return nullptr;
-  return impl->agents[size_t(slot)].get();
+AgentState* NavMeshAgent::state() const {
+  return system_ && slot_ >= 0 ? system_->impl_->agents[size_t(slot_)].get() : nullptr;
 }
-}  // namespace
-
-#define TS_AGENT_STATE() AgentState* st = system_ ? StateOf(system_, slot_, system_->impl_.get()) : nullptr
 
 bool NavMeshAgent::SetDestination(Vector3 target) {
-  TS_AGENT_STATE();
+  AgentState* st = state();
   if (!st || !st->onMesh) {
     Log::Error("\"SetDestination\" can only be called on an active agent that has been placed on a NavMesh. (" +
                gameObject().name + ")");
@@ -490,7 +485,7 @@ bool NavMeshAgent::SetDestination(Vector3 target) {
 }
 
 Vector3 NavMeshAgent::destination() const {
-  TS_AGENT_STATE();
+  AgentState* st = state();
   if (!st) return transform().position();
   if (st->target == AgentState::Target::Pending) return st->requestPos;
   if (st->target == AgentState::Target::Valid) return st->queued ? st->requestPos : V3(st->corridor.getTarget());
@@ -500,27 +495,27 @@ Vector3 NavMeshAgent::destination() const {
 void NavMeshAgent::SetIsStopped(bool stopped) { stopped_ = stopped; }
 
 bool NavMeshAgent::hasPath() const {
-  TS_AGENT_STATE();
+  AgentState* st = state();
   return st && st->hasPath;
 }
 
 bool NavMeshAgent::pathPending() const {
-  TS_AGENT_STATE();
+  AgentState* st = state();
   return st && st->queued;
 }
 
 NavMeshPathStatus NavMeshAgent::pathStatus() const {
-  TS_AGENT_STATE();
+  AgentState* st = state();
   return st ? st->status : NavMeshPathStatus::PathInvalid;
 }
 
 void NavMeshAgent::ResetPath() {
-  TS_AGENT_STATE();
+  AgentState* st = state();
   if (st) system_->impl_->ResetAgentPath(*st);
 }
 
 bool NavMeshAgent::Warp(Vector3 position) {
-  TS_AGENT_STATE();
+  AgentState* st = state();
   if (!st || !system_->impl_->mesh) return false;
   NavigationSystem::Impl& im = *system_->impl_;
   Vector3 pt;
@@ -541,54 +536,52 @@ bool NavMeshAgent::Warp(Vector3 position) {
 }
 
 float NavMeshAgent::remainingDistance() const {
-  TS_AGENT_STATE();
+  AgentState* st = state();
   return st ? system_->impl_->RemainingDistance(*st) : INFINITY;
 }
 
 Vector3 NavMeshAgent::velocity() const {
-  TS_AGENT_STATE();
+  AgentState* st = state();
   return st ? st->vel : Vector3::zero();
 }
 
 void NavMeshAgent::SetVelocity(Vector3 v) {
-  TS_AGENT_STATE();
+  AgentState* st = state();
   if (st && v.isFinite()) st->vel = Vector3(v.x, 0, v.z);
 }
 
 Vector3 NavMeshAgent::desiredVelocity() const {
-  TS_AGENT_STATE();
+  AgentState* st = state();
   return st ? st->dvel : Vector3::zero();
 }
 
 Vector3 NavMeshAgent::steeringTarget() const {
-  TS_AGENT_STATE();
+  AgentState* st = state();
   if (!st) return transform().position();
   return st->hasPath && st->cornerCount > 0 ? V3(st->corners.data()) : st->pos;
 }
 
 Vector3 NavMeshAgent::pathEndPosition() const {
-  TS_AGENT_STATE();
+  AgentState* st = state();
   if (!st) return transform().position();
   return st->hasPath ? V3(st->corridor.getTarget()) : st->pos;
 }
 
 bool NavMeshAgent::isOnNavMesh() const {
-  TS_AGENT_STATE();
+  AgentState* st = state();
   return st && st->onMesh;
 }
 
 Vector3 NavMeshAgent::nextPosition() const {
-  TS_AGENT_STATE();
+  AgentState* st = state();
   return st && st->onMesh ? st->pos : transform().position();
 }
 
 bool NavMeshAgent::CalculatePath(Vector3 target, NavMeshPath& path) const {
-  TS_AGENT_STATE();
+  AgentState* st = state();
   path.ClearCorners();
   if (!st || !st->onMesh) return false;
   return system_->CalculatePath(st->pos, target, areaMask, path);
 }
-
-#undef TS_AGENT_STATE
 
 }  // namespace ts

@@ -15,6 +15,7 @@
 namespace ts {
 
 class NavigationSystem;
+struct AgentState;
 
 class NavMeshAgent : public Behaviour<NavMeshAgent> {
  public:
@@ -74,10 +75,10 @@ class NavMeshAgent : public Behaviour<NavMeshAgent> {
   void OnDisable() override;
   void OnDestroy() override;
 
-  int slot() const { return slot_; }
-
  private:
   friend class NavigationSystem;
+  AgentState* state() const;
+struct AgentState;
   NavigationSystem* system_ = nullptr;  // set while registered
   int slot_ = -1;  // index of the agent's state in the navigation system
   bool stopped_ = false;

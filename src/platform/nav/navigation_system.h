@@ -59,8 +59,9 @@ class NavigationSystem final : public EngineSystem {
 
   /// Makes `source` the current mesh: loads the cache file when it is intact and made
   /// for this source and these settings, bakes (and writes the cache) otherwise. A
-  /// damaged or stale cache file is logged and replaced. Enabled agents are placed on
-  /// the new mesh.
+  /// damaged or stale cache file is logged and replaced; a cache that cannot be written
+  /// is logged and the mesh used all the same. Enabled agents are placed on the new
+  /// mesh. When the bake fails (an error logged) the previous mesh stays.
   NavLoadResult Load(const NavMeshSource& source, const NavBakeSettings& settings = {});
   /// Drops the mesh; agents stay where they are, off the mesh.
   void Clear();

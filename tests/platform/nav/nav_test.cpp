@@ -463,6 +463,17 @@ TEST_F(NavCacheTest, DamagedOrStaleFileIsRebuiltNotTrusted) {
   }
 }
 
+TEST_F(NavCacheTest, CacheWriteFailureStillGivesAMesh) {
+  SetWriteFaultHook([](WriteStep step, const std::filesystem::path&) { return step == WriteStep::Rename; });
+  NavLoadResult r = LoadFresh(TestArena());
+  SetWriteFaultHook(nullptr);
+  ASSERT_TRUE(r.ok);
+  EXPECT_TRUE(log.Contains(LogLevel::Warning, "not written"));
+  EXPECT_FALSE(std::filesystem::exists(file));
+  NavMeshHit hit;
+  EXPECT_TRUE(NavMesh::SamplePosition({-10, 0, -15}, hit, 0.1f, NavMesh::AllAreas));
+}
+
 TEST_F(NavCacheTest, EditedArenaIsNotServedTheOldMesh) {
   ASSERT_TRUE(LoadFresh(TestArena()).ok);
   Arena edited = TestArena();
