@@ -78,7 +78,6 @@ class NavMeshAgent : public Behaviour<NavMeshAgent> {
  private:
   friend class NavigationSystem;
   AgentState* state() const;
-struct AgentState;
   NavigationSystem* system_ = nullptr;  // set while registered
   int slot_ = -1;  // index of the agent's state in the navigation system
   bool stopped_ = false;
