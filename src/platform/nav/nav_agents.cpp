@@ -137,7 +137,6 @@ bool NavigationSystem::Impl::RequestPath(AgentState& a, int slot, Vector3 target
 }
 
 void NavigationSystem::Impl::ServeRequests() {
-  static thread_local dtQueryFilter activeFilter;
   while (budget > 0 && mesh) {
     if (!searching) {
       if (queue.empty()) break;

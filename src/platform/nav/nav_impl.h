@@ -84,6 +84,7 @@ struct NavigationSystem::Impl {
   bool searching = false;
   PathRequest active{};
   uint32_t activeSerial = 0;
+  dtQueryFilter activeFilter;  // the search keeps a pointer to it
   int budget = 0;  // search iterations left this frame
   NavigationStats stats;
   uint64_t frame = 0;

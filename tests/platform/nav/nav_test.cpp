@@ -6,6 +6,7 @@
 
 #include "content/arena.h"
 #include "platform/files.h"
+#include "platform/world_hash.h"
 #include "platform/nav/nav_mesh_agent.h"
 #include "platform/nav/navigation_system.h"
 #include "tests/support/engine_fixture.h"
@@ -524,6 +525,35 @@ TEST_F(NavCacheTest, BakeOfNothingWalkableFails) {
   EXPECT_FALSE(r.ok);
   EXPECT_FALSE(r.error.empty());
   EXPECT_TRUE(log.Contains(LogLevel::Error, "navmesh bake"));
+}
+
+}  // namespace
+}  // namespace ts
+
+namespace ts {
+namespace {
+
+// The same seed and the same inputs move every agent the same way.
+TEST(NavDeterminism, SameRunSameWorld) {
+  auto run = [] {
+    ts::testing::TempDir dir;
+    Engine engine(EngineConfig{.seed = 7, .dataDir = dir.path()});
+    auto& nav = engine.AddSystem(std::make_unique<NavigationSystem>(NavigationConfig{.pathIterationsPerFrame = 200}));
+    EXPECT_TRUE(nav.Load(ArenaNavSource(TestArena())).ok);
+    std::vector<NavMeshAgent*> agents;
+    for (int i = 0; i < 24; ++i) {
+      GameObject* go = engine.CreateObject("a" + std::to_string(i));
+      go->transform().SetPosition({engine.random().Range(-18.0f, -4.0f), 0, engine.random().Range(-18.0f, 18.0f)});
+      agents.push_back(go->AddComponent<NavMeshAgent>());
+    }
+    for (int f = 0; f < 300; ++f) {
+      if (f % 30 == 0)
+        for (NavMeshAgent* a : agents) a->SetDestination({engine.random().Range(4.0f, 18.0f), 0, engine.random().Range(-18.0f, 0.0f)});
+      engine.Tick(1.0f / 60.0f);
+    }
+    return WorldHash(engine);
+  };
+  EXPECT_EQ(run(), run());
 }
 
 }  // namespace
