@@ -542,7 +542,7 @@ TEST(NavDeterminism, SameRunSameWorld) {
     EXPECT_TRUE(nav.Load(ArenaNavSource(TestArena())).ok);
     std::vector<NavMeshAgent*> agents;
     for (int i = 0; i < 24; ++i) {
-      GameObject* go = engine.CreateObject("a" + std::to_string(i));
+      GameObject* go = engine.CreateObject("agent");
       go->transform().SetPosition({engine.random().Range(-18.0f, -4.0f), 0, engine.random().Range(-18.0f, 18.0f)});
       agents.push_back(go->AddComponent<NavMeshAgent>());
     }
