@@ -365,6 +365,23 @@ TEST_F(NavTest, TemplatesCopySettingsNotState) {
   EXPECT_FALSE(ta->isOnNavMesh());
 }
 
+TEST_F(NavTest, NotWalkableVolumeCutsAHoleKeptClearByTheRadius) {
+  Arena a;
+  a.name = "hole";
+  a.size = {20, 20};
+  ArenaArea hole;
+  hole.area = kAreaNotWalkable;
+  hole.points = {{-2, -2}, {2, -2}, {2, 2}, {-2, 2}};
+  a.areas.push_back(hole);
+  ASSERT_TRUE(nav->Load(ArenaNavSource(a)).ok);
+  NavMeshHit hit;
+  for (float x : {0.0f, 1.9f, 2.5f}) EXPECT_FALSE(NavMesh::SamplePosition({x, 0, 0}, hit, 0.2f, NavMesh::AllAreas)) << x;
+  EXPECT_TRUE(NavMesh::SamplePosition({3.2f, 0, 0}, hit, 0.2f, NavMesh::AllAreas));
+  NavMeshPath path;
+  ASSERT_TRUE(NavMesh::CalculatePath({-6, 0, 0}, {6, 0, 0}, NavMesh::AllAreas, path));
+  EXPECT_GE(path.corners.size(), 3u);  // round the hole
+}
+
 TEST_F(NavTest, AgentEnabledBeforeTheMeshIsPlacedWhenItLoads) {
   nav->Clear();
   NavMeshAgent* a = SpawnAgent({-10, 0.4f, -15});
