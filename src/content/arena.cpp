@@ -299,7 +299,7 @@ std::vector<Arena> LoadAllArenas(const std::filesystem::path& contentDir) {
 }
 
 void CheckArenaBakes(const Arena& arena, const NavBakeSettings& settings) {
-  NavigationSystem nav;
+  NavigationSystem nav(NavigationConfig{.useCache = false});
   NavLoadResult r = nav.Load(ArenaNavSource(arena), settings);
   if (!r) throw ContentError(arena.file, "", "an arena the tanks can drive on (" + r.error + ")");
   NavMeshTriangulation tri = nav.CalculateTriangulation();

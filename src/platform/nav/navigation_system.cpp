@@ -92,7 +92,7 @@ NavLoadResult NavigationSystem::Load(const NavMeshSource& source, const NavBakeS
   result.key = NavSourceKey(source, settings);
   Engine* engine = Engine::Current();
   std::filesystem::path file;
-  if (engine && !engine->dataDir().empty()) file = CacheFile(engine->dataDir(), source.name);
+  if (engine && config_.useCache && !engine->dataDir().empty()) file = CacheFile(engine->dataDir(), source.name);
 
   auto makeMesh = [](const std::vector<unsigned char>& tile) -> std::unique_ptr<dtNavMesh, NavMeshDeleter> {
     std::unique_ptr<dtNavMesh, NavMeshDeleter> mesh(dtAllocNavMesh());

@@ -32,6 +32,7 @@ struct NavigationConfig {
   int cornerRefreshFrames = 4;
   /// Cache folder below the data folder; no caching when the engine has no data folder.
   std::string cacheFolder = "navmesh";
+  bool useCache = true;
 };
 
 struct NavLoadResult {
