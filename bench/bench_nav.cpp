@@ -60,7 +60,7 @@ class BenchTarget : public Behaviour<BenchTarget> {
   float angle = 0;
   float side = 1;
   void Update() override {
-    angle += Time::deltaTime() * 0.4f;
+    angle += Time::deltaTime() * 0.15f;  // 4.5 units per second, about a tank's speed
     if (Time::frameCount() % 600 == 0) side = -side;  // jump across the arena
     transform().SetPosition(Vector3(std::cos(angle) * 30.0f * side, 0, std::sin(angle) * 30.0f * side));
   }
@@ -109,7 +109,7 @@ double CrowdBaselineUs(const NavMeshSource& source, const std::vector<Vector3>& 
   float angle = 0, side = 1;
   double us = 0;
   for (int f = 1; f <= frames; ++f) {
-    angle += 0.4f / 60.0f;
+    angle += 0.15f / 60.0f;
     if (f % 600 == 0) side = -side;
     if (f % 30 == 1) {
       const float t[3] = {std::cos(angle) * 30.0f * side, 0, std::sin(angle) * 30.0f * side};
@@ -184,6 +184,7 @@ int BenchNav(const BenchArgs& args) {
   targetObj->AddComponent<BenchTarget>();
   int placed = 0;
   std::vector<Vector3> starts;
+  std::vector<NavMeshAgent*> all;
   for (int i = 0; placed < agents && i < agents * 20; ++i) {
     Vector3 p(engine.random().Range(-48.0f, 48.0f), 0, engine.random().Range(-48.0f, 48.0f));
     NavMeshHit hit;
@@ -197,6 +198,7 @@ int BenchNav(const BenchArgs& args) {
     ag->angularSpeed = 180;
     ag->radius = 0.8f;
     ag->stoppingDistance = 3;
+    all.push_back(ag);
     go->AddComponent<BenchChaser>()->target = Ref<Transform>(targetObj->transform());
     ++placed;
   }
@@ -205,10 +207,18 @@ int BenchNav(const BenchArgs& args) {
   const int frames = seconds * 60;
   std::vector<double> ms;
   ms.reserve(size_t(frames));
+  double speedSum = 0, distSum = 0;
+  int samples = 0;
   for (int f = 0; f < frames; ++f) {
     auto t0 = Clock::now();
     engine.Tick(1.0f / 60.0f);
     ms.push_back(Ms(t0, Clock::now()));
+    if (f % 60 == 0)  // outside the timing: are they really chasing?
+      for (NavMeshAgent* ag : all) {
+        speedSum += ag->velocity().magnitude();
+        distSum += Vector3::Distance(ag->transform().position(), targetObj->transform().position());
+        ++samples;
+      }
   }
   double sum = 0, worst = 0;
   for (double v : ms) {
@@ -228,6 +238,8 @@ int BenchNav(const BenchArgs& args) {
               "iterations %llu, most queued %d\n",
               mean, p99, worst, (unsigned long long)st.pathSearches, (unsigned long long)st.targetAdjusts,
               (unsigned long long)st.searchIterations, st.maxQueuedRequests);
+  std::printf("nav: agents' mean speed %.2f units/s, mean distance to the target %.1f units\n",
+              speedSum / std::max(1, samples), distSum / std::max(1, samples));
   double crowdUs = CrowdBaselineUs(source, starts, std::min(frames, 1200));
   std::printf("nav: for comparison, DetourCrowd updating every agent every frame: %.2f us per agent per frame\n",
               crowdUs);
