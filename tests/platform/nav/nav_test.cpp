@@ -363,6 +363,9 @@ TEST_F(NavTest, TemplatesCopySettingsNotState) {
   EXPECT_EQ(a->stoppingDistance, 3);
   EXPECT_TRUE(a->isOnNavMesh());
   EXPECT_FALSE(ta->isOnNavMesh());
+  Frames(1);
+  EXPECT_LT(Flat(a->transform().position(), {-10, 0, -15}), 1e-3f);
+  EXPECT_LT(Flat(a->nextPosition(), {-10, 0, -15}), 1e-3f);
 }
 
 TEST_F(NavTest, NotWalkableVolumeCutsAHoleKeptClearByTheRadius) {
