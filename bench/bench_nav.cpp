@@ -221,9 +221,13 @@ int BenchNav(const BenchArgs& args) {
       }
   }
   double sum = 0, worst = 0;
-  for (double v : ms) {
-    sum += v;
-    worst = std::max(worst, v);
+  size_t worstFrame = 0;
+  for (size_t i = 0; i < ms.size(); ++i) {
+    sum += ms[i];
+    if (ms[i] > worst) {
+      worst = ms[i];
+      worstFrame = i;
+    }
   }
   double mean = sum / double(ms.size());
   std::vector<double> sorted = ms;
@@ -234,9 +238,9 @@ int BenchNav(const BenchArgs& args) {
               arena.obstacles.size(), polygons, placed, frames);
   std::printf("nav: bake %.2f ms (median of 5), first load with cache write %.2f ms, cached load %.3f ms (median of 5)\n",
               Median(bakes), firstLoad, Median(loads));
-  std::printf("nav: frame mean %.3f ms, p99 %.3f ms, worst %.3f ms; searches %llu, end adjusts %llu, "
+  std::printf("nav: frame mean %.3f ms, p99 %.3f ms, worst %.3f ms (frame %zu); searches %llu, end adjusts %llu, "
               "iterations %llu, most queued %d\n",
-              mean, p99, worst, (unsigned long long)st.pathSearches, (unsigned long long)st.targetAdjusts,
+              mean, p99, worst, worstFrame, (unsigned long long)st.pathSearches, (unsigned long long)st.targetAdjusts,
               (unsigned long long)st.searchIterations, st.maxQueuedRequests);
   std::printf("nav: agents' mean speed %.2f units/s, mean distance to the target %.1f units\n",
               speedSum / std::max(1, samples), distSum / std::max(1, samples));
