@@ -9,6 +9,7 @@ const std::vector<BenchEntry>& AllBenchmarks() {
       {"core", "engine tick with 2,000 objects (update, sequence, repeating call each)", BenchCore},
       {"physics", "physics step (200 kinematic tanks, 10 dynamic bodies, 300 trigger projectiles), rays, overlaps",
        BenchPhysics},
+      {"nav", "navmesh bake and cached load of a 100 x 100 arena, 200 agents chasing a target for 60 s", BenchNav},
   };
   return all;
 }

@@ -2,6 +2,7 @@
 
 #include "app/commands.h"
 #include "app/demo_scene.h"
+#include "content/arena.h"
 #include "content/content_check.h"
 #include "content/json_reader.h"
 #include "platform/physics/layers.h"
@@ -17,6 +18,9 @@ ContentChecks AllContentChecks() {
   });
   checks.Add("demo.json", [](const std::filesystem::path& dir) { LoadDemoSettings(dir); });
   checks.Add("physics.json", [](const std::filesystem::path& dir) { LoadPhysicsSettings(dir / "physics.json", "physics.json"); });
+  checks.Add("arenas", [](const std::filesystem::path& dir) {
+    for (const Arena& a : LoadAllArenas(dir)) CheckArenaBakes(a);
+  });
   return checks;
 }
 
