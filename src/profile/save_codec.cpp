@@ -238,7 +238,7 @@ class GraphWriter {
           w_.Nulls(nulls);
           nulls = 0;
           const T* p = e.get();
-          Defer([this, p, fn](int32_t eid) { fn(eid, *p); });
+          Defer([p, fn](int32_t eid) { fn(eid, *p); });
         }
         w_.Nulls(nulls + capacity - static_cast<int32_t>(list->size()));
       });
