@@ -7,6 +7,7 @@ namespace ts::bench {
 const std::vector<BenchEntry>& AllBenchmarks() {
   static const std::vector<BenchEntry> all = {
       {"core", "engine tick with 2,000 objects (update, sequence, repeating call each)", BenchCore},
+      {"save", "save files of a 50-tank, 100-card profile: load and save times", BenchSave},
   };
   return all;
 }
