@@ -29,5 +29,6 @@ int RunBenchmark(const std::string& name, const BenchArgs& args);
 int BenchCore(const BenchArgs& args);
 int BenchPhysics(const BenchArgs& args);
 int BenchNav(const BenchArgs& args);
+int BenchSave(const BenchArgs& args);
 
 }  // namespace ts::bench

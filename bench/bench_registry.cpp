@@ -10,6 +10,7 @@ const std::vector<BenchEntry>& AllBenchmarks() {
       {"physics", "physics step (200 kinematic tanks, 10 dynamic bodies, 300 trigger projectiles), rays, overlaps",
        BenchPhysics},
       {"nav", "navmesh bake and cached load of a 100 x 100 arena, 200 agents chasing a target for 60 s", BenchNav},
+      {"save", "save files of a 50-tank, 100-card profile: load and save times", BenchSave},
   };
   return all;
 }

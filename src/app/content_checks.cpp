@@ -6,6 +6,7 @@
 #include "content/content_check.h"
 #include "content/json_reader.h"
 #include "platform/physics/layers.h"
+#include "profile/profile_content.h"
 
 namespace ts {
 
@@ -21,6 +22,13 @@ ContentChecks AllContentChecks() {
   checks.Add("arenas", [](const std::filesystem::path& dir) {
     for (const Arena& a : LoadAllArenas(dir)) CheckArenaBakes(a);
   });
+  checks.Add("tanks.json", [](const std::filesystem::path& dir) { LoadTankCatalogue(dir); });
+  checks.Add("upgrade_prices.json", [](const std::filesystem::path& dir) { LoadUpgradePrices(dir); });
+  checks.Add("chests.json", [](const std::filesystem::path& dir) { LoadChests(dir); });
+  checks.Add("passive_skills.json", [](const std::filesystem::path& dir) { LoadPassiveSkills(dir); });
+  checks.Add("levels.json", [](const std::filesystem::path& dir) { LoadLevels(dir); });
+  checks.Add("new_player.json", [](const std::filesystem::path& dir) { LoadNewPlayer(dir); });
+  checks.Add("profile references", [](const std::filesystem::path& dir) { LoadProfileContent(dir); });
   return checks;
 }
 
