@@ -30,5 +30,6 @@ int BenchCore(const BenchArgs& args);
 int BenchPhysics(const BenchArgs& args);
 int BenchNav(const BenchArgs& args);
 int BenchSave(const BenchArgs& args);
+int BenchRender(const BenchArgs& args);
 
 }  // namespace ts::bench
