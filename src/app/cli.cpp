@@ -26,6 +26,11 @@ int Main(int argc, char** argv) {
   content->require_subcommand(1);
   auto* contentCheck = content->add_subcommand("check", "validate all authored content");
 
+  auto* save = app.add_subcommand("save", "the player profile as JSON");
+  save->require_subcommand(1);
+  auto* saveShow = save->add_subcommand("show", "print the three save files as one JSON object");
+  auto* saveWrite = save->add_subcommand("write", "write the save files from a JSON object on standard input");
+  for (auto* c : {save, saveShow, saveWrite}) c->fallthrough();
   auto* demo = app.add_subcommand("demo", "the visual demonstration (window; headless without a display)");
   DemoOptions demoOpts;
   demo->add_option("--tanks", demoOpts.show.tanks, "tanks driving")->check(CLI::Range(0, 5000));
@@ -63,6 +68,8 @@ int Main(int argc, char** argv) {
 
   if (*demo) return RunDemo(opts, demoOpts, std::cout, std::cerr);
   if (*contentCheck) return RunContentCheck(std::cout, std::cerr);
+  if (*saveShow) return RunSaveShow(opts, std::cout, std::cerr);
+  if (*saveWrite) return RunSaveWrite(opts, std::cin, std::cout, std::cerr);
   if (*bench) {
     std::vector<std::string> rest = bench->remaining();
     if (benchList || rest.empty()) {
