@@ -1,7 +1,7 @@
 #include "app/demo_run.h"
 
+#include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cmath>
 #include <iomanip>
 #include <iostream>
@@ -15,6 +15,9 @@
 #include "platform/render/gl_backend.h"
 #include "platform/render/render_system.h"
 #include "platform/scene_manager.h"
+#include "platform/ui/input_system.h"
+#include "platform/ui/script_player.h"
+#include "platform/ui/ui_system.h"
 
 namespace ts {
 
@@ -23,10 +26,38 @@ double Seconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-uint64_t FrameLimit(const GlobalOptions& opts, uint64_t fallback) {
+uint64_t FrameLimit(const GlobalOptions& opts, uint64_t fallback, const ScriptPlayer* script) {
   if (opts.frames) return static_cast<uint64_t>(*opts.frames);
   if (opts.seconds) return static_cast<uint64_t>(std::ceil(*opts.seconds * 60.0 - 1e-6));
+  // A script without a limit runs at least to its last line.
+  if (script) return std::max<uint64_t>(std::min<uint64_t>(fallback, 600), script->lastFrame());
   return fallback;
+}
+
+// Loads --script into the engine; false (with the message written) when it is bad.
+bool AddScript(const GlobalOptions& opts, Engine& engine, ScriptPlayer** player, std::ostream& err) {
+  *player = nullptr;
+  if (!opts.script) return true;
+  std::string error;
+  std::unique_ptr<ScriptPlayer> script = ScriptPlayer::Load(*opts.script, &error);
+  if (!script) {
+    err << error << "\n";
+    return false;
+  }
+  *player = &engine.AddSystem(std::move(script));
+  return true;
+}
+
+// The script's outcome after the run: 1 when lines failed or were never reached.
+int ScriptOutcome(const ScriptPlayer* player, Engine& engine, std::ostream& err) {
+  if (!player) return 0;
+  if (!player->done() && !engine.display().quitRequested)
+    err << "script: " << player->remaining() << " line(s) after the last frame were not played\n";
+  if (!player->errors().empty()) {
+    err << "script: " << player->errors().size() << " line(s) failed\n";
+    return 1;
+  }
+  return 0;
 }
 
 void PrintSummary(std::ostream& out, const char* mode, const Engine& engine) {
@@ -43,14 +74,18 @@ int RunDemoHeadless(const GlobalOptions& opts, const DemoOptions& demo, std::ost
     return 2;
   }
   Engine engine(EngineConfig{.seed = opts.seed, .dataDir = ResolveDataDir(opts.dataDir)});
-  engine.AddSystem(std::make_unique<RenderSystem>());
+  RenderSystem& render = engine.AddSystem(std::make_unique<RenderSystem>());
   engine.AddSystem(std::make_unique<AudioSystem>(true));
+  UiSystems ui = InstallUi(engine);
+  render.SetUiSource(&ui.ui);
+  ScriptPlayer* player = nullptr;
+  if (!AddScript(opts, engine, &player, err)) return 2;
   RegisterShowcase(engine, demo.show);
   engine.scenes().LoadScene("Showcase");
-  const uint64_t limit = FrameLimit(opts, 600);
+  const uint64_t limit = FrameLimit(opts, 600, player);
   while (engine.frameCount() < limit && !engine.display().quitRequested) engine.Tick(1.0f / 60.0f);
   if (!demo.quiet) PrintSummary(out, "headless", engine);
-  return 0;
+  return ScriptOutcome(player, engine, err);
 }
 
 DemoOutcome RunDemoWindowed(const GlobalOptions& opts, const DemoOptions& demo, std::ostream& out, std::ostream& err,
@@ -82,13 +117,20 @@ DemoOutcome RunDemoWindowed(const GlobalOptions& opts, const DemoOptions& demo, 
   window->UpdateDisplay(engine.display());
   RenderSystem& render = engine.AddSystem(std::make_unique<RenderSystem>(std::move(gl)));
   engine.AddSystem(std::make_unique<AudioSystem>(!demo.show.sound));
-  InputSink sink = [](const InputEvent&) {};
+  UiSystems ui = InstallUi(engine);
+  render.SetUiSource(&ui.ui);
+  InputSink sink = [&ui](const InputEvent& e) { ui.input.Queue(e); };
+  ScriptPlayer* player = nullptr;
+  if (!AddScript(opts, engine, &player, err)) {
+    if (exitCode) *exitCode = 2;
+    return DemoOutcome::Failed;
+  }
   RegisterShowcase(engine, demo.show);
   engine.scenes().LoadScene("Showcase");
   if (!demo.quiet) out << "demo window " << engine.display().width << "x" << engine.display().height << " on "
                        << window->rendererName() << "\n";
 
-  const uint64_t limit = FrameLimit(opts, UINT64_MAX);
+  const uint64_t limit = FrameLimit(opts, UINT64_MAX, player);
   double cpu = 0, glTime = 0, t0 = 0;
   uint64_t measured = 0;
   const double start = Seconds();
@@ -121,6 +163,7 @@ DemoOutcome RunDemoWindowed(const GlobalOptions& opts, const DemoOptions& demo, 
     timings->renderer = window->rendererName();
   }
   if (!demo.quiet) PrintSummary(out, "window", engine);
+  if (exitCode) *exitCode = ScriptOutcome(player, engine, err);
   return DemoOutcome::Ran;
 }
 

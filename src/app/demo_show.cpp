@@ -1,5 +1,7 @@
 #include "app/demo_show.h"
 
+#include "app/demo_panel.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -156,6 +158,7 @@ void RegisterShowcase(Engine& engine, const ShowcaseSettings& s) {
     st->muzzle = &parts.muzzle->transform();
     st->shellTemplate = shell;
     st->muzzleFlash = flash;
+    AddTankBar(engine, *tank);
     engine.RegisterTemplate("ShowTank" + std::to_string(k), tank);
   }
 
@@ -224,6 +227,7 @@ void RegisterShowcase(Engine& engine, const ShowcaseSettings& s) {
     tether->startWidth = tether->endWidth = 0.2f;
     tether->startColor = Color(0.4f, 1, 0.9f, 0.9f);
     tether->endColor = Color(1, 0.4f, 0.9f, 0.9f);
+    BuildDemoPanel(engine);
     GameObject* music = engine.CreateObject("Music");
     auto* src = music->AddComponent<AudioSource>();
     if (AudioSystem* audio = AudioSystem::Current(); audio && s.sound) {
