@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "app/commands.h"
+#include "app/demo_run.h"
 #include "app/demo_scene.h"
 #include "content/json_reader.h"
 #include "platform/files.h"
@@ -77,9 +78,13 @@ int RunPlay(const GlobalOptions& opts, std::ostream& out, std::ostream& err) {
   if ((!display || !*display) && (!wayland || !*wayland)) {
     out << "no display available (DISPLAY and WAYLAND_DISPLAY are not set); running the headless demonstration "
            "instead\n";
-  } else {
-    out << "this build has no window yet; running the headless demonstration instead\n";
+    return RunHeadless(opts, out, err);
   }
+  // Until the battle exists, the window shows the visual demonstration.
+  std::string why;
+  int code = 0;
+  if (RunDemoWindowed(opts, DemoOptions{}, out, err, &why, nullptr, &code) != DemoOutcome::NoWindow) return code;
+  out << "cannot open a window (" << why << "); running the headless demonstration instead\n";
   return RunHeadless(opts, out, err);
 }
 

@@ -5,22 +5,23 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 #include "platform/log.h"
 
 #include "platform/render/system_allocations.h"
 
 namespace {
-bool gGlWindowOpened = false;
+bool gSystemLibrariesStarted = false;
 }  // namespace
 
 #if defined(__SANITIZE_ADDRESS__)
-extern "C" int __lsan_is_turned_off() { return gGlWindowOpened ? 1 : 0; }
+extern "C" int __lsan_is_turned_off() { return gSystemLibrariesStarted ? 1 : 0; }
 #endif
 
 namespace ts {
 
-void NoteGlWindowOpened() { gGlWindowOpened = true; }
+void NoteSystemLibrariesStarted() { gSystemLibrariesStarted = true; }
 
 namespace {
 std::string Lower(const char* s) {
@@ -37,7 +38,17 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowConfig& cfg, std::string*
   };
   SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  NoteSystemLibrariesStarted();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail("cannot start SDL video");
+  // Without a display SDL falls back to drivers that show nothing; those only on request
+  // (SDL_VIDEODRIVER=offscreen renders without any display, which tests may want).
+  const std::string driver = Lower(SDL_GetCurrentVideoDriver());
+  const char* requested = std::getenv("SDL_VIDEODRIVER");
+  if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") && !(requested && Lower(requested) == driver)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    if (error) *error = "SDL found only its '" + driver + "' video driver, which shows nothing";
+    return nullptr;
+  }
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
     Log::Warning(std::string("game controllers unavailable: ") + SDL_GetError());
   if (!cfg.controllerMappings.empty() && SDL_GameControllerAddMappingsFromFile(cfg.controllerMappings.c_str()) < 0)
@@ -56,7 +67,6 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowConfig& cfg, std::string*
   w->window_ = SDL_CreateWindow(cfg.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, cfg.width,
                                 cfg.height, flags);
   if (!w->window_) return fail("cannot open a window");
-  NoteGlWindowOpened();
   w->context_ = SDL_GL_CreateContext(w->window_);
   if (!w->context_) return fail("cannot create an OpenGL ES 3.0 context");
   if (epoxy_gl_version() < 30) {
