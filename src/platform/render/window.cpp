@@ -64,6 +64,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowConfig& cfg, std::string*
   if (cfg.resizable) flags |= SDL_WINDOW_RESIZABLE;
   if (cfg.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   std::unique_ptr<SdlWindow> w(new SdlWindow());
+  w->started_ = true;  // from here the destructor shuts SDL video down again
   w->window_ = SDL_CreateWindow(cfg.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, cfg.width,
                                 cfg.height, flags);
   if (!w->window_) return fail("cannot open a window");
@@ -80,7 +81,10 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowConfig& cfg, std::string*
   return w;
 }
 
+std::unique_ptr<SdlWindow> SdlWindow::Detached() { return std::unique_ptr<SdlWindow>(new SdlWindow()); }
+
 SdlWindow::~SdlWindow() {
+  if (!started_) return;  // detached: SDL was never started
   for (auto& [id, c] : controllers_) SDL_GameControllerClose(static_cast<SDL_GameController*>(c));
   if (context_) SDL_GL_DeleteContext(context_);
   if (window_) SDL_DestroyWindow(window_);
@@ -131,7 +135,7 @@ void SdlWindow::HandleEvent(const SDL_Event& e, DisplayState& d, const InputSink
   auto emit = [&](InputEvent ev) {
     if (sink) sink(ev);
   };
-  int ww = 1, wh = 1;
+  int ww = static_cast<int>(static_cast<float>(d.width) / d.pixelScale), wh = static_cast<int>(static_cast<float>(d.height) / d.pixelScale);
   if (window_) SDL_GetWindowSize(window_, &ww, &wh);
   auto mousePos = [&](int x, int y) {
     return Vector2{static_cast<float>(x) * d.pixelScale, static_cast<float>(wh - y) * d.pixelScale};

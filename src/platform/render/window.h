@@ -33,6 +33,9 @@ class SdlWindow {
   /// Opens the window and its context; nullptr with `error` when there is no display,
   /// no GLES 3.0 or SDL fails.
   static std::unique_ptr<SdlWindow> Open(const WindowConfig& config, std::string* error);
+  /// No window: only converts events (HandleEvent), with the window size taken from the
+  /// display state. For tests with synthetic events.
+  static std::unique_ptr<SdlWindow> Detached();
   ~SdlWindow();
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
@@ -61,6 +64,7 @@ class SdlWindow {
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
   bool fullscreen_ = false;
+  bool started_ = false;
   int maxFps_ = 0;
   uint64_t lastCounter_ = 0, startCounter_ = 0;
   std::map<int64_t, int> fingers_;  // SDL finger id -> our pointer id (lowest free)
