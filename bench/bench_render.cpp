@@ -1,6 +1,6 @@
 // Frames per second of the visual demonstration in a window (llvmpipe under Xvfb here)
 // and the CPU time per frame spent outside GL, with many tanks and trails; plus the
-// same scene's frame time with the null renderer.
+// same scene's frame time with the null renderer (widgets included).
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -13,6 +13,7 @@
 #include "platform/render/effects.h"
 #include "platform/render/render_system.h"
 #include "platform/scene_manager.h"
+#include "platform/ui/ui_system.h"
 
 namespace ts::bench {
 
@@ -36,8 +37,9 @@ int BenchRender(const BenchArgs& args) {
   int trails = 0;
   {
     Engine engine(EngineConfig{.seed = args.seed});
-    engine.AddSystem(std::make_unique<RenderSystem>());
+    RenderSystem& render = engine.AddSystem(std::make_unique<RenderSystem>());
     engine.AddSystem(std::make_unique<AudioSystem>(true));
+    render.SetUiSource(&InstallUi(engine).ui);
     RegisterShowcase(engine, demo.show);
     engine.scenes().LoadScene("Showcase");
     engine.RunFrames(120);

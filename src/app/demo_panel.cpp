@@ -33,12 +33,17 @@ Text* Label(Engine& engine, const char* name, Transform& parent, Vector2 anchor,
 }
 }  // namespace
 
-void DemoPanel::Update() {
+void DemoPanel::Start() { InvokeRepeating("RefreshStats", 0, 0.25f); }
+
+void DemoPanel::RefreshStats() {
   if (stats) {
     ShowcaseStats s = CountShowcase(gameObject().engine());
     stats->text = "tanks " + std::to_string(s.tanks) + "   shells " + std::to_string(s.shells) + "\nshots " +
                   std::to_string(s.shots) + "   particles " + std::to_string(s.particles);
   }
+}
+
+void DemoPanel::Update() {
   if (reload) reload->fillAmount = std::fmod(Time::time(), 2.0f) / 2.0f;
 }
 

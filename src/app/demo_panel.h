@@ -18,10 +18,13 @@ class DemoPanel : public Behaviour<DemoPanel> {
   Ref<Image> reload;
   int salvos = 0;
 
+  void Start() override;
   void Update() override;
   /// The button's click: every tank fires at once and the label changes.
   void Salvo();
-  static constexpr MethodEntry<DemoPanel> kMethods[] = {{"Salvo", &DemoPanel::Salvo}};
+  void RefreshStats();
+  static constexpr MethodEntry<DemoPanel> kMethods[] = {{"Salvo", &DemoPanel::Salvo},
+                                                        {"RefreshStats", &DemoPanel::RefreshStats}};
 };
 
 /// Builds the panel's canvas in the active scene.

@@ -40,12 +40,14 @@ RenderSystem::RenderSystem(std::unique_ptr<RenderBackend> backend)
 void RenderSystem::AfterFixedStep(Engine& engine) {
   ++step_;
   if (!interpolate) return;
-  for (GameObject* go : engine.AllObjects()) {
-    if (!go->activeInHierarchy() || !go->GetComponent<RenderComponent>()) continue;
-    const Transform& t = go->transform();
-    Pose& p = poses_[t.id().packed()];
-    Vector3 pos = t.position();
-    Quaternion rot = t.rotation();
+  // The objects drawn last frame; one created since has no pose yet and is drawn where
+  // it is.
+  for (ObjectId id : drawn_) {
+    auto* t = dynamic_cast<Transform*>(engine.Resolve(id));
+    if (!t) continue;
+    Pose& p = poses_[id.packed()];
+    Vector3 pos = t->position();
+    Quaternion rot = t->rotation();
     if (p.seenStep + 1 != step_) {
       p.prevPos = pos;
       p.prevRot = rot;
@@ -55,7 +57,7 @@ void RenderSystem::AfterFixedStep(Engine& engine) {
     }
     p.currPos = pos;
     p.currRot = rot;
-    p.version = t.version();
+    p.version = t->version();
     p.seenStep = step_;
   }
 }
@@ -79,6 +81,7 @@ void RenderSystem::OnObjectDestroyed(Engine&, GameObject& obj) { poses_.erase(ob
 void RenderSystem::Render(Engine& engine, float alpha) {
   double t0 = Now();
   frame_.Clear();
+  drawn_.clear();
   frame_.width = engine.display().width;
   frame_.height = engine.display().height;
   const float dt = engine.deltaTime();
@@ -100,6 +103,7 @@ void RenderSystem::Render(Engine& engine, float alpha) {
           Vector3 pos;
           Quaternion rot;
           InterpolatedPose(go->transform(), alpha, pos, rot);
+          drawn_.push_back(go->transform().id());
           frame_.meshes.push_back({Matrix4::TRS(pos, rot, go->transform().lossyScale()), mr->mesh, mr->material,
                                    mr->castShadows && !mr->material->transparent});
           break;
@@ -109,6 +113,7 @@ void RenderSystem::Render(Engine& engine, float alpha) {
           Vector3 pos;
           Quaternion rot;
           InterpolatedPose(go->transform(), alpha, pos, rot);
+          drawn_.push_back(go->transform().id());
           Vector3 s = go->transform().lossyScale();
           float yaw = rot.eulerAngles().y;
           frame_.sprites.push_back({Matrix4::TRS(pos + Vector3{0, gs->height, 0}, Quaternion::Euler(0, yaw, 0),

@@ -7,6 +7,9 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
+
+#include "platform/object.h"
 
 #include "platform/engine_system.h"
 #include "platform/frontend.h"
@@ -55,6 +58,7 @@ class RenderSystem final : public EngineSystem, public ScreenshotTaker {
   UiDrawSource* ui_ = nullptr;
   RenderFrame frame_;
   std::unordered_map<uint64_t, Pose> poses_;
+  std::vector<ObjectId> drawn_;  // transforms of the mesh renderers and sprites drawn last
   uint64_t step_ = 0;
   double buildSeconds_ = 0, backendSeconds_ = 0;
 };
