@@ -11,6 +11,7 @@
 #include "platform/render/render_components.h"
 #include "platform/render/tank_model.h"
 #include "platform/scene_manager.h"
+#include "platform/ui/input_system.h"
 
 namespace ts {
 
@@ -76,6 +77,12 @@ void ShowTank::Fire() {
   if (auto* anim = gameObject().GetComponentInChildren<Animator>()) anim->SetTrigger("Shoot");
   PlaySound(*this, "shot", 0.15f);
   ++shots;
+}
+
+void ShowCameraKeys::Update() {
+  if (Input::GetKeyDown("o"))
+    if (auto* cam = gameObject().GetComponent<Camera>()) cam->orthographic = !cam->orthographic;
+  if (Input::backPressed()) gameObject().engine().display().quitRequested = true;
 }
 
 void RegisterShowcase(Engine& engine, const ShowcaseSettings& s) {
@@ -167,7 +174,10 @@ void RegisterShowcase(Engine& engine, const ShowcaseSettings& s) {
     GameObject* cam = engine.CreateObject("Main Camera");
     cam->transform().SetPosition({0, s.arenaHalfSize * 1.55f, -s.arenaHalfSize * 1.05f});
     cam->transform().SetRotation(Quaternion::Euler(56, 0, 0));
-    cam->AddComponent<Camera>()->fieldOfView = 55;
+    auto* camera = cam->AddComponent<Camera>();
+    camera->fieldOfView = 55;
+    camera->orthographicSize = s.arenaHalfSize * 0.95f;
+    cam->AddComponent<ShowCameraKeys>();
     GameObject* light = engine.CreateObject("Sun");
     light->transform().SetRotation(Quaternion::Euler(55, -35, 0));
     light->AddComponent<Light>();

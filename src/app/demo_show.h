@@ -53,6 +53,13 @@ class ShowTank : public Behaviour<ShowTank> {
   bool moving_ = false;
 };
 
+/// Keys of the demonstration: "o" switches the camera between perspective and
+/// orthographic, Escape (the back action) quits.
+class ShowCameraKeys : public Behaviour<ShowCameraKeys> {
+ public:
+  void Update() override;
+};
+
 /// Registers the scene "Showcase" and its templates.
 void RegisterShowcase(Engine& engine, const ShowcaseSettings& settings);
 

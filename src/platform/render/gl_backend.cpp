@@ -36,7 +36,7 @@ void main() {
     float t = max((w.y - 0.015) / max(-uLightDir.y, 0.05), 0.0);
     w.xyz += uLightDir * t;
   }
-  vNormal = mat3(uModel) * aNormal;
+  vNormal = transpose(inverse(mat3(uModel))) * aNormal;  // right under non-uniform scale
   vLocal = aPos;
   vWorld = w.xyz;
   gl_Position = uViewProj * w;
