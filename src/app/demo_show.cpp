@@ -89,7 +89,7 @@ void RegisterShowcase(Engine& engine, const ShowcaseSettings& s) {
   // Explosion: a fast burst of sparks and a slower fireball.
   GameObject* boom = engine.CreateTemplate("ShowExplosion");
   auto* sparks = boom->AddComponent<ParticleSystem>();
-  sparks->burstCount = 24;
+  sparks->emission.burstCount = 24;
   sparks->startSpeed = 9;
   sparks->startLifetime = 0.45f;
   sparks->startSize = 0.25f;
@@ -98,7 +98,7 @@ void RegisterShowcase(Engine& engine, const ShowcaseSettings& s) {
   sparks->duration = 0.1f;
   GameObject* fire = engine.CreateObject("Fire", &boom->transform());
   auto* fireball = fire->AddComponent<ParticleSystem>();
-  fireball->burstCount = 10;
+  fireball->emission.burstCount = 10;
   fireball->startSpeed = 2;
   fireball->startLifetime = 0.9f;
   fireball->startSize = 1.6f;
@@ -140,7 +140,7 @@ void RegisterShowcase(Engine& engine, const ShowcaseSettings& s) {
     auto* flash = parts.muzzle->AddComponent<ParticleSystem>();
     flash->playOnAwake = false;
     flash->shape = ParticleShape::Cone;
-    flash->burstCount = 8;
+    flash->emission.burstCount = 8;
     flash->startSpeed = 6;
     flash->startLifetime = 0.12f;
     flash->startSize = 0.5f;
@@ -223,8 +223,8 @@ void RegisterShowcase(Engine& engine, const ShowcaseSettings& s) {
     aura->looping = true;
     aura->shape = ParticleShape::Ring;
     aura->shapeRadius = 3.3f;
-    aura->burstCount = 0;
-    aura->rateOverTime = 40;
+    aura->emission.burstCount = 0;
+    aura->emission.rateOverTime = 40;
     aura->startSpeed = 3;
     aura->startLifetime = 0.8f;
     aura->startSize = 0.35f;

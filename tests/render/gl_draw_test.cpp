@@ -125,5 +125,41 @@ TEST_F(GlDrawTest, MeshSeenThroughTheCameraWithShadowOnTheGround) {
   EXPECT_LT(shadow.r, ground.r - 30);
 }
 
+TEST_F(GlDrawTest, HpTicksAndAlphaFadeComeFromTheMaterialProperties) {
+  frame_.camera.position = {0, 10, 0};
+  frame_.camera.rotation = Quaternion::Euler(90, 0, 0);
+  frame_.camera.orthographic = true;
+  frame_.camera.orthographicSize = 5;
+  frame_.light.shadows = false;
+  auto bar = std::make_shared<Material>("bar", Color(0, 1, 0));
+  bar->unlit = true;
+  bar->SetInt("_hp", 400);  // four segments
+  frame_.meshes.push_back({Matrix4::TRS({0, 0, 2}, Quaternion::identity(), {8, 0.2f, 1}), Meshes::Box(), bar, false});
+  auto ghost = std::make_shared<Material>("ghost", Color(1, 0, 0));
+  ghost->unlit = true;
+  ghost->SetTextureOffset("_Alpha", {0, -1});  // faded out
+  frame_.meshes.push_back({Matrix4::TRS({-2, 0, -2}, Quaternion::identity(), {2, 0.2f, 2}), Meshes::Box(), ghost, false});
+  auto shown = std::make_shared<Material>("shown", Color(1, 0, 0));
+  shown->unlit = true;
+  shown->SetTextureOffset("_Alpha", {0, 0});
+  frame_.meshes.push_back({Matrix4::TRS({2, 0, -2}, Quaternion::identity(), {2, 0.2f, 2}), Meshes::Box(), shown, false});
+
+  testing::PngImage img = Draw();
+  ASSERT_TRUE(img.ok()) << img.error();
+  const int k = 24;  // pixels per world unit
+  const int row = 120 + 2 * k;
+  int dark = 0, green = 0;
+  for (int x = 160 - 4 * k + 3; x < 160 + 4 * k - 3; ++x) {
+    testing::Rgb p = img.AtBottomLeft(x, row);
+    if (p.g > 200) ++green;
+    else if (p.g > 20 && p.g < 100) ++dark;
+  }
+  EXPECT_GT(green, 150);
+  EXPECT_GE(dark, 3) << "three ticks between four segments";
+  EXPECT_LE(dark, 12);
+  EXPECT_LT(img.AtBottomLeft(160 - 2 * k, 120 - 2 * k).r, 30) << "_Alpha y = -1: invisible";
+  EXPECT_GT(img.AtBottomLeft(160 + 2 * k, 120 - 2 * k).r, 240) << "_Alpha y = 0: shown";
+}
+
 }  // namespace
 }  // namespace ts

@@ -24,12 +24,12 @@ class RenderTest : public testing::EngineFixture {
 TEST_F(RenderTest, BurstEffectPlaysItsDurationThenStopsByItself) {
   GameObject* go = engine->CreateObject("Boom");
   auto* ps = go->AddComponent<ParticleSystem>();
-  ps->burstCount = 10;
+  ps->emission.burstCount = 10;
   ps->duration = 0.5f;
   ps->startLifetime = 0.3f;
   ps->lifetimeJitter = 0;
   EXPECT_TRUE(ps->isPlaying()) << "plays on awake";
-  ps->Stop(true);
+  ps->Stop(true, true);
   ps->Play();
   EXPECT_EQ(ps->particleCount(), 10);
   Seconds(0.4f);
@@ -52,12 +52,12 @@ TEST_F(RenderTest, LoopingEmissionKeepsARateUntilStoppedAndPausesWithTime) {
   GameObject* go = engine->CreateObject("Aura");
   auto* ps = go->AddComponent<ParticleSystem>();
   ps->looping = true;
-  ps->burstCount = 0;
-  ps->rateOverTime = 50;
+  ps->emission.burstCount = 0;
+  ps->emission.rateOverTime = 50;
   ps->duration = 0.25f;
   ps->startLifetime = 10;
   ps->lifetimeJitter = 0;
-  ps->Stop(true);
+  ps->Stop(true, true);
   ps->Play();
   Seconds(1.0f);
   EXPECT_NEAR(ps->particleCount(), 50, 3);
@@ -66,11 +66,33 @@ TEST_F(RenderTest, LoopingEmissionKeepsARateUntilStoppedAndPausesWithTime) {
   Seconds(1.0f);
   EXPECT_EQ(ps->particleCount(), before) << "effects run on game time";
   engine->SetTimeScale(1);
-  ps->Stop(true);
+  ps->Stop(true, true);
   EXPECT_EQ(ps->particleCount(), 0);
   EXPECT_FALSE(ps->isPlaying());
   Seconds(0.5f);
   EXPECT_EQ(ps->particleCount(), 0);
+}
+
+TEST_F(RenderTest, StoppingAnEffectStopsItsChildrenUnlessAskedNotTo) {
+  GameObject* flame = engine->CreateObject("Flame");
+  GameObject* smoke = engine->CreateObject("Smoke", &flame->transform());
+  for (GameObject* go : {flame, smoke}) {
+    auto* ps = go->AddComponent<ParticleSystem>();
+    ps->looping = true;
+    ps->emission.rateOverTime = 30;
+  }
+  auto* root = flame->GetComponent<ParticleSystem>();
+  auto* child = smoke->GetComponent<ParticleSystem>();
+  root->Stop(false);
+  EXPECT_FALSE(root->isEmitting());
+  EXPECT_TRUE(child->isEmitting());
+  root->Play();
+  root->Stop();
+  EXPECT_FALSE(child->isEmitting());
+  EXPECT_TRUE(child->isPlaying()) << "its particles fade out";
+  root->Clear();
+  Frames(1);
+  EXPECT_FALSE(child->isPlaying());
 }
 
 TEST_F(RenderTest, ParticleCountRespectsItsCap) {
@@ -203,11 +225,11 @@ TEST_F(RenderTest, TankCopiesShareTheTemplateMaterialAndPartsFollowTheRoot) {
   auto rb = b->GetComponentsInChildren<MeshRenderer>();
   ASSERT_GE(ra.size(), 5u);
   ASSERT_EQ(ra.size(), rb.size());
-  parts.bodyMaterial->SetInt("_hp", 30);
-  EXPECT_EQ(ra[0]->material->GetInt("_hp"), 30);
+  parts.bodyMaterial->SetInt("_hp", 300);
+  EXPECT_EQ(ra[0]->material->GetInt("_hp"), 300);
   EXPECT_EQ(ra[0]->material.get(), rb[0]->material.get());
-  parts.bodyMaterial->SetTextureOffset("_Alpha", {0.5f, 0});
-  EXPECT_FLOAT_EQ(rb[0]->material->GetTextureOffset("_Alpha").x, 0.5f);
+  parts.bodyMaterial->SetTextureOffset("_Alpha", {0, -0.5f});
+  EXPECT_FLOAT_EQ(rb[0]->material->GetTextureOffset("_Alpha").y, -0.5f);
   // The muzzle sits ahead of the turret and turns with it.
   Transform* turret = b->transform().Find("Turret");
   Transform* muzzle = b->transform().Find("Turret/Gun/Muzzle");

@@ -13,18 +13,39 @@ namespace ts {
 // random sequence (headless and windowed runs of a seed stay identical).
 void ParticleSystem::Awake() {
   rng_.Seed(0x5eed ^ id().packed());
-  if (playOnAwake && !gameObject().isTemplate()) Play();
+  if (playOnAwake && !gameObject().isTemplate()) PlaySelf();
 }
 
-void ParticleSystem::Play() {
+template <class Fn>
+void ParticleSystem::ForTree(bool withChildren, Fn fn) {
+  if (!withChildren) {
+    fn(*this);
+    return;
+  }
+  for (ParticleSystem* ps : gameObject().GetComponentsInChildren<ParticleSystem>(true)) fn(*ps);
+}
+
+void ParticleSystem::Play(bool withChildren) {
+  ForTree(withChildren, [](ParticleSystem& p) { p.PlaySelf(); });
+}
+
+void ParticleSystem::Stop(bool withChildren, bool clear) {
+  ForTree(withChildren, [clear](ParticleSystem& p) { p.StopSelf(clear); });
+}
+
+void ParticleSystem::Clear(bool withChildren) {
+  ForTree(withChildren, [](ParticleSystem& p) { p.particles_.clear(); });
+}
+
+void ParticleSystem::PlaySelf() {
   playing_ = true;
   emitting_ = true;
   cycleTime_ = 0;
   emitCarry_ = 0;
-  if (emissionEnabled && burstCount > 0) Emit(burstCount);
+  if (emission.enabled && emission.burstCount > 0) Emit(emission.burstCount);
 }
 
-void ParticleSystem::Stop(bool clear) {
+void ParticleSystem::StopSelf(bool clear) {
   emitting_ = false;
   if (clear) {
     particles_.clear();
@@ -93,8 +114,8 @@ void ParticleSystem::Simulate(float dt) {
   if (emitting_) {
     float remaining = std::max(0.0f, duration - cycleTime_);
     float step = std::min(dt, remaining);
-    if (emissionEnabled && rateOverTime > 0) {
-      emitCarry_ += rateOverTime * step;
+    if (emission.enabled && emission.rateOverTime > 0) {
+      emitCarry_ += emission.rateOverTime * step;
       int n = static_cast<int>(emitCarry_);
       emitCarry_ -= static_cast<float>(n);
       Emit(n);
@@ -103,7 +124,7 @@ void ParticleSystem::Simulate(float dt) {
     if (cycleTime_ >= duration) {
       if (looping) {
         cycleTime_ = std::fmod(cycleTime_, std::max(duration, 1e-4f));
-        if (emissionEnabled && burstCount > 0) Emit(burstCount);
+        if (emission.enabled && emission.burstCount > 0) Emit(emission.burstCount);
       } else {
         emitting_ = false;
       }

@@ -44,18 +44,22 @@ class ParticleSystem : public Behaviour<ParticleSystem, RenderComponent> {
   bool worldSpace = true;      // particles stay where they were born when the object moves
   int maxParticles = 256;
   // --- emission ---
-  bool emissionEnabled = true;
-  float rateOverTime = 0;      // particles per second during the cycle
-  int burstCount = 20;         // emitted at the start of each cycle
+  struct EmissionModule {
+    bool enabled = true;
+    float rateOverTime = 0;    // particles per second during the cycle
+    int burstCount = 20;       // emitted at the start of each cycle
+  } emission;
   // --- shape ---
   ParticleShape shape = ParticleShape::Sphere;
   float shapeRadius = 0.1f;
   float coneAngle = 25;        // degrees around the object's forward
 
-  void Play();
+  /// Starts a cycle (restarting one that runs), on this system and, withChildren, on
+  /// the particle systems of its descendants.
+  void Play(bool withChildren = true);
   /// Stops emitting; live particles fade out unless `clear`.
-  void Stop(bool clear = false);
-  void Clear() { particles_.clear(); }
+  void Stop(bool withChildren = true, bool clear = false);
+  void Clear(bool withChildren = true);
   void Emit(int count);
   /// Playing: emitting or with live particles.
   bool isPlaying() const { return playing_ && (emitting_ || !particles_.empty()); }
@@ -69,10 +73,14 @@ class ParticleSystem : public Behaviour<ParticleSystem, RenderComponent> {
   void Simulate(float dt);
 
   void Awake() override;
-  void OnDisable() override { Stop(true); }
+  void OnDisable() override { StopSelf(true); }
   const char* typeName() const override { return "ParticleSystem"; }
 
  private:
+  void PlaySelf();
+  void StopSelf(bool clear);
+  template <class Fn>
+  void ForTree(bool withChildren, Fn fn);
   Vector3 EmitterPoint(Vector3& dir);
   std::vector<Particle> particles_;
   bool playing_ = false;

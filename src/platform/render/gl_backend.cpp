@@ -62,14 +62,22 @@ out vec4 frag;
 float hash(vec2 p) { return fract(sin(dot(p, vec2(12.9898, 78.233))) * 43758.5453); }
 void main() {
   if (uShadow > 0.5) { frag = vec4(0.0, 0.0, 0.0, uShadowStrength); return; }
-  if (uAlphaOffset.y > 0.0 && hash(floor(vWorld.xz * 8.0)) < uAlphaOffset.y) discard;
+  // "_Alpha" y: -1 invisible .. 0 fully shown (a dithered fade, so opaque parts fade too).
+  float shown = clamp(1.0 + uAlphaOffset.y, 0.0, 1.0);
+  if (shown < 1.0 && hash(floor(gl_FragCoord.xy * 0.5)) >= shown) discard;
   vec3 base = uColor.rgb;
   float pattern = 1.0;
   if (uTexture == 1) pattern = 0.78 + 0.22 * step(0.5, fract((vLocal.x + vLocal.z) * 4.0 + uAlphaOffset.x));
   else if (uTexture == 2) pattern = 0.86 + 0.14 * mod(floor(vWorld.x * 0.5) + floor(vWorld.z * 0.5), 2.0);
   else if (uTexture == 3) pattern = 0.9 + 0.1 * hash(floor(vWorld.xz * 2.0));
   base *= pattern;
-  base *= mix(vec3(0.22, 0.18, 0.16), vec3(1.0), uHp);
+  // "_hp": one segment of the bar per 100 points, divided by dark ticks along local x.
+  float segs = uHp / 100.0;
+  if (segs > 1.0) {
+    float x = (vLocal.x + 0.5) * segs;
+    float d = min(fract(x), 1.0 - fract(x)) / segs;
+    if (d < 0.006) base *= 0.25;
+  }
   vec3 c = base;
   if (uUnlit == 0) {
     float d = max(dot(normalize(vNormal), -uLightDir), 0.0);
@@ -351,8 +359,7 @@ struct GlRenderBackend::Impl {
           glUniform4f(uColor, mat.color.r, mat.color.g, mat.color.b, mat.color.a);
           glUniform1i(uUnlit, mat.unlit ? 1 : 0);
           glUniform1i(uTexture, TextureKind(mat.texture));
-          float hp = mat.HasInt("_hp") ? std::clamp(static_cast<float>(mat.GetInt("_hp")) / 100.0f, 0.0f, 1.0f) : 1.0f;
-          glUniform1f(uHp, hp);
+          glUniform1f(uHp, static_cast<float>(std::clamp(mat.GetInt("_hp"), 0, 10000)));
           Vector2 off = mat.GetTextureOffset("_Alpha");
           glUniform2f(uAlphaOffset, off.x, off.y);
         }

@@ -1,8 +1,10 @@
 #pragma once
 // A material shared by any number of renderers: changing it changes them all (the game
 // flashes every part of a tank by writing one material). Named properties are read by
-// the shaders that know them: "_hp" (an integer the damage tint reads, 0 = none) and
-// the texture offset "_Alpha" (x scrolls the stripe pattern, y is the opacity cut).
+// the shaders that know them: "_hp" (an integer, health points of a health bar: the bar
+// is divided into one segment per 100 points along its local x; 0 or absent: plain) and
+// the texture offset "_Alpha" (x scrolls the stripe pattern; y fades the surface from
+// -1 invisible to 0 fully shown).
 #include <map>
 #include <memory>
 #include <string>

@@ -24,7 +24,6 @@ TankParts BuildTankModel(Engine& engine, GameObject& root, const TankLook& look)
   TankParts parts;
   const float s = look.scale;
   parts.bodyMaterial = std::make_shared<Material>("TankBody", look.body);
-  parts.bodyMaterial->SetInt("_hp", 100);
   auto trackMat = std::make_shared<Material>("TankTracks", look.tracks);
   trackMat->texture = "stripes";
   auto gunMat = std::make_shared<Material>("TankGun", look.gun);
