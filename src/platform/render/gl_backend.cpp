@@ -22,21 +22,21 @@ namespace {
 const char* kMeshVs = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
+layout(location = 2) in mat4 aModel;  // per instance (locations 2..5)
 uniform mat4 uViewProj;
-uniform mat4 uModel;
 uniform vec3 uLightDir;
 uniform float uShadow;
 out vec3 vNormal;
 out vec3 vLocal;
 out vec3 vWorld;
 void main() {
-  vec4 w = uModel * vec4(aPos, 1.0);
+  vec4 w = aModel * vec4(aPos, 1.0);
   if (uShadow > 0.5) {
     // Flatten onto the ground along the light.
     float t = max((w.y - 0.015) / max(-uLightDir.y, 0.05), 0.0);
     w.xyz += uLightDir * t;
   }
-  vNormal = transpose(inverse(mat3(uModel))) * aNormal;  // right under non-uniform scale
+  vNormal = transpose(inverse(mat3(aModel))) * aNormal;  // right under non-uniform scale
   vLocal = aPos;
   vWorld = w.xyz;
   gl_Position = uViewProj * w;
@@ -267,11 +267,14 @@ struct GlRenderBackend::Impl {
   GLuint meshProg = 0, spriteProg = 0, effectProg = 0;
   GLuint spriteVao = 0, spriteVbo = 0, effectVao = 0, effectVbo = 0;
   GLuint atlasTex = 0;
+  GLuint instanceVbo = 0;
+  std::vector<const MeshItem*> order;
+  std::vector<float> instances;
   std::unordered_map<const Mesh*, GpuMesh> meshes;
   std::vector<SpriteVertex> sprites;
   std::vector<GlyphQuad> glyphs;
   // mesh program uniforms
-  GLint uViewProj = -1, uModel = -1, uLightDir = -1, uShadow = -1, uColor = -1, uLightColor = -1, uAmbient = -1,
+  GLint uViewProj = -1, uLightDir = -1, uShadow = -1, uColor = -1, uLightColor = -1, uAmbient = -1,
         uUnlit = -1, uTexture = -1, uHp = -1, uAlphaOffset = -1, uShadowStrength = -1;
   GLint uSpriteMatrix = -1, uAtlas = -1, uEffectViewProj = -1;
 
@@ -337,6 +340,7 @@ struct GlRenderBackend::Impl {
     sprites.clear();
   }
 
+  // Items sharing a mesh and a material are drawn as one instanced call.
   void DrawMeshes(const RenderFrame& f, const Matrix4& vp, bool shadows) {
     glUseProgram(meshProg);
     glUniformMatrix4fv(uViewProj, 1, GL_FALSE, vp.m);
@@ -347,25 +351,50 @@ struct GlRenderBackend::Impl {
     glUniform3f(uAmbient, f.light.ambient.r, f.light.ambient.g, f.light.ambient.b);
     glUniform1f(uShadow, shadows ? 1.0f : 0.0f);
     glUniform1f(uShadowStrength, f.light.shadowStrength);
-    for (int pass = 0; pass < 2; ++pass) {  // opaque, then transparent
-      if (shadows && pass == 1) break;
-      for (const MeshItem& m : f.meshes) {
-        if (shadows && !m.castShadows) continue;
-        if (!shadows && m.material->transparent != (pass == 1)) continue;
-        GpuMesh& g = Upload(m.mesh);
-        glUniformMatrix4fv(uModel, 1, GL_FALSE, m.world.m);
-        if (!shadows) {
-          const Material& mat = *m.material;
-          glUniform4f(uColor, mat.color.r, mat.color.g, mat.color.b, mat.color.a);
-          glUniform1i(uUnlit, mat.unlit ? 1 : 0);
-          glUniform1i(uTexture, TextureKind(mat.texture));
-          glUniform1f(uHp, static_cast<float>(std::clamp(mat.GetInt("_hp"), 0, 10000)));
-          Vector2 off = mat.GetTextureOffset("_Alpha");
-          glUniform2f(uAlphaOffset, off.x, off.y);
-        }
-        glBindVertexArray(g.vao);
-        glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
+    order.clear();
+    for (const MeshItem& m : f.meshes)
+      if (!shadows || m.castShadows) order.push_back(&m);
+    // Opaque first, then transparent; runs of one mesh and one material (a shadow
+    // needs only the mesh).
+    std::stable_sort(order.begin(), order.end(), [shadows](const MeshItem* a, const MeshItem* b) {
+      if (a->material->transparent != b->material->transparent) return !a->material->transparent;
+      if (a->mesh.get() != b->mesh.get()) return a->mesh.get() < b->mesh.get();
+      return !shadows && a->material.get() < b->material.get();
+    });
+    instances.resize(order.size() * 16);
+    for (size_t i = 0; i < order.size(); ++i) std::copy_n(order[i]->world.m, 16, instances.data() + i * 16);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(float)), instances.data(),
+                 GL_STREAM_DRAW);
+    for (size_t start = 0; start < order.size();) {
+      const MeshItem& first = *order[start];
+      size_t end = start + 1;
+      while (end < order.size() && order[end]->mesh == first.mesh &&
+             (shadows || order[end]->material == first.material) &&
+             order[end]->material->transparent == first.material->transparent)
+        ++end;
+      if (shadows && first.material->transparent) break;
+      GpuMesh& g = Upload(first.mesh);
+      if (!shadows) {
+        const Material& mat = *first.material;
+        glUniform4f(uColor, mat.color.r, mat.color.g, mat.color.b, mat.color.a);
+        glUniform1i(uUnlit, mat.unlit ? 1 : 0);
+        glUniform1i(uTexture, TextureKind(mat.texture));
+        glUniform1f(uHp, static_cast<float>(std::clamp(mat.GetInt("_hp"), 0, 10000)));
+        Vector2 off = mat.GetTextureOffset("_Alpha");
+        glUniform2f(uAlphaOffset, off.x, off.y);
       }
+      glBindVertexArray(g.vao);
+      glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+      for (int c = 0; c < 4; ++c) {
+        const auto offset = (start * 16 + static_cast<size_t>(c) * 4) * sizeof(float);
+        glEnableVertexAttribArray(static_cast<GLuint>(2 + c));
+        glVertexAttribPointer(static_cast<GLuint>(2 + c), 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
+                              reinterpret_cast<void*>(offset));
+        glVertexAttribDivisor(static_cast<GLuint>(2 + c), 1);
+      }
+      glDrawElementsInstanced(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(end - start));
+      start = end;
     }
     glBindVertexArray(0);
   }
@@ -464,7 +493,6 @@ bool GlRenderBackend::Init(std::string* error) {
   if (!I.effectProg) return false;
   auto loc = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
   I.uViewProj = loc(I.meshProg, "uViewProj");
-  I.uModel = loc(I.meshProg, "uModel");
   I.uLightDir = loc(I.meshProg, "uLightDir");
   I.uShadow = loc(I.meshProg, "uShadow");
   I.uColor = loc(I.meshProg, "uColor");
@@ -479,6 +507,7 @@ bool GlRenderBackend::Init(std::string* error) {
   I.uAtlas = loc(I.spriteProg, "uAtlas");
   I.uEffectViewProj = loc(I.effectProg, "uViewProj");
 
+  glGenBuffers(1, &I.instanceVbo);
   glGenVertexArrays(1, &I.spriteVao);
   glGenBuffers(1, &I.spriteVbo);
   glBindVertexArray(I.spriteVao);
