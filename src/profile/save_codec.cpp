@@ -35,7 +35,7 @@ struct Failure {
 
 class Mapper {
  public:
-  explicit Mapper(const Graph& g) : g_(g) {}
+  explicit Mapper(const Graph& g) : g_(g), norm_(g.classes.size()) {}
 
   [[noreturn]] void Fail(ErrorCode code, const Object* at, std::string msg) const {
     throw Failure{Error{code, at ? at->offset : 0, std::move(msg)}};
@@ -52,12 +52,21 @@ class Mapper {
     if (o.kind != Object::Kind::Class) return false;
     const ClassInfo& ci = g_.ClassOf(o);
     if (ci.system || ci.name != name) return false;
+    auto known = ourLibrary_.find(ci.libraryId);
+    if (known != ourLibrary_.end()) return known->second;
+    static const std::string kOurs = NormalizeTypeName(kSaveLibraryName);
     auto lib = g_.libraries.find(ci.libraryId);
-    return lib != g_.libraries.end() && NormalizeTypeName(lib->second) == NormalizeTypeName(kSaveLibraryName);
+    bool ours = lib != g_.libraries.end() && NormalizeTypeName(lib->second) == kOurs;
+    ourLibrary_.emplace(ci.libraryId, ours);
+    return ours;
   }
 
   bool IsSystemClass(const Object& o, const std::string& normalizedName) const {
-    return o.kind == Object::Kind::Class && NormalizeTypeName(g_.ClassOf(o).name) == normalizedName;
+    if (o.kind != Object::Kind::Class) return false;
+    // Many objects share one class description: normalise each description once.
+    auto& n = norm_[o.classIndex];
+    if (!n) n = NormalizeTypeName(g_.ClassOf(o).name);
+    return *n == normalizedName;
   }
 
   const Value* FindMember(const Object& o, std::string_view name) const {
@@ -147,13 +156,15 @@ class Mapper {
       if (!key) Fail(ErrorCode::BadValue, kv, "dictionary key is null");
       int32_t value = Int(*kv, "value");
       if (!seen.insert(*key).second) Fail(ErrorCode::BadValue, kv, "dictionary key \"" + *key + "\" appears twice");
-      map.Set(*key, value);
+      map.AppendNew(std::move(*key), value);
     }
     return map;
   }
 
  private:
   const Graph& g_;
+  mutable std::vector<std::optional<std::string>> norm_;
+  mutable std::unordered_map<int32_t, bool> ourLibrary_;
 };
 
 template <class T, class Fn>
