@@ -29,7 +29,8 @@ struct PointerEventData {
   int pointerId = 0;  // -1 mouse, finger ids from 0, 1000+ the test driver
   Vector2 position;
   Vector2 pressPosition;
-  Vector2 delta;
+  Vector2 delta;         // since the previous event of this pointer
+  bool dragging = false; // moved since it went down
 };
 
 struct SequenceHandle {
@@ -41,6 +42,13 @@ enum CallbackBits : uint32_t {
   kCbUpdate = 1u << 0,
   kCbFixedUpdate = 1u << 1,
   kCbLateUpdate = 1u << 2,
+  // Pointer handlers the class overrides: the widget layer sends a pointer event to the
+  // nearest object up the hierarchy that handles it (so a drag on a button inside a
+  // scroll view reaches the scroll view).
+  kCbPointerDown = 1u << 3,
+  kCbPointerUp = 1u << 4,
+  kCbDrag = 1u << 5,
+  kCbPointerClick = 1u << 6,
 };
 
 class Component : public Object {
@@ -131,6 +139,30 @@ constexpr bool OverridesLateUpdate() {
     return !std::is_same_v<decltype(&S::LateUpdate), void (Component::*)()>;
   else return true;
 }
+template <class S>
+constexpr bool OverridesPointerDown() {
+  if constexpr (requires { &S::OnPointerDown; })
+    return !std::is_same_v<decltype(&S::OnPointerDown), void (Component::*)(const PointerEventData&)>;
+  else return true;
+}
+template <class S>
+constexpr bool OverridesPointerUp() {
+  if constexpr (requires { &S::OnPointerUp; })
+    return !std::is_same_v<decltype(&S::OnPointerUp), void (Component::*)(const PointerEventData&)>;
+  else return true;
+}
+template <class S>
+constexpr bool OverridesDrag() {
+  if constexpr (requires { &S::OnDrag; })
+    return !std::is_same_v<decltype(&S::OnDrag), void (Component::*)(const PointerEventData&)>;
+  else return true;
+}
+template <class S>
+constexpr bool OverridesPointerClick() {
+  if constexpr (requires { &S::OnPointerClick; })
+    return !std::is_same_v<decltype(&S::OnPointerClick), void (Component::*)(const PointerEventData&)>;
+  else return true;
+}
 std::string DemangledName(const char* mangled);
 }  // namespace detail
 
@@ -161,6 +193,10 @@ class Behaviour : public Base {
     if constexpr (detail::OverridesUpdate<Self>()) m |= kCbUpdate;
     if constexpr (detail::OverridesFixedUpdate<Self>()) m |= kCbFixedUpdate;
     if constexpr (detail::OverridesLateUpdate<Self>()) m |= kCbLateUpdate;
+    if constexpr (detail::OverridesPointerDown<Self>()) m |= kCbPointerDown;
+    if constexpr (detail::OverridesPointerUp<Self>()) m |= kCbPointerUp;
+    if constexpr (detail::OverridesDrag<Self>()) m |= kCbDrag;
+    if constexpr (detail::OverridesPointerClick<Self>()) m |= kCbPointerClick;
     return m;
   }
 

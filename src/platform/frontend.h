@@ -43,9 +43,9 @@ enum class InputEventType {
 /// Pointer ids: -1 the mouse, 0.. fingers, 1000.. the test driver.
 struct InputEvent {
   InputEventType type;
-  std::string key;
+  std::string key{};
   int pointerId = -1;
-  Vector2 position;  // pixels, origin bottom-left
+  Vector2 position{};  // pixels, origin bottom-left
   float value = 0;
 };
 

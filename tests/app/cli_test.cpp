@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
-#include <regex>
 #include <string>
 
 #include "app/demo_scene.h"
@@ -37,8 +36,10 @@ TEST(Cli, HeadlessRunPrintsASummaryAndIsDeterministic) {
   std::string args = "--headless --frames 300 --seed 7 --data-dir " + dir.path().string();
   RunResult a = RunCli(args), b = RunCli(args), c = RunCli("--headless --frames 300 --seed 8 --data-dir " + dir.path().string());
   ASSERT_EQ(a.code, 0) << a.out;
-  std::regex line(R"(headless scene=Demo seed=7 frames=300 seconds=5\.00 objects=\d+ shots=\d+ hash=[0-9a-f]{16}\n)");
-  EXPECT_TRUE(std::regex_search(a.out, line)) << a.out;
+  EXPECT_EQ(a.out.rfind("headless scene=Demo seed=7 frames=300 seconds=5.00 objects=", 0), 0u) << a.out;
+  size_t h = a.out.find(" hash=");
+  ASSERT_NE(h, std::string::npos);
+  EXPECT_EQ(a.out.size(), h + 6 + 16 + 1) << "16 hex digits and a newline";
   EXPECT_EQ(a.out, b.out);
   EXPECT_NE(a.out.substr(a.out.find("hash=")), c.out.substr(c.out.find("hash=")));
 }

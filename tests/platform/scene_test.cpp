@@ -33,10 +33,11 @@ class SceneTest : public EngineFixture {
   SceneManager& sm() { return engine->scenes(); }
   std::vector<std::pair<std::string, LoadSceneMode>> loaded;
   int token = 0;
+  // Members, not locals: the survivor is destroyed with the engine after the test body.
+  bool survivorDestroyed = false, oldDestroyed = false;
 };
 
 TEST_F(SceneTest, SingleLoadReplacesScenesButKeepsSurvivors) {
-  bool survivorDestroyed = false, oldDestroyed = false;
   GameObject* keep = engine->CreateObject("Profile");
   keep->AddComponent<Marker>()->destroyedFlag = &survivorDestroyed;
   engine->DontDestroyOnLoad(keep);

@@ -1,0 +1,90 @@
+#pragma once
+// Plays an input script: one event per line, `FRAME VERB ARGS`, so anything on screen can
+// be driven as a person would, headless or in a window.
+//
+//   120 key down w            key names as the input system's (SDL's, lower case)
+//   180 key up w
+//   200 pointer down 0.5 0.8  screen fractions 0..1 from the top-left corner
+//   205 pointer move 0.6 0.8
+//   210 pointer up            (optionally X Y; else where the pointer last was)
+//   240 press NAME            press and release the widget whose object is named NAME
+//   250 axis leftx 0.7        gamepad axis, -1..1
+//   300 screenshot out.png    after the frame is drawn; needs a renderer
+//   600 quit                  after the frame
+//
+// FRAME counts the engine's frames from 1 (0 means the first frame). Blank lines and lines
+// starting with '#' are skipped. Lines may come in any frame order; lines of one frame run
+// in file order, except that presses run before that frame's pointer events are dispatched.
+// The pointer is the test driver's (pointer id 1000).
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine_system.h"
+#include "platform/vector.h"
+
+namespace ts {
+
+class Engine;
+
+enum class ScriptVerb { KeyDown, KeyUp, PointerDown, PointerMove, PointerUp, Press, Axis, Screenshot, Quit };
+
+struct ScriptCommand {
+  int line = 0;            // 1-based line in the file
+  uint64_t frame = 0;
+  ScriptVerb verb = ScriptVerb::Quit;
+  std::string arg;         // key, widget name, axis name or file
+  Vector2 point;           // pointer: fractions from the top-left
+  bool hasPoint = false;
+  float value = 0;         // axis
+};
+
+struct ScriptParseResult {
+  std::vector<ScriptCommand> commands;  // sorted by frame, file order within a frame
+  std::string error;                    // "" when the whole script is valid
+};
+
+/// Parses a script; the first bad line gives an error naming `sourceName`, the line number
+/// and the line.
+ScriptParseResult ParseScript(std::string_view text, std::string_view sourceName);
+
+class ScriptPlayer : public EngineSystem {
+ public:
+  static constexpr int kOrder = 110;     // before the input system reads its queue
+  static constexpr int kPointerId = 1000;
+  static constexpr uint64_t kMaxFrame = 100'000'000;
+
+  ScriptPlayer(std::vector<ScriptCommand> commands, std::string sourceName);
+  /// Reads and parses a script file; nullptr with `error` set when it cannot.
+  static std::unique_ptr<ScriptPlayer> Load(const std::filesystem::path& file, std::string* error);
+
+  int order() const override { return kOrder; }
+  void BeginFrame(Engine& engine) override;
+  void EndFrame(Engine& engine) override;
+
+  bool done() const { return next_ >= commands_.size(); }
+  size_t remaining() const { return commands_.size() - next_; }
+  /// Frame of the last command (0 for an empty script).
+  uint64_t lastFrame() const { return commands_.empty() ? 0 : commands_.back().frame; }
+  /// Commands that failed while playing (a press of a missing widget, a screenshot without
+  /// a renderer), one line each naming the script line; also logged as errors.
+  const std::vector<std::string>& errors() const { return errors_; }
+
+ private:
+  void Fail(const ScriptCommand& c, const std::string& what);
+  bool RunsAtEnd(const ScriptCommand& c) const {
+    return c.verb == ScriptVerb::Screenshot || c.verb == ScriptVerb::Quit;
+  }
+
+  std::vector<ScriptCommand> commands_;
+  std::string source_;
+  size_t next_ = 0;          // first command not yet run
+  std::vector<const ScriptCommand*> atEnd_;  // this frame's screenshot and quit lines
+  Vector2 lastPointer_{0.5f, 0.5f};
+  std::vector<std::string> errors_;
+};
+
+}  // namespace ts

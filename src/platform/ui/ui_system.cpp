@@ -1,0 +1,267 @@
+#include "platform/ui/ui_system.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/input_system.h"
+#include "platform/ui/scroll_rect.h"
+
+namespace ts {
+
+namespace {
+
+struct Group {
+  GameObject* root;
+  const Canvas* canvas;
+  bool world;
+  int sortingOrder;
+  size_t seq;
+  bool hasParent;
+  UiLayout parentLayout;
+  UiEmitContext ctx;
+  bool blocks;
+};
+
+std::optional<UiRect> Intersect(const std::optional<UiRect>& a, const UiRect& b) {
+  if (!a) return b;
+  float x0 = std::max(a->x, b.x), y0 = std::max(a->y, b.y);
+  float x1 = std::min(a->x + a->width, b.x + b.width), y1 = std::min(a->y + a->height, b.y + b.height);
+  return UiRect{x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+}  // namespace
+
+void UiSystem::Collect(std::vector<Drawable>& out) const {
+  out.clear();
+  Engine& engine = Engine::Get();
+  std::vector<Group> groups;
+  size_t seq = 0;
+  for (Canvas* c : engine.FindObjectsOfType<Canvas>()) {
+    if (!c->enabled() || !c->isRootCanvas()) continue;
+    Group g{&c->gameObject(), c, c->renderMode == RenderMode::WorldSpace, c->sortingOrder, seq++, false, {}, {}, true};
+    if (g.world) g.ctx.worldAnchor = c->transform().position();
+    groups.push_back(g);
+  }
+
+  struct Item {
+    size_t group;
+    std::vector<Drawable> drawables;
+  };
+  std::vector<Item> items;
+
+  auto visit = [&](auto& self, GameObject& go, size_t gi, const UiLayout* parent, UiEmitContext ctx, bool blocks,
+                   bool isRoot, std::vector<Drawable>& sink) -> void {
+    if (!go.activeInHierarchy()) return;
+    if (!isRoot) {
+      if (const Canvas* nested = go.GetComponent<Canvas>(); nested && nested->enabled() && nested->overrideSorting) {
+        Group ng = groups[gi];
+        ng.root = &go;
+        ng.canvas = nested;
+        ng.sortingOrder = nested->sortingOrder;
+        ng.seq = seq++;
+        ng.hasParent = parent != nullptr;
+        if (parent) ng.parentLayout = *parent;
+        ng.ctx = ctx;
+        ng.blocks = blocks;
+        groups.push_back(ng);
+        return;
+      }
+    }
+    UiLayout layout;
+    if (const RectTransform* rt = go.GetComponent<RectTransform>()) layout = rt->ComputeLayout(parent);
+    else if (parent) layout = *parent;
+    else return;  // a root needs a RectTransform
+    for (const auto& comp : go.components()) {
+      if (auto* cg = dynamic_cast<const CanvasGroup*>(comp.get()); cg && cg->enabled()) {
+        ctx.alpha *= std::clamp(cg->alpha, 0.0f, 1.0f);
+        if (!cg->blocksRaycasts) blocks = false;
+      } else if (auto* m = dynamic_cast<const RectMask2D*>(comp.get()); m && m->enabled()) {
+        ctx.clip = Intersect(ctx.clip, layout.screen);
+      }
+    }
+    for (const auto& comp : go.components()) {
+      if (auto* gr = dynamic_cast<Graphic*>(comp.get()); gr && gr->enabled())
+        sink.push_back({gr, layout, ctx, blocks, layout.world});
+    }
+    for (Transform* ch : go.transform().children()) self(self, ch->gameObject(), gi, &layout, ctx, blocks, false, sink);
+  };
+
+  for (size_t gi = 0; gi < groups.size(); ++gi) {  // groups may grow while visiting
+    Group g = groups[gi];
+    Item item{gi, {}};
+    visit(visit, *g.root, gi, g.hasParent ? &g.parentLayout : nullptr, g.ctx, g.blocks, true, item.drawables);
+    items.push_back(std::move(item));
+  }
+  std::stable_sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+    const Group& ga = groups[a.group];
+    const Group& gb = groups[b.group];
+    if (ga.world != gb.world) return ga.world;  // world-space first (drawn under)
+    if (ga.sortingOrder != gb.sortingOrder) return ga.sortingOrder < gb.sortingOrder;
+    return ga.seq < gb.seq;
+  });
+  for (auto& it : items)
+    for (auto& d : it.drawables) out.push_back(std::move(d));
+}
+
+const UiDrawList& UiSystem::DrawList() {
+  Collect(scratch_);
+  list_.cmds.clear();
+  for (const Drawable& d : scratch_) {
+    if (d.ctx.alpha <= 0) continue;
+    d.graphic->Emit(list_, d.layout, d.ctx);
+  }
+  return list_;
+}
+
+GameObject* UiSystem::Raycast(Vector2 p) {
+  Collect(scratch_);
+  for (auto it = scratch_.rbegin(); it != scratch_.rend(); ++it) {
+    const Drawable& d = *it;
+    if (d.world || !d.blocksRaycasts || !d.graphic->raycastTarget) continue;
+    if (!d.layout.screen.Contains(p)) continue;
+    if (d.ctx.clip && !d.ctx.clip->Contains(p)) continue;
+    return &d.graphic->gameObject();
+  }
+  return nullptr;
+}
+
+namespace {
+
+// Nearest object from `go` up the hierarchy with an active component handling `bit`.
+GameObject* FindHandler(GameObject* go, uint32_t bit) {
+  for (Transform* t = go ? &go->transform() : nullptr; t; t = t->parent()) {
+    GameObject& o = t->gameObject();
+    for (const auto& c : o.components())
+      if ((c->callbackMask() & bit) && c->isActiveAndEnabled()) return &o;
+  }
+  return nullptr;
+}
+
+ObjectId IdOf(GameObject* go) { return go ? go->id() : ObjectId{}; }
+
+// Calls `fn` on every active component of the object that handles `bit`. The list is
+// taken first: a callback may add components or destroy the object.
+template <class Fn>
+void Send(ObjectId target, uint32_t bit, Fn fn) {
+  auto* go = dynamic_cast<GameObject*>(detail::ResolveObject(target));
+  if (!go) return;
+  std::vector<ObjectId> ids;
+  for (const auto& c : go->components())
+    if (c->callbackMask() & bit) ids.push_back(c->id());
+  for (ObjectId id : ids) {
+    auto* c = dynamic_cast<Component*>(detail::ResolveObject(id));
+    if (c && c->isActiveAndEnabled()) fn(*c);
+  }
+}
+
+}  // namespace
+
+void UiSystem::Dispatch(const InputEvent& e) {
+  PointerEventData data;
+  data.pointerId = e.pointerId;
+  data.position = e.position;
+  switch (e.type) {
+    case InputEventType::PointerDown: {
+      if (pointers_.count(e.pointerId)) return;  // already down
+      GameObject* hit = Raycast(e.position);
+      PointerState st;
+      st.position = st.pressPosition = e.position;
+      st.pressTarget = IdOf(FindHandler(hit, kCbPointerDown | kCbPointerUp));
+      st.clickTarget = IdOf(FindHandler(hit, kCbPointerClick));
+      st.dragTarget = IdOf(FindHandler(hit, kCbDrag));
+      pointers_[e.pointerId] = st;
+      data.pressPosition = e.position;
+      Send(st.pressTarget, kCbPointerDown, [&](Component& c) { c.OnPointerDown(data); });
+      break;
+    }
+    case InputEventType::PointerMove: {
+      auto it = pointers_.find(e.pointerId);
+      if (it == pointers_.end()) return;  // hovering: no widget uses it
+      PointerState& st = it->second;
+      data.delta = e.position - st.position;
+      data.pressPosition = st.pressPosition;
+      st.position = e.position;
+      if (data.delta == Vector2{}) return;
+      st.dragging = true;
+      data.dragging = true;
+      ObjectId drag = st.dragTarget;
+      Send(drag, kCbDrag, [&](Component& c) { c.OnDrag(data); });
+      break;
+    }
+    case InputEventType::PointerUp: {
+      auto it = pointers_.find(e.pointerId);
+      if (it == pointers_.end()) return;
+      PointerState st = it->second;
+      pointers_.erase(it);
+      data.delta = e.position - st.position;
+      data.pressPosition = st.pressPosition;
+      data.dragging = st.dragging;
+      if (data.delta != Vector2{} && st.dragTarget.valid()) {
+        Send(st.dragTarget, kCbDrag, [&](Component& c) { c.OnDrag(data); });
+        data.delta = {};
+      }
+      Send(st.pressTarget, kCbPointerUp, [&](Component& c) { c.OnPointerUp(data); });
+      if (st.clickTarget.valid()) {
+        GameObject* upHit = Raycast(e.position);
+        if (IdOf(FindHandler(upHit, kCbPointerClick)) == st.clickTarget)
+          Send(st.clickTarget, kCbPointerClick, [&](Component& c) { c.OnPointerClick(data); });
+      }
+      break;
+    }
+    default: break;
+  }
+}
+
+std::string UiSystem::Press(std::string_view name) {
+  Engine& engine = Engine::Get();
+  GameObject* target = nullptr;
+  for (GameObject* go : engine.AllObjects())
+    if (go->name == name && go->activeInHierarchy() && go->GetComponent<RectTransform>()) {
+      target = go;
+      break;
+    }
+  if (!target) return "no active widget named \"" + std::string(name) + "\"";
+  GameObject* down = FindHandler(target, kCbPointerDown | kCbPointerUp);
+  GameObject* click = FindHandler(target, kCbPointerClick);
+  if (!down && !click) return "widget \"" + std::string(name) + "\" takes no presses";
+  UiRect r = target->GetComponent<RectTransform>()->screenRect();
+  PointerEventData data;
+  data.pointerId = kPressPointerId;
+  data.position = data.pressPosition = {r.x + r.width / 2, r.y + r.height / 2};
+  ObjectId downId = IdOf(down), clickId = IdOf(click);
+  Send(downId, kCbPointerDown, [&](Component& c) { c.OnPointerDown(data); });
+  Send(downId, kCbPointerUp, [&](Component& c) { c.OnPointerUp(data); });
+  Send(clickId, kCbPointerClick, [&](Component& c) { c.OnPointerClick(data); });
+  return "";
+}
+
+void UiSystem::BeginFrame(Engine& engine) {
+  // A screen canvas's scale is its scale factor, as game code reads it from the canvas
+  // object's Transform.
+  for (Canvas* c : engine.FindObjectsOfType<Canvas>()) {
+    if (c->renderMode != RenderMode::ScreenSpaceOverlay || !c->isRootCanvas()) continue;
+    float s = c->scaleFactor();
+    Vector3 want{s, s, 1};
+    if (c->transform().localScale() != want) c->transform().SetLocalScale(want);
+  }
+  InputSystem* input = engine.GetSystem<InputSystem>();
+  if (!input) return;
+  for (const InputEvent& e : input->pointerEvents()) Dispatch(e);
+  for (const InputEvent& e : input->pressEvents()) {
+    std::string err = Press(e.key);
+    if (!err.empty()) Log::Error("press: " + err);
+  }
+}
+
+UiSystems InstallUi(Engine& engine) {
+  InputSystem* input = engine.GetSystem<InputSystem>();
+  if (!input) input = &engine.AddSystem(std::make_unique<InputSystem>());
+  UiSystem* ui = engine.GetSystem<UiSystem>();
+  if (!ui) ui = &engine.AddSystem(std::make_unique<UiSystem>());
+  return {*input, *ui};
+}
+
+}  // namespace ts

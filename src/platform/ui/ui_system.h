@@ -1,0 +1,84 @@
+#pragma once
+// The widget layer's system: it dispatches the frame's pointer events to widgets and
+// builds the draw list the renderer draws.
+//
+// Draw order, back to front: world-space canvases, then screen-space canvases, each group
+// by sorting order (ties: the order canvases were created), and within a canvas depth
+// first in sibling order (a later sibling draws over an earlier one). A nested canvas with
+// overrideSorting starts a group of its own.
+//
+// Pointer events: a press hits the topmost graphic under the pointer whose raycastTarget
+// is set (inside any RectMask2D above it, with no CanvasGroup above blocking raycasts);
+// world-space canvases take no pointer events. From the object hit, each event goes to the
+// nearest object up the hierarchy with a component that handles it: down and up to the
+// press handler, drags to the drag handler, and a click when the pointer goes up over the
+// same click handler it went down on. Each pointer id (mouse, every finger, the test
+// driver) is tracked on its own; one control that must follow a single finger keeps the
+// finger's id and ignores the others (PointerEventData::pointerId).
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine_system.h"
+#include "platform/frontend.h"
+#include "platform/object.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/rect_transform.h"
+
+namespace ts {
+
+class Engine;
+class GameObject;
+class InputSystem;
+
+class UiSystem : public EngineSystem, public UiDrawSource {
+ public:
+  static constexpr int kOrder = 90;  // after the InputSystem
+  static constexpr int kPressPointerId = 1001;  // pointer id of Press()
+  int order() const override { return kOrder; }
+
+  /// Updates the screen canvases' scale and dispatches the input system's pointer and
+  /// press events of this frame.
+  void BeginFrame(Engine& engine) override;
+  /// Rebuilt from the widgets' current state on every call.
+  const UiDrawList& DrawList() override;
+
+  /// Sends one pointer event (position in pixels, origin bottom-left) now.
+  void Dispatch(const InputEvent& e);
+  /// Presses and releases (with a click) the widget of the first active object named
+  /// `name`, at its centre, whatever covers it. Returns "" or what went wrong.
+  std::string Press(std::string_view name);
+  /// The object whose graphic a pointer at `screen` hits, or nullptr.
+  GameObject* Raycast(Vector2 screen);
+  /// Pointers currently down (mouse, fingers, test driver).
+  size_t activePointerCount() const { return pointers_.size(); }
+
+ private:
+  struct Drawable {
+    Graphic* graphic;
+    UiLayout layout;
+    UiEmitContext ctx;
+    bool blocksRaycasts;
+    bool world;
+  };
+  struct PointerState {
+    Vector2 position, pressPosition;
+    ObjectId pressTarget, clickTarget, dragTarget;
+    bool dragging = false;
+  };
+  void Collect(std::vector<Drawable>& out) const;
+
+  std::map<int, PointerState> pointers_;
+  UiDrawList list_;
+  std::vector<Drawable> scratch_;
+};
+
+struct UiSystems {
+  InputSystem& input;
+  UiSystem& ui;
+};
+/// The engine's InputSystem and UiSystem, added when missing.
+UiSystems InstallUi(Engine& engine);
+
+}  // namespace ts
