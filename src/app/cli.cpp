@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "app/commands.h"
+#include "app/demo_run.h"
 #include "bench/bench.h"
 
 namespace ts {
@@ -30,6 +31,16 @@ int Main(int argc, char** argv) {
   auto* saveShow = save->add_subcommand("show", "print the three save files as one JSON object");
   auto* saveWrite = save->add_subcommand("write", "write the save files from a JSON object on standard input");
   for (auto* c : {save, saveShow, saveWrite}) c->fallthrough();
+  auto* demo = app.add_subcommand("demo", "the visual demonstration (window; headless without a display)");
+  DemoOptions demoOpts;
+  demo->add_option("--tanks", demoOpts.show.tanks, "tanks driving")->check(CLI::Range(0, 5000));
+  demo->add_option("--trails", demoOpts.show.trails, "shells with trails in flight on average")->check(CLI::Range(0, 20000));
+  demo->add_flag("--fullscreen", demoOpts.window.fullscreen, "start fullscreen (F11 toggles)");
+  demo->add_flag("!--no-vsync", demoOpts.window.vsync, "do not wait for the display's refresh");
+  demo->add_option("--max-fps", demoOpts.window.maxFps, "frame-rate cap, 0 for none")->check(CLI::Range(0, 1000));
+  demo->add_option("--controller-mappings", demoOpts.window.controllerMappings, "SDL game controller mapping file");
+  demo->add_flag("!--no-sound", demoOpts.show.sound, "no audio");
+  demo->fallthrough();
 
   auto* bench = app.add_subcommand("bench", "run a named benchmark headless: bench NAME [options]");
   bool benchList = false;
@@ -55,6 +66,7 @@ int Main(int argc, char** argv) {
   }
   if (!script.empty()) opts.script = script;
 
+  if (*demo) return RunDemo(opts, demoOpts, std::cout, std::cerr);
   if (*contentCheck) return RunContentCheck(std::cout, std::cerr);
   if (*saveShow) return RunSaveShow(opts, std::cout, std::cerr);
   if (*saveWrite) return RunSaveWrite(opts, std::cin, std::cout, std::cerr);

@@ -374,6 +374,23 @@ void Engine::DontDestroyOnLoad(GameObject* obj) {
   }
 }
 
+bool Engine::IsDestroyPending(const GameObject& obj) const {
+  if (obj.destroying_) return true;
+  for (const PendingDestroy& p : pendingDestroy_) {
+    if (p.dueNs > timeNs_) continue;
+    for (const Transform* t = &obj.transform(); t; t = t->parent())
+      if (p.id == t->gameObject().id()) return true;
+  }
+  return false;
+}
+
+bool Engine::IsDestroyPending(const Component& c) const {
+  if (c.destroying_) return true;
+  for (const PendingDestroy& p : pendingDestroy_)
+    if (p.dueNs <= timeNs_ && p.id == c.id()) return true;
+  return c.owner_ && IsDestroyPending(*c.owner_);
+}
+
 void Engine::ProcessDestroys() {
   if (pendingDestroy_.empty()) return;
   // Destroy what is due in request order; OnDestroy may ask for more, which waits for
