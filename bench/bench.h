@@ -27,5 +27,6 @@ const std::vector<BenchEntry>& AllBenchmarks();
 int RunBenchmark(const std::string& name, const BenchArgs& args);
 
 int BenchCore(const BenchArgs& args);
+int BenchUi(const BenchArgs& args);
 
 }  // namespace ts::bench

@@ -7,6 +7,7 @@ namespace ts::bench {
 const std::vector<BenchEntry>& AllBenchmarks() {
   static const std::vector<BenchEntry> all = {
       {"core", "engine tick with 2,000 objects (update, sequence, repeating call each)", BenchCore},
+      {"ui", "widget draw list and pointer dispatch: 200 bars over tanks, a battle HUD, a 60-cell list", BenchUi},
   };
   return all;
 }

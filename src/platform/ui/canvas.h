@@ -28,6 +28,8 @@ class Canvas : public Behaviour<Canvas> {
 
   /// Gives the object a RectTransform when it has none.
   void Awake() override;
+  /// Announces the canvas to the widget layer.
+  void OnEnable() override;
 };
 
 enum class ScaleMode { ConstantPixelSize, ScaleWithScreenSize };

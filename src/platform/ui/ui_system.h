@@ -16,6 +16,8 @@
 // driver) is tracked on its own; one control that must follow a single finger keeps the
 // finger's id and ignores the others (PointerEventData::pointerId).
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +30,8 @@
 
 namespace ts {
 
+class Canvas;
+class Component;
 class Engine;
 class GameObject;
 class InputSystem;
@@ -54,6 +58,11 @@ class UiSystem : public EngineSystem, public UiDrawSource {
   /// Pointers currently down (mouse, fingers, test driver).
   size_t activePointerCount() const { return pointers_.size(); }
 
+  /// Canvases announce themselves when enabled (ones made before the system existed are
+  /// found on its first pass).
+  void RegisterCanvas(Canvas& canvas);
+  void OnObjectDestroyed(Engine& engine, GameObject& go) override;
+
  private:
   struct Drawable {
     Graphic* graphic;
@@ -68,6 +77,13 @@ class UiSystem : public EngineSystem, public UiDrawSource {
     bool dragging = false;
   };
   void Collect(std::vector<Drawable>& out) const;
+  uint8_t KindOf(const Component& c) const;
+
+  static constexpr uint8_t kKindRect = 1, kKindGraphic = 2, kKindCanvas = 4, kKindGroup = 8, kKindMask = 16;
+  mutable std::unordered_map<uint64_t, uint8_t> kinds_;  // component id -> kKind bits
+  mutable std::vector<ObjectId> canvases_;                // in the order they registered
+  mutable std::unordered_set<uint64_t> canvasSet_;
+  mutable bool scanned_ = false;
 
   std::map<int, PointerState> pointers_;
   UiDrawList list_;

@@ -54,6 +54,17 @@ void WidgetAnimator::SetTrigger(std::string_view trigger) {
                std::string(trigger) + "\"");
 }
 
+void WidgetAnimator::Play(std::string_view trigger) {
+  if (trigger.empty()) {
+    if (clips.empty()) {
+      Log::Warning("WidgetAnimator on \"" + gameObject().name + "\" has no clip to play");
+      return;
+    }
+    trigger = clips.front().trigger;
+  }
+  SetTrigger(trigger);
+}
+
 void WidgetAnimator::Finish() {
   if (playing_ < 0) return;
   const WidgetClip& c = clips[static_cast<size_t>(playing_)];
