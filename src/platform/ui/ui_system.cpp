@@ -298,8 +298,14 @@ std::string UiSystem::Press(std::string_view name) {
 void UiSystem::BeginFrame(Engine& engine) {
   // A screen canvas's scale is its scale factor, as game code reads it from the canvas
   // object's Transform.
-  for (Canvas* c : engine.FindObjectsOfType<Canvas>()) {
-    if (c->renderMode != RenderMode::ScreenSpaceOverlay || !c->isRootCanvas()) continue;
+  if (!scanned_) {
+    std::vector<Drawable> ignored;
+    Collect(ignored);  // finds the canvases made before this system
+  }
+  for (ObjectId id : canvases_) {
+    auto* c = static_cast<Canvas*>(detail::ResolveObject(id));
+    if (!c || !c->isActiveAndEnabled() || c->renderMode != RenderMode::ScreenSpaceOverlay || !c->isRootCanvas())
+      continue;
     float s = c->scaleFactor();
     Vector3 want{s, s, 1};
     if (c->transform().localScale() != want) c->transform().SetLocalScale(want);

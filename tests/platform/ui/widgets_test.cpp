@@ -282,3 +282,27 @@ TEST_F(UiPointerTest, LosingFocusReleasesHeldKeysAndPointers) {
 
 }  // namespace
 }  // namespace ts::testing
+
+namespace ts::testing {
+namespace {
+
+TEST_F(UiLayoutTest, CanvasesMadeBeforeTheWidgetSystemAreDrawn) {
+  engine->RemoveSystem(ui);
+  GameObject* early = MakeCanvas("Early");
+  MakeWidget("E", early, {0, 0}, {10, 10})->gameObject().GetComponent<Image>()->sprite = "early";
+  auto& fresh = engine->AddSystem(std::make_unique<UiSystem>());
+  GameObject* late = MakeCanvas("Late");
+  MakeWidget("L", late, {0, 0}, {10, 10})->gameObject().GetComponent<Image>()->sprite = "late";
+  Frames(1);
+  const auto& cmds = fresh.DrawList().cmds;
+  ASSERT_EQ(cmds.size(), 2u);
+  // Equal sorting orders: either may come first.
+  EXPECT_EQ(cmds[0].sprite == "early" ? cmds[1].sprite : cmds[0].sprite, "late");
+  EXPECT_TRUE(cmds[0].sprite == "early" || cmds[1].sprite == "early");
+  engine->Destroy(late);
+  Frames(1);
+  EXPECT_EQ(fresh.DrawList().cmds.size(), 1u);
+}
+
+}  // namespace
+}  // namespace ts::testing
