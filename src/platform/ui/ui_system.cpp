@@ -284,10 +284,19 @@ std::string UiSystem::Press(std::string_view name) {
   GameObject* down = FindHandler(target, kCbPointerDown | kCbPointerUp);
   GameObject* click = FindHandler(target, kCbPointerClick);
   if (!down && !click) return "widget \"" + std::string(name) + "\" takes no presses";
-  UiRect r = target->GetComponent<RectTransform>()->screenRect();
+  UiLayout layout = target->GetComponent<RectTransform>()->ComputeLayout();
+  const UiRect& r = layout.screen;
+  Vector2 centre{r.x + r.width / 2, r.y + r.height / 2};
+  if (!layout.world) {
+    // As a tap there would: something else on top takes it.
+    GameObject* hit = Raycast(centre);
+    if (!hit) return "widget \"" + std::string(name) + "\" takes no pointer hits at its centre";
+    if (FindHandler(hit, kCbPointerDown | kCbPointerUp) != down || FindHandler(hit, kCbPointerClick) != click)
+      return "widget \"" + std::string(name) + "\" is covered at its centre by \"" + hit->name + "\"";
+  }
   PointerEventData data;
   data.pointerId = kPressPointerId;
-  data.position = data.pressPosition = {r.x + r.width / 2, r.y + r.height / 2};
+  data.position = data.pressPosition = centre;
   ObjectId downId = IdOf(down), clickId = IdOf(click);
   Send(downId, kCbPointerDown, [&](Component& c) { c.OnPointerDown(data); });
   Send(downId, kCbPointerUp, [&](Component& c) { c.OnPointerUp(data); });

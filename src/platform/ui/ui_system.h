@@ -51,7 +51,8 @@ class UiSystem : public EngineSystem, public UiDrawSource {
   /// Sends one pointer event (position in pixels, origin bottom-left) now.
   void Dispatch(const InputEvent& e);
   /// Presses and releases (with a click) the widget of the first active object named
-  /// `name`, at its centre, whatever covers it. Returns "" or what went wrong.
+  /// `name` at its centre, as a tap there would: it fails when something else on top
+  /// would take the tap there, or nothing would. Returns "" or what went wrong.
   std::string Press(std::string_view name);
   /// The object whose graphic a pointer at `screen` hits, or nullptr.
   GameObject* Raycast(Vector2 screen);

@@ -186,7 +186,16 @@ TEST_F(UiPointerTest, ClickNeedsUpOverTheSameWidgetAndAnInteractableButton) {
   b->interactable = true;
   EXPECT_EQ(ui->Press("B"), "");
   EXPECT_EQ(clicks, 1);
-  EXPECT_NE(ui->Press("Nope"), "");
+  EXPECT_EQ(ui->Press("Nope"), "no active widget named \"Nope\"");
+  // A modal panel over the button takes the tap: a press by name fails the same way.
+  GameObject* modal = MakeCanvas("Modal", 1);
+  MakeWidget("Shade", modal, {0, 0}, {1280, 720});
+  EXPECT_EQ(ui->Press("B"), "widget \"B\" is covered at its centre by \"Shade\"");
+  modal->AddComponent<CanvasGroup>()->blocksRaycasts = false;  // a see-through overlay
+  EXPECT_EQ(ui->Press("B"), "");
+  EXPECT_EQ(clicks, 2);
+  b->gameObject().GetComponent<Image>()->raycastTarget = false;
+  EXPECT_EQ(ui->Press("B"), "widget \"B\" takes no pointer hits at its centre");
 }
 
 TEST_F(UiPointerTest, DragReportsPositionsAndBubblesToTheNearestHandler) {
