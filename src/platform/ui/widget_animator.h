@@ -59,6 +59,9 @@ class WidgetAnimator : public Behaviour<WidgetAnimator> {
   float elapsed_ = 0;
   std::string current_;
   std::optional<Vector2> rest_;
+  // Values when the clip started, for the ends a clip leaves open.
+  Vector3 startScale_ = Vector3::one();
+  float startAlpha_ = 1;
 };
 
 }  // namespace ts

@@ -108,6 +108,8 @@ TEST_F(UiControlsTest, DropdownOpensAListOfNamedOptions) {
   PointerFrame(InputEventType::PointerUp, 0, {1000, 100});
   EXPECT_FALSE(dd->isExpanded());
   EXPECT_EQ(changes, (std::vector<int>{2}));
+  dd->Show();  // left open: the engine's teardown frees the list with the dropdown
+  EXPECT_TRUE(dd->isExpanded());
 }
 
 TEST_F(UiControlsTest, EventTriggerTakesPointerEventsBeforeItsParent) {
