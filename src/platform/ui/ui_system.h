@@ -16,6 +16,7 @@
 // driver) is tracked on its own; one control that must follow a single finger keeps the
 // finger's id and ignores the others (PointerEventData::pointerId).
 #include <map>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <string>
@@ -59,6 +60,14 @@ class UiSystem : public EngineSystem, public UiDrawSource {
   /// Pointers currently down (mouse, fingers, test driver).
   size_t activePointerCount() const { return pointers_.size(); }
 
+  /// Native sizes of named sprites in canvas units, given by whoever defines the sprites
+  /// (the renderer, content); Image::SetNativeSize reads them.
+  void SetSpriteSize(const std::string& sprite, Vector2 size) { spriteSizes_[sprite] = size; }
+  std::optional<Vector2> SpriteSize(const std::string& sprite) const {
+    auto it = spriteSizes_.find(sprite);
+    return it == spriteSizes_.end() ? std::nullopt : std::optional<Vector2>(it->second);
+  }
+
   /// Canvases announce themselves when enabled (ones made before the system existed are
   /// found on its first pass).
   void RegisterCanvas(Canvas& canvas);
@@ -87,6 +96,7 @@ class UiSystem : public EngineSystem, public UiDrawSource {
   mutable bool scanned_ = false;
 
   std::map<int, PointerState> pointers_;
+  std::map<std::string, Vector2> spriteSizes_;
   UiDrawList list_;
   std::vector<Drawable> scratch_;
 };

@@ -81,6 +81,19 @@ TEST_F(UiLayoutTest, SetPositionMovesThePivotToAScreenPoint) {
   EXPECT_NEAR(w->anchoredPosition.x, (100 - 640) / 2.0f, 1e-3f);
 }
 
+TEST_F(UiLayoutTest, NativeSizeComesFromTheKnownSpriteSizes) {
+  GameObject* canvas = MakeCanvas("Canvas");
+  RectTransform* rt = MakeWidget("Arrow", canvas, {0, 0}, {10, 10});
+  rt->anchorMax = {1, 0};  // stretched across: the size delta makes up the rest
+  auto* img = rt->gameObject().GetComponent<Image>();
+  img->sprite = "arrow";
+  EXPECT_FALSE(img->SetNativeSize());
+  ui->SetSpriteSize("arrow", {64, 256});
+  EXPECT_TRUE(img->SetNativeSize());
+  EXPECT_NEAR(rt->size().x, 64, 1e-4f);
+  EXPECT_NEAR(rt->size().y, 256, 1e-4f);
+}
+
 TEST_F(UiLayoutTest, DrawListIsBackToFrontAcrossCanvasesAndSiblings) {
   GameObject* top = MakeCanvas("Top", 10);
   GameObject* bottom = MakeCanvas("Bottom", 0);
