@@ -216,6 +216,12 @@ void Send(ObjectId target, uint32_t bit, Fn fn) {
 
 }  // namespace
 
+float UiSystem::PixelScale() const {
+  Engine* e = Engine::Current();
+  float s = e ? e->display().pixelScale : 1.0f;
+  return s > 0 ? s : 1.0f;
+}
+
 void UiSystem::Dispatch(const InputEvent& e) {
   PointerEventData data;
   data.pointerId = e.pointerId;
@@ -245,6 +251,15 @@ void UiSystem::Dispatch(const InputEvent& e) {
       st.dragging = true;
       data.dragging = true;
       ObjectId drag = st.dragTarget;
+      // A real drag handed to another object (a list under a button) ends the press:
+      // the button is released and will not click.
+      if (st.pressTarget.valid() && drag.valid() && drag != st.pressTarget &&
+          (e.position - st.pressPosition).magnitude() > kDragThreshold * PixelScale()) {
+        ObjectId press = st.pressTarget;
+        st.pressTarget = {};
+        st.clickTarget = {};
+        Send(press, kCbPointerUp, [&](Component& c) { c.OnPointerUp(data); });
+      }
       Send(drag, kCbDrag, [&](Component& c) { c.OnDrag(data); });
       break;
     }

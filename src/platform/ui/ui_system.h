@@ -14,7 +14,10 @@
 // press handler, drags to the drag handler, and a click when the pointer goes up over the
 // same click handler it went down on. Each pointer id (mouse, every finger, the test
 // driver) is tracked on its own; one control that must follow a single finger keeps the
-// finger's id and ignores the others (PointerEventData::pointerId).
+// finger's id and ignores the others (PointerEventData::pointerId). Once a pointer has
+// moved more than kDragThreshold points from where it went down while its drags go to
+// another object than its press (a scroll view under a button), the press ends: the
+// button gets its pointer up and no click.
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -41,6 +44,7 @@ class UiSystem : public EngineSystem, public UiDrawSource {
  public:
   static constexpr int kOrder = 90;  // after the InputSystem
   static constexpr int kPressPointerId = 1001;  // pointer id of Press()
+  static constexpr float kDragThreshold = 10;   // points (pixels / DisplayState::pixelScale)
   int order() const override { return kOrder; }
 
   /// Updates the screen canvases' scale and dispatches the input system's pointer and
@@ -88,6 +92,7 @@ class UiSystem : public EngineSystem, public UiDrawSource {
   };
   void Collect(std::vector<Drawable>& out) const;
   uint8_t KindOf(const Component& c) const;
+  float PixelScale() const;
 
   static constexpr uint8_t kKindRect = 1, kKindGraphic = 2, kKindCanvas = 4, kKindGroup = 8, kKindMask = 16;
   mutable std::unordered_map<uint64_t, uint8_t> kinds_;  // component id -> kKind bits

@@ -70,6 +70,18 @@ TEST_F(UiControlsTest, ScrollViewDragsItsContentWithinBoundsAndClipsHits) {
   PointerFrame(InputEventType::PointerDown, 1, {150, 120});
   PointerFrame(InputEventType::PointerUp, 1, {150, 120});
   EXPECT_EQ(clicks, 1);
+  // Scrolling that starts on a cell's button releases the button: no click.
+  auto* cellButton = cell->gameObject().GetComponent<Button>();
+  PointerFrame(InputEventType::PointerDown, 1, {150, 120});
+  EXPECT_TRUE(cellButton->isPressed());
+  PointerFrame(InputEventType::PointerMove, 1, {150, 125});  // within the threshold: still pressed
+  EXPECT_TRUE(cellButton->isPressed());
+  PointerFrame(InputEventType::PointerMove, 1, {150, 90});
+  EXPECT_FALSE(cellButton->isPressed());
+  PointerFrame(InputEventType::PointerUp, 1, {150, 90});
+  EXPECT_EQ(clicks, 1);
+  // The first 5 px up were past the end; the 35 px down moved the content.
+  EXPECT_NEAR(content->screenRect().y, 100 - 35, 1e-3f);
   scroll->SetVerticalNormalizedPosition(0.5f);
   EXPECT_NEAR(content->screenRect().y, 100 - 350, 1e-3f);
 }
