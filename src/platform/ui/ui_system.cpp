@@ -118,7 +118,7 @@ void UiSystem::Collect(std::vector<Drawable>& out) const {
       return;
     }
     UiLayout layout;
-    if (rt) layout = rt->ComputeLayout(parent);
+    if (rt) layout = parent ? rt->ComputeLayout(parent) : rt->ComputeRootLayout(canvas);
     else if (parent) layout = *parent;
     else {
       graphics.resize(firstGraphic);
