@@ -124,6 +124,23 @@ TEST_F(UiControlsTest, DropdownOpensAListOfNamedOptions) {
   EXPECT_TRUE(dd->isExpanded());
 }
 
+TEST_F(UiControlsTest, LongDropdownListsScrollToTheChoiceAndOpenUpwardsNearTheBottom) {
+  GameObject* canvas = MakeCanvas("Canvas");
+  RectTransform* rt = MakeWidget("Wave", canvas, {100, 100}, {200, 40});
+  auto* dd = rt->gameObject().AddComponent<Dropdown>();
+  std::vector<std::string> fifty;
+  for (int i = 1; i <= 50; ++i) fifty.push_back(std::to_string(i));
+  dd->AddOptions(fifty);
+  dd->SetValue(44);
+  dd->Show();
+  UiRect list = engine->Find("Dropdown List")->GetComponent<RectTransform>()->screenRect();
+  EXPECT_NEAR(list.y, 140, 1e-3f);  // above the dropdown: 100 px below it would leave the screen
+  EXPECT_NEAR(list.height, 200, 1e-3f);
+  EXPECT_EQ(ui->Press("Item 0: 1"), "widget \"Item 0: 1\" takes no pointer hits at its centre");
+  EXPECT_EQ(ui->Press("Item 45: 46"), "");
+  EXPECT_EQ(dd->value(), 45);
+}
+
 TEST_F(UiControlsTest, EventTriggerTakesPointerEventsBeforeItsParent) {
   GameObject* canvas = MakeCanvas("Canvas");
   int parentClicks = 0;
