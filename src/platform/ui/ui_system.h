@@ -3,7 +3,7 @@
 // builds the draw list the renderer draws.
 //
 // Draw order, back to front: world-space canvases, then screen-space canvases, each group
-// by sorting order (ties: the order canvases were created), and within a canvas depth
+// by sorting order (ties: the order canvases were first enabled), and within a canvas depth
 // first in sibling order (a later sibling draws over an earlier one). A nested canvas with
 // overrideSorting starts a group of its own.
 //
