@@ -27,6 +27,10 @@ const std::vector<BenchEntry>& AllBenchmarks();
 int RunBenchmark(const std::string& name, const BenchArgs& args);
 
 int BenchCore(const BenchArgs& args);
+int BenchPhysics(const BenchArgs& args);
+int BenchNav(const BenchArgs& args);
+int BenchSave(const BenchArgs& args);
+int BenchRender(const BenchArgs& args);
 int BenchUi(const BenchArgs& args);
 
 }  // namespace ts::bench

@@ -10,7 +10,7 @@ PACKAGES=(
   libbullet-dev librecast-dev
   nlohmann-json3-dev libstb-dev libglm-dev libcli11-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth libgl1-mesa-dri
+  xvfb xauth libgl1-mesa-dri fonts-dejavu-core
   mono-mcs mono-runtime
 )
 

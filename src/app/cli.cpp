@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "app/commands.h"
+#include "app/demo_run.h"
 #include "bench/bench.h"
 
 namespace ts {
@@ -25,15 +26,26 @@ int Main(int argc, char** argv) {
   content->require_subcommand(1);
   auto* contentCheck = content->add_subcommand("check", "validate all authored content");
 
-  auto* bench = app.add_subcommand("bench", "run a named benchmark headless");
-  std::string benchName;
-  std::vector<std::string> benchExtra;
+  auto* save = app.add_subcommand("save", "the player profile as JSON");
+  save->require_subcommand(1);
+  auto* saveShow = save->add_subcommand("show", "print the three save files as one JSON object");
+  auto* saveWrite = save->add_subcommand("write", "write the save files from a JSON object on standard input");
+  for (auto* c : {save, saveShow, saveWrite}) c->fallthrough();
+  auto* demo = app.add_subcommand("demo", "the visual demonstration (window; headless without a display)");
+  DemoOptions demoOpts;
+  demo->add_option("--tanks", demoOpts.show.tanks, "tanks driving")->check(CLI::Range(0, 5000));
+  demo->add_option("--trails", demoOpts.show.trails, "shells with trails in flight on average")->check(CLI::Range(0, 20000));
+  demo->add_flag("--fullscreen", demoOpts.window.fullscreen, "start fullscreen (F11 toggles)");
+  demo->add_flag("!--no-vsync", demoOpts.window.vsync, "do not wait for the display's refresh");
+  demo->add_option("--max-fps", demoOpts.window.maxFps, "frame-rate cap, 0 for none")->check(CLI::Range(0, 1000));
+  demo->add_option("--controller-mappings", demoOpts.window.controllerMappings, "SDL game controller mapping file");
+  demo->add_flag("!--no-sound", demoOpts.show.sound, "no audio");
+  demo->fallthrough();
+
+  auto* bench = app.add_subcommand("bench", "run a named benchmark headless: bench NAME [options]");
   bool benchList = false;
   bench->add_flag("--list", benchList, "list the benchmarks");
-  bench->add_option("name", benchName, "benchmark name");
-  bench->add_option("args", benchExtra, "options of the benchmark")->take_all();
-  bench->allow_extras();
-  bench->fallthrough();
+  bench->prefix_command();  // NAME and everything after it belong to the benchmark
   content->fallthrough();
   contentCheck->fallthrough();
 
@@ -54,15 +66,24 @@ int Main(int argc, char** argv) {
   }
   if (!script.empty()) opts.script = script;
 
+  if (*demo) return RunDemo(opts, demoOpts, std::cout, std::cerr);
   if (*contentCheck) return RunContentCheck(std::cout, std::cerr);
+  if (*saveShow) return RunSaveShow(opts, std::cout, std::cerr);
+  if (*saveWrite) return RunSaveWrite(opts, std::cin, std::cout, std::cerr);
   if (*bench) {
-    if (benchList || benchName.empty()) {
+    std::vector<std::string> rest = bench->remaining();
+    if (benchList || rest.empty()) {
       for (const auto& b : bench::AllBenchmarks()) std::cout << b.name << "  " << b.help << "\n";
-      return benchName.empty() && !benchList ? 2 : 0;
+      return rest.empty() && !benchList ? 2 : 0;
     }
-    bench::BenchArgs args{benchExtra, opts.seed, dataDir};
-    for (auto& e : bench->remaining()) args.extra.push_back(e);
-    return bench::RunBenchmark(benchName, args);
+    bench::BenchArgs args{{}, opts.seed, dataDir};
+    for (size_t i = 1; i < rest.size(); ++i) {
+      // The common options may also follow the name.
+      if (rest[i] == "--seed" && i + 1 < rest.size()) args.seed = static_cast<unsigned>(std::stoul(rest[++i]));
+      else if (rest[i] == "--data-dir" && i + 1 < rest.size()) args.dataDir = rest[++i];
+      else args.extra.push_back(rest[i]);
+    }
+    return bench::RunBenchmark(rest[0], args);
   }
   if (opts.headless) return RunHeadless(opts, std::cout, std::cerr);
   return RunPlay(opts, std::cout, std::cerr);

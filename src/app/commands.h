@@ -22,6 +22,11 @@ struct GlobalOptions {
 int RunHeadless(const GlobalOptions& opts, std::ostream& out, std::ostream& err);
 /// Starts the game in a window; without a display, says so and runs headless.
 int RunPlay(const GlobalOptions& opts, std::ostream& out, std::ostream& err);
+/// Prints the three save files of the data folder as one JSON object.
+int RunSaveShow(const GlobalOptions& opts, std::ostream& out, std::ostream& err);
+/// Reads such an object from `in` and writes the save files (a null record: that file
+/// is left as it is). On a failed write the files already written are put back.
+int RunSaveWrite(const GlobalOptions& opts, std::istream& in, std::ostream& out, std::ostream& err);
 /// Validates all authored content.
 int RunContentCheck(std::ostream& out, std::ostream& err);
 /// Every content loader the game has, in load order.

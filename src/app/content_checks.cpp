@@ -2,8 +2,11 @@
 
 #include "app/commands.h"
 #include "app/demo_scene.h"
+#include "content/arena.h"
 #include "content/content_check.h"
 #include "content/json_reader.h"
+#include "platform/physics/layers.h"
+#include "profile/profile_content.h"
 
 namespace ts {
 
@@ -15,6 +18,17 @@ ContentChecks AllContentChecks() {
     root["contentVersion"].Int(1, 1000);
   });
   checks.Add("demo.json", [](const std::filesystem::path& dir) { LoadDemoSettings(dir); });
+  checks.Add("physics.json", [](const std::filesystem::path& dir) { LoadPhysicsSettings(dir / "physics.json", "physics.json"); });
+  checks.Add("arenas", [](const std::filesystem::path& dir) {
+    for (const Arena& a : LoadAllArenas(dir)) CheckArenaBakes(a);
+  });
+  checks.Add("tanks.json", [](const std::filesystem::path& dir) { LoadTankCatalogue(dir); });
+  checks.Add("upgrade_prices.json", [](const std::filesystem::path& dir) { LoadUpgradePrices(dir); });
+  checks.Add("chests.json", [](const std::filesystem::path& dir) { LoadChests(dir); });
+  checks.Add("passive_skills.json", [](const std::filesystem::path& dir) { LoadPassiveSkills(dir); });
+  checks.Add("levels.json", [](const std::filesystem::path& dir) { LoadLevels(dir); });
+  checks.Add("new_player.json", [](const std::filesystem::path& dir) { LoadNewPlayer(dir); });
+  checks.Add("profile references", [](const std::filesystem::path& dir) { LoadProfileContent(dir); });
   return checks;
 }
 

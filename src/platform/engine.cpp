@@ -10,7 +10,9 @@ namespace ts {
 namespace {
 Engine* gCurrent = nullptr;
 
-int64_t SecondsToNs(double s) { return static_cast<int64_t>(std::llround(s * 1e9)); }
+// Seconds arrive as floats; rounding them to whole microseconds first makes literals such
+// as 0.1f or 0.02f exact, so ten waits of 0.1 s end at exactly 1 s.
+int64_t SecondsToNs(double s) { return static_cast<int64_t>(std::llround(s * 1e6)) * 1000; }
 }  // namespace
 
 namespace detail {
@@ -29,11 +31,10 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)), random_(config
 
 Engine::~Engine() {
   // Destroy every object (OnDestroy still runs) before the systems go away.
-  for (auto& s : slots_) {
-    if (s.owned && !s.owned->transform().parent()) {
-      GameObject* go = s.owned.get();
-      if (!go->destroying_) DestroyNow(*go);
-    }
+  // Index loop: OnDestroy may create objects, which grows the slot table.
+  for (size_t i = 0; i < slots_.size(); ++i) {
+    GameObject* go = slots_[i].owned.get();
+    if (go && !go->destroying_ && !go->transform().parent()) DestroyNow(*go);
   }
   for (auto& seq : sequences_) KillSequence(seq);
   sequences_.clear();
@@ -371,6 +372,23 @@ void Engine::DontDestroyOnLoad(GameObject* obj) {
     t->gameObject().scene_ = scenes_->dontDestroyOnLoadScene();
     for (Transform* c : t->children_) stack.push_back(c);
   }
+}
+
+bool Engine::IsDestroyPending(const GameObject& obj) const {
+  if (obj.destroying_) return true;
+  for (const PendingDestroy& p : pendingDestroy_) {
+    if (p.dueNs > timeNs_) continue;
+    for (const Transform* t = &obj.transform(); t; t = t->parent())
+      if (p.id == t->gameObject().id()) return true;
+  }
+  return false;
+}
+
+bool Engine::IsDestroyPending(const Component& c) const {
+  if (c.destroying_) return true;
+  for (const PendingDestroy& p : pendingDestroy_)
+    if (p.dueNs <= timeNs_ && p.id == c.id()) return true;
+  return c.owner_ && IsDestroyPending(*c.owner_);
 }
 
 void Engine::ProcessDestroys() {

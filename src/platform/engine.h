@@ -125,6 +125,11 @@ class Engine {
   /// Keeps a root object alive through single scene loads.
   void DontDestroyOnLoad(GameObject* obj);
   bool IsBeingDestroyed(const GameObject& obj) const { return obj.destroying_; }
+  /// Being destroyed, or destruction due at this frame's end, for the object, the
+  /// component or its game object, or an ancestor. Contact callbacks use it to skip what
+  /// a callback earlier in the same step has destroyed.
+  bool IsDestroyPending(const GameObject& obj) const;
+  bool IsDestroyPending(const Component& c) const;
 
   template <class T>
   T* FindObjectOfType(bool includeInactive = false) const {

@@ -8,6 +8,7 @@
 namespace ts {
 
 Prefs::Prefs(std::filesystem::path file) : file_(std::move(file)) {
+  if (file_.empty()) return;
   auto text = ReadFile(file_);
   if (!text) return;
   try {
@@ -65,6 +66,7 @@ void Prefs::DeleteAll() { values_.clear(); Changed(); }
 void Prefs::Changed() { Save(); }
 
 bool Prefs::Save() {
+  if (file_.empty()) return true;  // an engine without a data folder keeps them in memory
   nlohmann::json j = nlohmann::json::object();
   for (auto& [k, v] : values_) {
     if (auto* i = std::get_if<int>(&v)) j[k] = {{"t", "i"}, {"v", *i}};

@@ -21,7 +21,8 @@ void Sequence::promise_type::unhandled_exception() {
 void WaitAwaiter::await_suspend(Sequence::Handle h) noexcept { h.promise().wait = std::move(state); }
 
 namespace {
-int64_t Ns(float s) { return std::isfinite(s) && s > 0 ? static_cast<int64_t>(std::llround(double(s) * 1e9)) : 0; }
+// Whole microseconds, as the engine's clock (see SecondsToNs there).
+int64_t Ns(float s) { return std::isfinite(s) && s > 0 ? static_cast<int64_t>(std::llround(double(s) * 1e6)) * 1000 : 0; }
 }  // namespace
 
 WaitAwaiter Wait(float seconds) {

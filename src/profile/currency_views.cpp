@@ -1,0 +1,57 @@
+#include "profile/currency_views.h"
+
+#include "profile/player_manager.h"
+
+namespace ts {
+
+TextTarget* FindText(GameObject* obj) { return obj ? obj->GetComponent<TextTarget>() : nullptr; }
+
+void GoldText::Start() {
+  txt = FindText(&gameObject());
+  RefreshProfileView();
+}
+
+void GoldText::RefreshProfileView() {
+  if (txt && PlayerManager::instance) txt->SetText(std::to_string(PlayerManager::instance->inventory.gold));
+}
+
+void GemsText::Start() {
+  txt = FindText(&gameObject());
+  RefreshProfileView();
+}
+
+void GemsText::RefreshProfileView() {
+  if (txt && PlayerManager::instance) txt->SetText(std::to_string(PlayerManager::instance->inventory.gems));
+}
+
+void TopPanelGoldGems::RefreshProfileView() {
+  PlayerManager* pm = PlayerManager::instance;
+  if (!pm) return;
+  if (TextTarget* t = FindText(textCountGold.get())) t->SetText(std::to_string(pm->inventory.gold));
+  if (TextTarget* t = FindText(textCountGems.get())) t->SetText(std::to_string(pm->inventory.gems));
+}
+
+void AvailableSomething::Refresh() {
+  for (GameObject* v : {viewAvailableUpgradeTank.get(), viewAvailableBuyChest.get(), viewAvailableInventory.get()})
+    if (v) v->SetActive(false);
+  PlayerManager* pm = PlayerManager::instance;
+  if (!pm) {
+    LogNoPlayerManager("AvailableSomething");
+    return;
+  }
+  if (checkUpgradeTank) {
+    if (pm->IsAvailableUpgradeAnyTank())
+      if (GameObject* v = viewAvailableUpgradeTank.get()) v->SetActive(true);
+    return;
+  }
+  if (checkBuyChest) return;
+  if (checkInventory) {
+    int32_t n = pm->GetCountInventorySlots();
+    if (n > 0) {
+      if (GameObject* v = viewAvailableInventory.get()) v->SetActive(true);
+      if (TextTarget* t = FindText(textInventoryCount.get())) t->SetText(std::to_string(n));
+    }
+  }
+}
+
+}  // namespace ts

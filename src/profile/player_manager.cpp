@@ -1,0 +1,238 @@
+#include "profile/player_manager.h"
+
+#include "platform/log.h"
+#include "profile/hero_tanks_manager.h"
+#include "profile/profile_views.h"
+#include "profile/save_codec.h"
+
+namespace ts {
+
+PlayerManager* PlayerManager::instance = nullptr;
+
+PlayerManager::PlayerManager(const PlayerManager& o)
+    : Behaviour(o),
+      CurrentLevelIndex(o.CurrentLevelIndex),
+      inventory(o.inventory),
+      boosters(o.boosters),
+      garage(o.garage),
+      gameProgress(o.gameProgress),
+      levels(o.levels),
+      quitApplication(o.quitApplication) {}
+
+void LogNoPlayerManager(const char* className) {
+  Log::Error(std::string("PlayerManager instance has no attribute, ") + className);
+}
+
+void PlayerManager::Awake() {
+  if (instance && instance != this) {
+    Destroy(&gameObject());
+    return;
+  }
+  instance = this;
+  gameObject().engine().DontDestroyOnLoad(&gameObject());
+  Init();
+}
+
+void PlayerManager::Start() {
+  SortTanks();
+  RefreshView();
+}
+
+void PlayerManager::OnDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+void PlayerManager::Init() {
+  MakeSlots();
+  LoadInventory();
+  boosters = BoostersData{};
+  LoadGarage();
+  LoadGameProgress();
+}
+
+void PlayerManager::MakeSlots() {
+  if (gameObject().engine().dataDir().empty()) {
+    // Without a data folder nothing is read or written (and nothing lands in "/").
+    Log::Warning("no data folder: the profile is neither loaded nor saved");
+    return;
+  }
+  auto ok = [](auto decode) { return [decode](std::string_view b) { return decode(b).ok(); }; };
+  inventorySlot_ = std::make_unique<SaveSlot>(GetSavedFilenameInventory(), ok(DecodeInventory));
+  garageSlot_ = std::make_unique<SaveSlot>(GetSavedFilenameGarage(), ok(DecodeGarage));
+  progressSlot_ = std::make_unique<SaveSlot>(GetSavedFilenameGameProgress(), ok(DecodeGameProgress));
+}
+
+std::string PlayerManager::GetSavedFilenameInventory() const { return gameObject().engine().dataDir().string() + "/Inventory.gd"; }
+std::string PlayerManager::GetSavedFilenameGarage() const { return gameObject().engine().dataDir().string() + "/Garage.gd"; }
+std::string PlayerManager::GetSavedFilenameGameProgress() const {
+  return gameObject().engine().dataDir().string() + "/GameProgress.gd";
+}
+
+void PlayerManager::Write(SaveSlot* slot, const Encoded& e) {
+  if (!slot) return;
+  if (!e.ok()) {
+    Log::Error("cannot save " + slot->path().string() + ": " + e.error);
+    return;
+  }
+  FileResult r = slot->Save(e.bytes);
+  if (!r) Log::Error("cannot save " + slot->path().string() + ": " + r.error);
+}
+
+void PlayerManager::LoadInventory() {
+  if (!inventorySlot_) return;
+  if (auto v = inventorySlot_->Load(DecodeInventory)) inventory = std::move(*v);
+}
+
+void PlayerManager::SaveInventory() { Write(inventorySlot_.get(), EncodeInventory(inventory)); }
+
+void PlayerManager::LoadGarage() {
+  if (garageSlot_)
+    if (auto v = garageSlot_->Load(DecodeGarage)) garage = std::move(*v);
+  CheckNewTanks();
+  if (garage.selectedGarageTankId && garage.selectedGarageTankId->empty() && garage.tanks && !garage.tanks->empty()) {
+    const auto& first = garage.tanks->front();
+    // A null first entry has no id to take.
+    if (first) garage.selectedGarageTankId = first->id;
+  }
+}
+
+void PlayerManager::SaveGarage() { Write(garageSlot_.get(), EncodeGarage(garage)); }
+
+void PlayerManager::LoadGameProgress() {
+  std::optional<GameProgressData> v;
+  if (progressSlot_) v = progressSlot_->Load(DecodeGameProgress);
+  gameProgress = v ? *v : GameProgressData{};
+  Log::Info("LoadGameProgress = " + ToString(gameProgress));
+}
+
+void PlayerManager::SaveGameProgress() {
+  Write(progressSlot_.get(), EncodeGameProgress(gameProgress));
+  Log::Info("SaveGameProgress");
+}
+
+HeroTanksManager* PlayerManager::Catalogue() const {
+  if (HeroTanksManager::instance) return HeroTanksManager::instance;
+  return gameObject().engine().FindObjectOfType<HeroTanksManager>();
+}
+
+void PlayerManager::CheckNewTanks() {
+  HeroTanksManager* cat = Catalogue();
+  if (!cat) return;
+  if (!garage.tanks) garage.tanks.emplace();
+  for (const auto& t : cat->tanks) {
+    if (GetTankData(t.id)) continue;
+    TankSavedData d;
+    d.id = t.id;
+    d.level = t.id == "Tank1" ? 1 : 0;
+    d.countCards = 0;
+    garage.tanks->push_back(MakeBox(std::move(d)));
+    Log::Info("ADD NEW TANK = " + t.id);
+  }
+}
+
+TankSavedData* PlayerManager::GetTankData(const std::string& id) const {
+  if (!garage.tanks) return nullptr;
+  for (const auto& e : *garage.tanks)
+    if (e && e->id == id) return e.get();
+  return nullptr;
+}
+
+float PlayerManager::CalculateTankPowerForGarageSort(const TankSavedData& data) const {
+  HeroTanksManager* cat = Catalogue();
+  const TankInfo* info = cat && data.id ? cat->GetTankInfo(*data.id) : nullptr;
+  // A tank the catalogue no longer has sorts as the weakest.
+  if (!info) return 0;
+  return cat->GetTankHealth(*info, data.level) * cat->GetTankPower(*info, data.level);
+}
+
+TankSavedData* PlayerManager::GetBestTank(const std::vector<Box<TankSavedData>>& list) const {
+  TankSavedData* best = nullptr;
+  float bestKey = 0;
+  for (const auto& e : list) {
+    if (!e || e->level < 1) continue;
+    float key = CalculateTankPowerForGarageSort(*e);
+    if (!best || key > bestKey) {
+      best = e.get();
+      bestKey = key;
+    }
+  }
+  if (best) return best;
+  HeroTanksManager* cat = Catalogue();
+  // Rarity of a tank the catalogue does not know: after every real rarity.
+  auto rarity = [cat](const TankSavedData& d) {
+    const TankInfo* info = cat && d.id ? cat->GetTankInfo(*d.id) : nullptr;
+    return info ? static_cast<int>(info->rarity) : 4;
+  };
+  for (const auto& e : list) {
+    if (!e) continue;
+    if (!best || rarity(*e) < rarity(*best)) best = e.get();
+  }
+  return best;
+}
+
+void PlayerManager::SortTanks() {
+  if (garage.tanks) {
+    std::vector<Box<TankSavedData>> old = std::move(*garage.tanks);
+    std::vector<Box<TankSavedData>> sorted;
+    sorted.reserve(old.size());
+    size_t nulls = 0;
+    while (!old.empty()) {
+      TankSavedData* best = GetBestTank(old);
+      if (!best) {
+        nulls = old.size();  // only null entries are left: they go last
+        break;
+      }
+      for (size_t i = 0; i < old.size(); ++i) {
+        if (old[i].get() == best) {
+          sorted.push_back(std::move(old[i]));
+          old.erase(old.begin() + static_cast<std::ptrdiff_t>(i));
+          break;
+        }
+      }
+    }
+    sorted.resize(sorted.size() + nulls);
+    *garage.tanks = std::move(sorted);
+  }
+  for (GarageTankListView* v : gameObject().engine().FindObjectsOfType<GarageTankListView>()) v->SortCells();
+}
+
+void PlayerManager::ClickResetData() {
+  Log::Info("ClickResetData");
+  for (SaveSlot* s : {inventorySlot_.get(), garageSlot_.get(), progressSlot_.get()})
+    if (s) s->Delete();
+  RefreshView();
+  if (quitApplication) quitApplication();
+  else Log::Warning("ClickResetData: no application to quit");
+}
+
+const LevelInfo* PlayerManager::GetLevelInfo(int number) {
+  CurrentLevelIndex = number - 1;
+  if (CurrentLevelIndex < 0 || CurrentLevelIndex >= static_cast<int>(levels.size())) return nullptr;
+  return &levels[static_cast<size_t>(CurrentLevelIndex)];
+}
+
+void PlayerManager::SetCurrentLevel(int32_t level) {
+  gameProgress.currentLevel = level;
+  SaveGameProgress();
+}
+
+const LevelInfo* PlayerManager::GetCurrentLevelInfo() { return GetLevelInfo(gameProgress.currentLevel); }
+
+const LevelInfo* PlayerManager::GetNextLevelInfo() {
+  int32_t next = gameProgress.currentLevel == INT32_MAX ? INT32_MAX : gameProgress.currentLevel + 1;
+  if (const LevelInfo* l = GetLevelInfo(next)) return l;
+  return GetLevelInfo(gameProgress.currentLevel);
+}
+
+void PlayerManager::CompleteLevel(int32_t levelNumber) {
+  int32_t n = GetCountLevels();
+  int32_t c = std::max(gameProgress.countCompleteLevels, levelNumber);
+  c = std::min(c, n);
+  gameProgress.countCompleteLevels = c;
+  gameProgress.currentLevel = std::min(c + 1, n);
+  SaveGameProgress();
+}
+
+void PlayerManager::TestCompleteCurrentLevel() { CompleteLevel(SaturatingAdd(gameProgress.countCompleteLevels, 1)); }
+
+}  // namespace ts

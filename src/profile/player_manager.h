@@ -1,0 +1,113 @@
+#pragma once
+// The profile: inventory, garage, level progress, boosters and the authored level list.
+// A long-lived singleton (it survives scene loads; a second copy destroys itself). It
+// loads its three save files on creation and writes a file after every change that
+// touches it. The economy operations never refuse a change: callers check prices first.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/engine.h"
+#include "profile/save_records.h"
+#include "profile/save_slot.h"
+#include "profile/tank_info.h"
+
+namespace ts {
+
+class HeroTanksManager;
+
+class PlayerManager : public Behaviour<PlayerManager> {
+ public:
+  static PlayerManager* instance;
+
+  /// Zero-based index of the level last looked up by GetLevelInfo (also a failed one).
+  int32_t CurrentLevelIndex = 0;
+  /// Authored: what a new player starts with when "/Inventory.gd" is missing.
+  InventoryData inventory;
+  BoostersData boosters;
+  /// Authored: a new player's garage when "/Garage.gd" is missing.
+  GarageData garage;
+  GameProgressData gameProgress;
+  std::vector<LevelInfo> levels;
+  /// Ends the application (set by the app shell); used by ClickResetData.
+  std::function<void()> quitApplication;
+
+  PlayerManager() = default;
+  PlayerManager(const PlayerManager& o);
+
+  void Awake() override;
+  void Start() override;
+  void OnDestroy() override;
+
+  void Init();
+  std::string GetSavedFilenameInventory() const;
+  std::string GetSavedFilenameGarage() const;
+  std::string GetSavedFilenameGameProgress() const;
+  void LoadInventory();
+  void SaveInventory();
+  /// Reads the file, then CheckNewTanks and the default garage selection; saves nothing.
+  void LoadGarage();
+  void SaveGarage();
+  void LoadGameProgress();
+  void SaveGameProgress();
+
+  void CheckNewTanks();
+  TankSavedData* GetTankData(const std::string& id) const;
+  void SortTanks();
+  TankSavedData* GetBestTank(const std::vector<Box<TankSavedData>>& list) const;
+  float CalculateTankPowerForGarageSort(const TankSavedData& data) const;
+  void ClickResetData();
+
+  const LevelInfo* GetLevelInfo(int number);
+  int32_t GetCurrentLevel() const { return gameProgress.currentLevel; }
+  void SetCurrentLevel(int32_t level);
+  const LevelInfo* GetCurrentLevelInfo();
+  const LevelInfo* GetNextLevelInfo();
+  int32_t GetCountLevels() const { return static_cast<int32_t>(levels.size()); }
+  int32_t GetCountCompleteLevels() const { return gameProgress.countCompleteLevels; }
+  void CompleteLevel(int32_t levelNumber);
+  void TestCompleteCurrentLevel();
+  int32_t GetCountWavesInLevel(int32_t /*levelNumber*/) const { return 5; }
+
+  // --- economy (amounts are held at the int32 limits rather than wrapping round)
+  void IncGold(int32_t value);
+  void IncGems(int32_t value);
+  void IncDropChest(const std::string& name, int32_t value, int32_t chestLevel);
+  void AddChestToInventory(TypeChest typeChest, int32_t count, int32_t level);
+  void AddLootToInventory(const LootMap& loot);
+  int32_t GetCountCardsForTank(const std::string& tankId) const;
+  void IncCountCards(const std::string& tankId, int32_t count);
+  void ActivateBooster(BoosterType boosterType);
+  void ActivateBooster(int32_t boosterType) { ActivateBooster(static_cast<BoosterType>(boosterType)); }
+  void ResetBoosters();
+  bool IsAvailableUpgradeTank(const std::string& tankId) const;
+  bool IsAvailableUpgradeAnyTank() const;
+  int32_t IncreaseTankLevel(const std::string& id);
+  int32_t GetCountInventorySlots() const;
+  void RefreshView();
+  void RefreshAllAvailablesBadges();
+  void RefreshGarage();
+  void ResetChestData();
+
+  /// The catalogue: its instance, else the component in the loaded scenes.
+  HeroTanksManager* Catalogue() const;
+
+  static constexpr MethodEntry<PlayerManager> kMethods[] = {
+      {"ClickResetData", &PlayerManager::ClickResetData},
+      {"TestCompleteCurrentLevel", &PlayerManager::TestCompleteCurrentLevel},
+      {"ResetChestData", &PlayerManager::ResetChestData},
+  };
+
+ private:
+  void MakeSlots();
+  void Write(SaveSlot* slot, const Encoded& e);
+
+  std::unique_ptr<SaveSlot> inventorySlot_, garageSlot_, progressSlot_;
+};
+
+/// Logged by components that need the profile and find none.
+void LogNoPlayerManager(const char* className);
+
+}  // namespace ts

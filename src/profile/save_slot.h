@@ -1,0 +1,100 @@
+#pragma once
+// One save file in the data folder, with its backup and the handling of a damaged file.
+//
+// Saving: when the file on disk holds a good stream, it becomes the backup
+// ("<name>.bak", a hard link where the file system allows, else a copy), then the new
+// bytes are written to a temporary file, flushed and renamed over the file. A failure at
+// any step leaves the previous file (or, failing that, its backup) loadable.
+// Loading: a missing file is "no record" (no message). A file that cannot be read or
+// decoded is set aside as "<name>.damaged" (or ".damaged-2", ... : never overwritten),
+// an error naming the file and the reason is logged, and the backup is loaded when it
+// is good; a damaged backup is set aside too.
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/files.h"
+#include "platform/log.h"
+#include "profile/save_codec.h"
+
+namespace ts {
+
+enum class LoadSource { Missing, File, Backup, Damaged };
+
+class SaveSlot {
+ public:
+  using Validate = std::function<bool(std::string_view bytes)>;
+  SaveSlot(std::filesystem::path file, Validate validate);
+
+  const std::filesystem::path& path() const { return file_; }
+  std::filesystem::path backupPath() const;
+
+  /// Reads and decodes the file (see above). `source` tells where the record came from.
+  template <class T>
+  std::optional<T> Load(Decoded<T> (*decode)(std::string_view), LoadSource* source = nullptr);
+
+  /// Writes `bytes` as described above; the error names the file.
+  FileResult Save(std::string_view bytes);
+  /// Removes the file and its backup (a reset of the profile).
+  void Delete();
+
+  /// Next free "<path>.damaged[-n]" name.
+  static std::filesystem::path DamagedName(const std::filesystem::path& p);
+
+ private:
+  /// Renames `p` aside; returns the new name (empty when even that failed).
+  std::filesystem::path SetAside(const std::filesystem::path& p);
+  void MakeBackup();
+  std::optional<std::string> ReadBytes(const std::filesystem::path& p, std::string* reason) const;
+
+  std::filesystem::path file_;
+  Validate validate_;
+  bool fileGood_ = false;  // the file on disk was loaded or written here
+};
+
+void LogLoadFailure(const std::filesystem::path& file, const std::string& reason, const std::filesystem::path& aside);
+
+template <class T>
+std::optional<T> SaveSlot::Load(Decoded<T> (*decode)(std::string_view), LoadSource* source) {
+  auto set = [&](LoadSource s) {
+    if (source) *source = s;
+  };
+  std::error_code ec;
+  fileGood_ = false;
+  if (!std::filesystem::exists(file_, ec)) {
+    set(LoadSource::Missing);
+    return std::nullopt;
+  }
+  std::string reason;
+  if (auto bytes = ReadBytes(file_, &reason)) {
+    Decoded<T> d = decode(*bytes);
+    if (d.ok()) {
+      fileGood_ = true;
+      set(LoadSource::File);
+      return std::move(d.value);
+    }
+    reason = d.error.Describe();
+  }
+  LogLoadFailure(file_, reason, SetAside(file_));
+  std::filesystem::path bak = backupPath();
+  if (std::filesystem::exists(bak, ec)) {
+    std::string breason;
+    if (auto bytes = ReadBytes(bak, &breason)) {
+      Decoded<T> d = decode(*bytes);
+      if (d.ok()) {
+        Log::Warning("loaded the backup " + bak.string() + " instead");
+        set(LoadSource::Backup);
+        return std::move(d.value);
+      }
+      breason = d.error.Describe();
+    }
+    LogLoadFailure(bak, breason, SetAside(bak));
+  }
+  Log::Error("no good copy of " + file_.string() + ": starting from the defaults");
+  set(LoadSource::Damaged);
+  return std::nullopt;
+}
+
+}  // namespace ts
