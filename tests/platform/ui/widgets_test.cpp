@@ -197,6 +197,11 @@ TEST_F(UiPointerTest, ClickNeedsUpOverTheSameWidgetAndAnInteractableButton) {
   EXPECT_EQ(clicks, 0);
   EXPECT_EQ(b->gameObject().GetComponent<Image>()->tint, b->colors.disabledColor);
   b->interactable = true;
+  auto* group = canvas->AddComponent<CanvasGroup>();
+  group->interactable = false;  // a whole screen switched off
+  EXPECT_EQ(ui->Press("B"), "");
+  EXPECT_EQ(clicks, 0);
+  group->interactable = true;
   EXPECT_EQ(ui->Press("B"), "");
   EXPECT_EQ(clicks, 1);
   EXPECT_EQ(ui->Press("Nope"), "no active widget named \"Nope\"");
