@@ -35,17 +35,19 @@ std::optional<UiRect> Intersect(const std::optional<UiRect>& a, const UiRect& b)
 }  // namespace
 
 uint8_t UiSystem::KindOf(const Component& c) const {
-  uint64_t key = c.id().packed();
-  auto it = kinds_.find(key);
-  if (it != kinds_.end()) return it->second;
-  // A component's class never changes, so one set of casts per component is enough.
+  ObjectId id = c.id();
+  if (id.index >= kinds_.size()) kinds_.resize(id.index + 1);
+  KindEntry& e = kinds_[id.index];
+  if (e.generation == id.generation) return e.kind;
+  // A component's class never changes, so one set of casts per component is enough; a
+  // reused slot has a new generation.
   uint8_t k = 0;
   if (dynamic_cast<const RectTransform*>(&c)) k |= kKindRect;
   if (dynamic_cast<const Graphic*>(&c)) k |= kKindGraphic;
   if (dynamic_cast<const Canvas*>(&c)) k |= kKindCanvas;
   if (dynamic_cast<const CanvasGroup*>(&c)) k |= kKindGroup;
   if (dynamic_cast<const RectMask2D*>(&c)) k |= kKindMask;
-  kinds_.emplace(key, k);
+  e = {id.generation, k};
   return k;
 }
 
@@ -54,10 +56,7 @@ void UiSystem::RegisterCanvas(Canvas& c) {
 }
 
 void UiSystem::OnObjectDestroyed(Engine&, GameObject& go) {
-  for (const auto& c : go.components()) {
-    kinds_.erase(c->id().packed());
-    canvasSet_.erase(c->id().packed());
-  }
+  for (const auto& c : go.components()) canvasSet_.erase(c->id().packed());
 }
 
 void UiSystem::Collect(std::vector<Drawable>& out) const {

@@ -95,7 +95,11 @@ class UiSystem : public EngineSystem, public UiDrawSource {
   float PixelScale() const;
 
   static constexpr uint8_t kKindRect = 1, kKindGraphic = 2, kKindCanvas = 4, kKindGroup = 8, kKindMask = 16;
-  mutable std::unordered_map<uint64_t, uint8_t> kinds_;  // component id -> kKind bits
+  struct KindEntry {
+    uint32_t generation = 0;
+    uint8_t kind = 0;
+  };
+  mutable std::vector<KindEntry> kinds_;  // by object slot index: kKind bits
   mutable std::vector<ObjectId> canvases_;                // in the order they registered
   mutable std::unordered_set<uint64_t> canvasSet_;
   mutable bool scanned_ = false;
