@@ -226,14 +226,112 @@ struct OverlapHits : btCollisionWorld::ContactResultCallback {
 
 bool IncludeTriggers(QueryTriggerInteraction q) { return q != QueryTriggerInteraction::Ignore; }
 
+// Every (collider, shape, world pose) a Bullet object stands for.
+template <class F>
+void ForEachShape(const btCollisionObject* o, F&& f) {
+  ObjTag* t = TagOf(o);
+  if (!t) return;
+  const btTransform& w = o->getWorldTransform();
+  if (!t->isBody) {
+    f(static_cast<ColliderRuntime*>(t), o->getCollisionShape(), w);
+    return;
+  }
+  BodyRuntime* b = t->body;
+  if (b->compound) {
+    for (size_t i = 0; i < b->solids.size(); ++i)
+      f(b->solids[i], b->compound->getChildShape(static_cast<int>(i)),
+        w * b->compound->getChildTransform(static_cast<int>(i)));
+  } else if (!b->solids.empty()) {
+    f(b->solids[0], o->getCollisionShape(), w);
+  }
+}
+
+// Does a sphere (centre, radius) touch the posed shape? -1 when the shape is not one
+// of the primitives handled here.
+int SphereTouches(const btVector3& c, float r, const btCollisionShape* s, const btTransform& pose) {
+  switch (s->getShapeType()) {
+    case SPHERE_SHAPE_PROXYTYPE: {
+      float rr = r + static_cast<const btSphereShape*>(s)->getRadius();
+      return (c - pose.getOrigin()).length2() <= rr * rr;
+    }
+    case BOX_SHAPE_PROXYTYPE: {
+      btVector3 h = static_cast<const btBoxShape*>(s)->getHalfExtentsWithMargin();
+      btVector3 l = pose.invXform(c);
+      btVector3 q(std::clamp(l.x(), -h.x(), h.x()), std::clamp(l.y(), -h.y(), h.y()), std::clamp(l.z(), -h.z(), h.z()));
+      return (l - q).length2() <= r * r;
+    }
+    case CAPSULE_SHAPE_PROXYTYPE: {
+      auto* cap = static_cast<const btCapsuleShape*>(s);
+      int up = cap->getUpAxis();
+      float hh = cap->getHalfHeight();
+      btVector3 l = pose.invXform(c);
+      btVector3 q(0, 0, 0);
+      q[up] = std::clamp(l[up], -hh, hh);
+      float rr = r + cap->getRadius();
+      return (l - q).length2() <= rr * rr;
+    }
+    default:
+      return -1;
+  }
+}
+
+// Two posed shapes, at least one a sphere: touching (1), apart (0) or not handled (-1).
+int ShapesTouch(const btCollisionShape* a, const btTransform& pa, const btCollisionShape* b, const btTransform& pb) {
+  if (a->getShapeType() == SPHERE_SHAPE_PROXYTYPE)
+    return SphereTouches(pa.getOrigin(), static_cast<const btSphereShape*>(a)->getRadius(), b, pb);
+  if (b->getShapeType() == SPHERE_SHAPE_PROXYTYPE)
+    return SphereTouches(pb.getOrigin(), static_cast<const btSphereShape*>(b)->getRadius(), a, pa);
+  return -1;
+}
+
+struct PairHits : btCollisionWorld::ContactResultCallback {
+  std::vector<std::pair<ColliderRuntime*, ColliderRuntime*>> found;
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
+                           const btCollisionObjectWrapper* w1, int, int index1) override {
+    if (cp.getDistance() > 0) return 0;
+    ColliderRuntime* a = ResolveCollider(w0->getCollisionObject(), index0);
+    ColliderRuntime* b = ResolveCollider(w1->getCollisionObject(), index1);
+    if (a && b && a != b && (a->trigger || b->trigger)) found.push_back({a, b});
+    return 0;
+  }
+};
+
+struct AabbCollect : btBroadphaseAabbCallback {
+  std::vector<const btBroadphaseProxy*> proxies;
+  bool process(const btBroadphaseProxy* proxy) override {
+    proxies.push_back(proxy);
+    return true;
+  }
+};
+
 }  // namespace
 
 namespace detail {
 
+// Pairs with a trigger skip Bullet's narrow phase (contact points are not needed, and
+// its penetration solver is costly for overlapping shapes): they are collected here and
+// tested after the step.
+struct Dispatcher : btCollisionDispatcher {
+  using btCollisionDispatcher::btCollisionDispatcher;
+  std::vector<std::pair<const btCollisionObject*, const btCollisionObject*>> triggerCandidates;
+
+  static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info) {
+    auto* o0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    ObjTag* t0 = TagOf(o0);
+    ObjTag* t1 = TagOf(o1);
+    if (t0 && t1 && (t0->trigger || t1->trigger)) {
+      static_cast<Dispatcher&>(d).triggerCandidates.push_back({o0, o1});
+      return;
+    }
+    btCollisionDispatcher::defaultNearCallback(pair, d, info);
+  }
+};
+
 struct WorldImpl {
   PhysicsWorld* owner = nullptr;
   btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher{&config};
+  Dispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
@@ -253,6 +351,7 @@ struct WorldImpl {
 
   WorldImpl() {
     world.getPairCache()->setOverlapFilterCallback(&filter);
+    dispatcher.setNearCallback(&Dispatcher::NearCallback);
     world.setForceUpdateAllAabbs(false);
     world.setGravity(gravity);
   }
@@ -807,6 +906,7 @@ void PhysicsWorld::PhysicsStep(Engine& engine, float dt) {
   }
 
   // 2. The step.
+  I.dispatcher.triggerCandidates.clear();
   I.world.stepSimulation(dt, 0, dt);
   ++stepCount_;
 
@@ -843,7 +943,6 @@ void PhysicsWorld::PhysicsStep(Engine& engine, float dt) {
 
   // 4. Touching pairs: Bullet's contacts at the step, plus sweeps of moving triggers.
   PairMap now;
-  TouchSet touching;
   auto addPair = [&](ColliderRuntime* x, ColliderRuntime* y, const RawContact* contact) {
     bool swap = y->id.packed() < x->id.packed();
     ColliderRuntime* a = swap ? y : x;
@@ -872,22 +971,93 @@ void PhysicsWorld::PhysicsStep(Engine& engine, float dt) {
       RawContact rc{Ts((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f), Ts(pt.m_normalWorldOnB),
                     pt.getDistance()};
       addPair(c0, c1, &rc);
-      if (trig) {
-        touching.insert({static_cast<const ObjTag*>(c0), m->getBody1()});
-        touching.insert({static_cast<const ObjTag*>(c1), m->getBody0()});
-      }
     }
+  }
+  // Triggers. A sphere trigger on a body is tested along its path from the previous
+  // step (spheres spaced at most a radius apart, so nothing thin is skipped); other
+  // moving triggers are swept by Bullet; every other trigger pair Bullet's broad phase
+  // found is tested where it stands now.
+  auto sweptSphere = [](const ColliderRuntime* c) {
+    return c->body && c->trigger && c->object && c->shape && c->shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE;
+  };
+  std::vector<std::pair<const btCollisionObject*, const btCollisionObject*>> fallback;
+  for (auto [o0, o1] : I.dispatcher.triggerCandidates) {
+    ObjTag* t0 = TagOf(o0);
+    ObjTag* t1 = TagOf(o1);
+    if (!t0 || !t1) continue;
+    if ((!t0->isBody && sweptSphere(static_cast<ColliderRuntime*>(t0))) ||
+        (!t1->isBody && sweptSphere(static_cast<ColliderRuntime*>(t1))))
+      continue;
+    bool unhandled = false;
+    ForEachShape(o0, [&](ColliderRuntime* a, const btCollisionShape* sa, const btTransform& pa) {
+      ForEachShape(o1, [&](ColliderRuntime* b, const btCollisionShape* sb, const btTransform& pb) {
+        if (!a->trigger && !b->trigger) return;
+        int r = ShapesTouch(sa, pa, sb, pb);
+        if (r < 0) unhandled = true;
+        else if (r > 0) addPair(a, b, nullptr);
+      });
+    });
+    if (unhandled) fallback.push_back({o0, o1});
+  }
+  for (auto [o0, o1] : fallback) {
+    PairHits hits;
+    I.world.contactPairTest(const_cast<btCollisionObject*>(o0), const_cast<btCollisionObject*>(o1), hits);
+    for (auto [a, b] : hits.found) addPair(a, b, nullptr);
   }
   for (ColliderRuntime* c : I.colliderList) {
     if (!c->body || !c->trigger || !c->object) continue;
     const btTransform& to = c->object->getWorldTransform();
-    if (c->hasPrevPose && c->shape && c->shape->isConvex() &&
-        (to.getOrigin() - c->prevPose.getOrigin()).length() > c->sweepMin) {
+    btBroadphaseProxy* own = c->object->getBroadphaseHandle();
+    if (sweptSphere(c)) {
+      const btTransform& from = c->hasPrevPose ? c->prevPose : to;
+      float r = static_cast<btSphereShape*>(c->shape.get())->getRadius();
+      btVector3 p0 = from.getOrigin(), p1 = to.getOrigin();
+      int n = std::clamp(static_cast<int>(std::ceil((p1 - p0).length() / r)), 1, 1000);
+      btVector3 mn = p0, mx = p0;
+      mn.setMin(p1);
+      mx.setMax(p1);
+      mn -= btVector3(r, r, r);
+      mx += btVector3(r, r, r);
+      AabbCollect found;
+      I.broadphase.aabbTest(mn, mx, found);
+      for (const btBroadphaseProxy* proxy : found.proxies) {
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        ObjTag* t = TagOf(o);
+        if (!t || t == c || !(proxy->m_collisionFilterGroup & own->m_collisionFilterMask) ||
+            !(own->m_collisionFilterGroup & proxy->m_collisionFilterMask) || !PairAllowed(c, t))
+          continue;
+        bool unhandled = false;
+        ForEachShape(o, [&](ColliderRuntime* other, const btCollisionShape* so, const btTransform& po) {
+          for (int k = 0; k <= n; ++k) {
+            int hit = SphereTouches(p0.lerp(p1, static_cast<float>(k) / static_cast<float>(n)), r, so, po);
+            if (hit < 0) {
+              unhandled = true;
+              return;
+            }
+            if (hit > 0) {
+              addPair(c, other, nullptr);
+              return;
+            }
+          }
+        });
+        if (unhandled) {
+          // A mesh: Bullet sweeps the sphere against it, and tests where it ends.
+          SweepHits sweep;
+          btCollisionWorld::objectQuerySingle(static_cast<btConvexShape*>(c->shape.get()), from, to,
+                                              const_cast<btCollisionObject*>(o), o->getCollisionShape(),
+                                              o->getWorldTransform(), sweep, 0.0f);
+          for (auto& h : sweep.hits) addPair(c, h.c, nullptr);
+          PairHits end;
+          I.world.contactPairTest(c->object.get(), const_cast<btCollisionObject*>(o), end);
+          for (auto [a, b] : end.found) addPair(a, b, nullptr);
+        }
+      }
+    } else if (c->hasPrevPose && c->shape && c->shape->isConvex() &&
+               (to.getOrigin() - c->prevPose.getOrigin()).length() > c->sweepMin) {
       SweepHits sweep;
       sweep.self = c;
-      sweep.touching = &touching;
-      sweep.m_collisionFilterGroup = c->object->getBroadphaseHandle()->m_collisionFilterGroup;
-      sweep.m_collisionFilterMask = c->object->getBroadphaseHandle()->m_collisionFilterMask;
+      sweep.m_collisionFilterGroup = own->m_collisionFilterGroup;
+      sweep.m_collisionFilterMask = own->m_collisionFilterMask;
       I.world.convexSweepTest(static_cast<btConvexShape*>(c->shape.get()), c->prevPose, to, sweep, 0.0f);
       for (auto& h : sweep.hits)
         if (h.c != c && !(h.c->body && h.c->body == c->body)) addPair(c, h.c, nullptr);
