@@ -6,7 +6,6 @@
 #include <cmath>
 #include <map>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "content/json_reader.h"
 #include "platform/engine.h"
@@ -26,6 +25,7 @@ struct ObjTag {
 
 struct ColliderRuntime : ObjTag {
   Collider* c = nullptr;
+  Transform* t = nullptr;  // c's transform (checked for moves before every query)
   ObjectId id;
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btCollisionObject> object;  // static colliders and triggers on bodies
@@ -43,6 +43,8 @@ struct ColliderRuntime : ObjTag {
 
 struct BodyRuntime : ObjTag {
   Rigidbody* rb = nullptr;
+  Transform* t = nullptr;
+  bool childMembers = false;  // some collider sits on a child object
   ObjectId id;
   std::unique_ptr<btRigidBody> rigid;
   std::unique_ptr<btCompoundShape> compound;
@@ -168,17 +170,9 @@ struct RayHits : btCollisionWorld::RayResultCallback {
   }
 };
 
-struct PtrPairHash {
-  size_t operator()(const std::pair<const void*, const void*>& p) const {
-    return std::hash<const void*>{}(p.first) * 31 + std::hash<const void*>{}(p.second);
-  }
-};
-using TouchSet = std::unordered_set<std::pair<const void*, const void*>, PtrPairHash>;
-
 struct SweepHits : btCollisionWorld::ConvexResultCallback {
   QueryRules rules;
   const ObjTag* self = nullptr;  // for trigger sweeps: the pair rules apply
-  const TouchSet* touching = nullptr;  // objects the trigger already touches: no need to sweep
   struct Hit {
     ColliderRuntime* c;
     float fraction;
@@ -191,7 +185,6 @@ struct SweepHits : btCollisionWorld::ConvexResultCallback {
       if (!t || !(proxy->m_collisionFilterGroup & m_collisionFilterMask) ||
           !(m_collisionFilterGroup & proxy->m_collisionFilterMask))
         return false;
-      if (touching && touching->count({self, proxy->m_clientObject})) return false;
       return t != self && PairAllowed(self, t);
     }
     return rules.Accept(proxy);
@@ -487,12 +480,14 @@ struct WorldImpl {
     btTransform inv = pose.inverse();
     std::sort(b.members.begin(), b.members.end(), [](auto* x, auto* y) { return x->id.packed() < y->id.packed(); });
     std::vector<ColliderRuntime*> solids;
+    b.childMembers = false;
     for (ColliderRuntime* m : b.members) {
       m->childIndex = -1;
       btTransform cp;
       if (!ColliderPose(*m->c, cp)) cp = pose;
       m->local = inv * cp;
       m->onChild = &m->c->gameObject() != &rb.gameObject();
+      if (m->onChild) b.childMembers = true;
       m->version = m->c->transform().version();
       if (!m->shape || m->trigger) continue;
       if (m->c->staticOnly() && !b.kinematic) {
@@ -608,7 +603,7 @@ struct WorldImpl {
   void SyncPoses() {
     for (ColliderRuntime* c : colliderList) {
       if (c->body || !c->object) continue;
-      uint64_t v = c->c->transform().version();
+      uint64_t v = c->t->version();
       if (v == c->version) continue;
       c->version = v;
       if (!(c->c->transform().lossyScale() == c->scale)) {
@@ -629,12 +624,13 @@ struct WorldImpl {
     for (BodyRuntime* b : bodyList) {
       if (!b->built) continue;
       Rigidbody& rb = *b->rb;
-      uint64_t v = rb.transform().version();
+      uint64_t v = b->t->version();
       bool moved = v != b->version;
+      if (!moved && !b->childMembers) continue;
       // Colliders on children: a changed offset or scale rebuilds the body.
       for (ColliderRuntime* m : b->members) {
         if (!m->onChild && !moved) continue;
-        uint64_t mv = m->c->transform().version();
+        uint64_t mv = m->t->version();
         if (mv == m->version) continue;
         m->version = mv;
         if (!(m->c->transform().lossyScale() == m->scale)) {
@@ -749,6 +745,7 @@ void PhysicsWorld::ColliderEnabled(Collider& c) {
   if (c.runtime_.p) return;
   auto rt = std::make_unique<detail::ColliderRuntime>();
   rt->c = &c;
+  rt->t = &c.transform();
   rt->id = c.id();
   c.runtime_.p = rt.get();
   impl_->colliders[c.id().packed()] = std::move(rt);
@@ -784,6 +781,7 @@ void PhysicsWorld::BodyEnabled(Rigidbody& rb) {
   if (impl_->bodies.count(rb.id().packed())) return;
   auto rt = std::make_unique<detail::BodyRuntime>();
   rt->rb = &rb;
+  rt->t = &rb.transform();
   rt->id = rb.id();
   rt->isBody = true;
   rt->ObjTag::body = rt.get();
