@@ -412,3 +412,40 @@ TEST_F(PhysicsTest, TemplatesCopyColliderSettingsButNotTheirBulletObjects) {
 
 }  // namespace
 }  // namespace ts
+
+namespace ts {
+namespace {
+
+// Static trigger volumes (a box like a flame trap, a sphere like a pickup) and a tank
+// driven through them by its transform: one enter and one exit each, in id order.
+TEST_F(PhysicsTest, StaticTriggersSeeAKinematicTankPass) {
+  GameObject* flame = Box("Flame", {5, 0, 0}, {2, 2, 2});
+  flame->GetComponent<BoxCollider>()->SetIsTrigger(true);
+  auto* flameRec = flame->AddComponent<Recorder>();
+  GameObject* pickup = Ball("Pickup", {5, 0, 0}, 1.0f, true);
+  auto* pickupRec = pickup->AddComponent<Recorder>();
+  GameObject* tank = Box("Tank", {0.05f, 0, 0.5f}, {1, 1, 1}, "Hero");
+  tank->AddComponent<Rigidbody>()->SetIsKinematic(true);
+  auto* tankRec = tank->AddComponent<Recorder>();
+  for (int i = 0; i < 120; ++i) {
+    tank->transform().Translate({0.1f, 0, 0}, true);
+    engine->Tick(engine->fixedDeltaTime());
+  }
+  EXPECT_EQ(flameRec->events, (std::vector<std::string>{"TriggerEnter:Tank", "TriggerExit:Tank"}));
+  EXPECT_EQ(pickupRec->events, (std::vector<std::string>{"TriggerEnter:Tank", "TriggerExit:Tank"}));
+  // Both volumes are reached in the same step; the flame was created first.
+  EXPECT_EQ(tankRec->events, (std::vector<std::string>{"TriggerEnter:Flame", "TriggerEnter:Pickup",
+                                                       "TriggerExit:Flame", "TriggerExit:Pickup"}));
+  // A disabled trigger reports nothing more, and no exit.
+  flameRec->events.clear();
+  tank->transform().SetPosition({5, 0, 0});
+  Frames(2);
+  ASSERT_EQ(flameRec->events.size(), 1u);
+  flame->GetComponent<BoxCollider>()->SetEnabled(false);
+  tank->transform().SetPosition({20, 0, 0});
+  Frames(2);
+  EXPECT_EQ(flameRec->events.size(), 1u);
+}
+
+}  // namespace
+}  // namespace ts
