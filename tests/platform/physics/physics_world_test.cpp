@@ -449,3 +449,33 @@ TEST_F(PhysicsTest, StaticTriggersSeeAKinematicTankPass) {
 
 }  // namespace
 }  // namespace ts
+
+namespace ts {
+namespace {
+
+// Two colliders on children of one dynamic body: they fall together, each reports its own
+// contact, and queries name the child that was hit.
+TEST_F(PhysicsTest, CollidersOnChildrenFormOneBody) {
+  Box("Ground", {0, -0.5f, 0}, {20, 1, 20});
+  GameObject* wreck = engine->CreateObject("Wreck");
+  wreck->transform().SetPosition({0, 3, 0});
+  auto* rb = wreck->AddComponent<Rigidbody>();
+  auto* bodyRec = wreck->AddComponent<Recorder>();
+  for (float x : {-1.0f, 1.0f}) {
+    GameObject* part = engine->CreateObject(x < 0 ? "Hull" : "Turret", &wreck->transform());
+    part->transform().SetLocalPosition({x, 0, 0});
+    part->AddComponent<BoxCollider>()->SetSize({1, 1, 1});
+  }
+  Seconds(2.0f);
+  EXPECT_NEAR(wreck->transform().position().y, 0.5f, 0.05f);
+  EXPECT_NEAR(engine->Find("Turret")->transform().position().x, 1.0f, 0.05f);
+  EXPECT_EQ(bodyRec->Count("CollisionEnter:Ground"), 2);  // once per child collider
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({1, 5, 0}, {0, -1, 0}, hit, 10));
+  EXPECT_EQ(hit.collider->gameObject().name, "Turret");
+  EXPECT_EQ(hit.rigidbody(), rb);
+  EXPECT_EQ(Names(Physics::OverlapSphere({-1, 0.5f, 0}, 0.2f)), (std::vector<std::string>{"Hull"}));
+}
+
+}  // namespace
+}  // namespace ts
