@@ -21,6 +21,9 @@ struct ObjTag {
   BodyRuntime* body = nullptr;  // the body it moves with (for a body: itself)
   bool isBody = false;
   bool trigger = false;
+  // A sphere trigger on a body finds its own contacts along its path after each step;
+  // Bullet makes no pairs for it.
+  bool selfTested = false;
 };
 
 struct ColliderRuntime : ObjTag {
@@ -114,7 +117,7 @@ struct Filter : btOverlapFilterCallback {
       return false;
     auto* a = TagOf(static_cast<btCollisionObject*>(p0->m_clientObject));
     auto* b = TagOf(static_cast<btCollisionObject*>(p1->m_clientObject));
-    if (!a || !b) return false;
+    if (!a || !b || a->selfTested || b->selfTested) return false;
     return PairAllowed(a, b);
   }
 };
@@ -451,6 +454,7 @@ struct WorldImpl {
       LogBadPose(c.c->gameObject(), c.badPoseLogged);
       pose = c.hasPrevPose ? c.prevPose : btTransform::getIdentity();
     }
+    c.selfTested = false;
     c.object = std::make_unique<btCollisionObject>();
     c.object->setCollisionShape(c.shape.get());
     c.object->setWorldTransform(pose);
@@ -552,6 +556,7 @@ struct WorldImpl {
   void AddTriggers(BodyRuntime& b, const btTransform& pose) {
     for (ColliderRuntime* m : b.members) {
       if (!m->shape || !m->trigger) continue;
+      m->selfTested = m->shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE;
       m->object = std::make_unique<btCollisionObject>();
       m->object->setCollisionShape(m->shape.get());
       btTransform wp = pose * m->local;
