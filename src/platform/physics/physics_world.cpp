@@ -1031,6 +1031,9 @@ void PhysicsWorld::PhysicsStep(Engine& engine, float dt) {
           continue;
         bool unhandled = false;
         ForEachShape(o, [&](ColliderRuntime* other, const btCollisionShape* so, const btTransform& po) {
+          // One sphere round the whole path first: most shapes near it are not touched.
+          int near = SphereTouches((p0 + p1) * 0.5f, r + 0.5f * (p1 - p0).length(), so, po);
+          if (near == 0) return;
           for (int k = 0; k <= n; ++k) {
             int hit = SphereTouches(p0.lerp(p1, static_cast<float>(k) / static_cast<float>(n)), r, so, po);
             if (hit < 0) {
