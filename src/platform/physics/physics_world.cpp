@@ -1254,8 +1254,38 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(Vector3 centre, float radius,
     return {};
   }
   Sync();
-  btSphereShape sphere(std::max(radius, 1e-4f));
-  return RunOverlap(*impl_, sphere, btTransform(btQuaternion::getIdentity(), Bt(centre)), mask, q);
+  // Spheres against boxes, spheres and capsules are exact here; meshes go to Bullet.
+  float r = std::max(radius, 1e-4f);
+  btVector3 c = Bt(centre);
+  AabbCollect found;
+  impl_->broadphase.aabbTest(c - btVector3(r, r, r), c + btVector3(r, r, r), found);
+  QueryRules rules{mask, IncludeTriggers(q)};
+  std::vector<Collider*> out;
+  btSphereShape sphere(r);
+  btCollisionObject probe;
+  probe.setCollisionShape(&sphere);
+  probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), c));
+  for (const btBroadphaseProxy* proxy : found.proxies) {
+    if (!rules.Accept(proxy)) continue;
+    auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    bool unhandled = false;
+    ForEachShape(o, [&](ColliderRuntime* other, const btCollisionShape* so, const btTransform& po) {
+      if (other->trigger && !rules.includeTriggers) return;
+      int hit = SphereTouches(c, r, so, po);
+      if (hit < 0) unhandled = true;
+      else if (hit > 0) out.push_back(other->c);
+    });
+    if (unhandled) {
+      OverlapHits hits;
+      hits.rules = rules;
+      hits.query = &probe;
+      impl_->world.contactPairTest(&probe, o, hits);
+      for (ColliderRuntime* h : hits.found) out.push_back(h->c);
+    }
+  }
+  std::sort(out.begin(), out.end(), [](Collider* a, Collider* b) { return a->id().packed() < b->id().packed(); });
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
 }
 
 std::vector<Collider*> PhysicsWorld::OverlapBox(Vector3 centre, Vector3 halfExtents, Quaternion orientation,
