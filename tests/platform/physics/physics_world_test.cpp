@@ -410,12 +410,6 @@ TEST_F(PhysicsTest, TemplatesCopyColliderSettingsButNotTheirBulletObjects) {
   EXPECT_EQ(Physics::OverlapSphere({2, 0, 0}, 0.75f).size(), 1u);
 }
 
-}  // namespace
-}  // namespace ts
-
-namespace ts {
-namespace {
-
 // Static trigger volumes (a box like a flame trap, a sphere like a pickup) and a tank
 // driven through them by its transform: one enter and one exit each, in id order.
 TEST_F(PhysicsTest, StaticTriggersSeeAKinematicTankPass) {
@@ -447,12 +441,6 @@ TEST_F(PhysicsTest, StaticTriggersSeeAKinematicTankPass) {
   EXPECT_EQ(flameRec->events.size(), 1u);
 }
 
-}  // namespace
-}  // namespace ts
-
-namespace ts {
-namespace {
-
 // Two colliders on children of one dynamic body: they fall together, each reports its own
 // contact, and queries name the child that was hit.
 TEST_F(PhysicsTest, CollidersOnChildrenFormOneBody) {
@@ -475,6 +463,31 @@ TEST_F(PhysicsTest, CollidersOnChildrenFormOneBody) {
   EXPECT_EQ(hit.collider->gameObject().name, "Turret");
   EXPECT_EQ(hit.rigidbody(), rb);
   EXPECT_EQ(Names(Physics::OverlapSphere({-1, 0.5f, 0}, 0.2f)), (std::vector<std::string>{"Hull"}));
+}
+
+// A mesh wall (two triangles, no thickness) stops rays and is met once by a fast trigger.
+TEST_F(PhysicsTest, MeshCollidersBlockRaysAndTriggers) {
+  GameObject* wall = engine->CreateObject("MeshWall");
+  wall->transform().SetPosition({6.3f, 0, 0});
+  auto* mesh = wall->AddComponent<MeshCollider>();
+  mesh->SetMesh({{0, -2, -2}, {0, 2, -2}, {0, 2, 2}, {0, -2, 2}}, {0, 1, 2, 0, 2, 3});
+  log.Clear();
+  mesh->SetMesh({{0, 0, 0}}, {0, 0, 1});
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "outside the 1 vertices"));
+  EXPECT_EQ(mesh->indices().size(), 6u);
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {1, 0, 0}, hit, 20));
+  EXPECT_EQ(hit.collider, mesh);
+  EXPECT_NEAR(hit.distance, 6.3f, 1e-3f);
+
+  GameObject* bullet = Ball("Bullet", {0, 0, 0}, 0.1f, true, "BulletHero");
+  auto* rb = bullet->AddComponent<Rigidbody>();
+  rb->SetUseGravity(false);
+  rb->SetVelocity({40, 0, 0});
+  auto* rec = bullet->AddComponent<Recorder>();
+  Seconds(0.5f);
+  EXPECT_EQ(rec->Count("TriggerEnter:MeshWall"), 1);
+  EXPECT_EQ(rec->Count("TriggerExit:MeshWall"), 1);
 }
 
 }  // namespace
