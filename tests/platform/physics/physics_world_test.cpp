@@ -490,5 +490,28 @@ TEST_F(PhysicsTest, MeshCollidersBlockRaysAndTriggers) {
   EXPECT_EQ(rec->Count("TriggerExit:MeshWall"), 1);
 }
 
+// A tank driven by velocity into a wall stops at it (and is not turned over or lifted
+// with its rotation and height frozen); a kinematic tank is not stopped.
+TEST_F(PhysicsTest, VelocityDrivenBodyStopsAtAWall) {
+  Box("Wall", {5, 1, 0}, {1, 3, 6});
+  GameObject* hero = Box("Hero", {0, 0.5f, 0}, {1, 1, 1}, "Hero");
+  auto* rb = hero->AddComponent<Rigidbody>();
+  rb->SetUseGravity(false);
+  rb->SetConstraints(kFreezeRotation | kFreezePositionY);
+  auto* rec = hero->AddComponent<Recorder>();
+  GameObject* ghost = Box("Ghost", {0, 0.5f, 2}, {1, 1, 1}, "Hero");
+  ghost->AddComponent<Rigidbody>()->SetIsKinematic(true);
+  for (int i = 0; i < 100; ++i) {
+    rb->SetVelocity({6, 0, 0});
+    ghost->transform().Translate({0.12f, 0, 0}, true);
+    engine->Tick(engine->fixedDeltaTime());
+  }
+  EXPECT_NEAR(hero->transform().position().x, 4.0f, 0.05f);
+  EXPECT_NEAR(hero->transform().position().y, 0.5f, 1e-4f);
+  EXPECT_LT(Quaternion::Angle(hero->transform().rotation(), Quaternion::identity()), 0.01f);
+  EXPECT_EQ(rec->Count("CollisionEnter:Wall"), 1);
+  EXPECT_NEAR(ghost->transform().position().x, 12.0f, 1e-3f);
+}
+
 }  // namespace
 }  // namespace ts
