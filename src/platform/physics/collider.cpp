@@ -113,8 +113,9 @@ void CapsuleCollider::SetDirection(int axis) {
 
 btCollisionShape* CapsuleCollider::CreateShape(Vector3 scale) const {
   float along = std::fabs(scale[direction_]);
-  float across = direction_ == 0 ? MaxAbs(scale.y, scale.z) : direction_ == 1 ? MaxAbs(scale.x, scale.z)
-                                                                              : MaxAbs(scale.x, scale.y);
+  float across = direction_ == 0   ? MaxAbs(scale.y, scale.z)
+                 : direction_ == 1 ? MaxAbs(scale.x, scale.z)
+                                   : MaxAbs(scale.x, scale.y);
   float r = std::max(1e-4f, radius_ * across);
   float cylinder = height_ * along - 2 * r;
   if (cylinder <= 0) return new btSphereShape(r);

@@ -31,8 +31,8 @@ struct ColliderRuntime : ObjTag {
   Transform* t = nullptr;  // c's transform (checked for moves before every query)
   ObjectId id;
   std::unique_ptr<btCollisionShape> shape;
-  std::unique_ptr<btCollisionObject> object;  // static colliders and triggers on bodies
-  int childIndex = -1;                        // solid part of a body: index in its shape
+  std::unique_ptr<btCollisionObject> object;       // static colliders and triggers on bodies
+  int childIndex = -1;                             // solid part of a body: index in its shape
   btTransform local = btTransform::getIdentity();  // pose relative to the body
   bool onChild = false;                            // on another object than the body's
   uint64_t version = 0;
@@ -52,7 +52,7 @@ struct BodyRuntime : ObjTag {
   std::unique_ptr<btRigidBody> rigid;
   std::unique_ptr<btCompoundShape> compound;
   std::vector<ColliderRuntime*> members;
-  std::vector<ColliderRuntime*> solids;  // by child index
+  std::vector<ColliderRuntime*> solids;             // by child index
   btTransform offset = btTransform::getIdentity();  // Bullet's pose = the body's pose × offset
   bool kinematic = false;
   bool inWorld = false;
@@ -79,7 +79,9 @@ btVector3 Bt(Vector3 v) { return {v.x, v.y, v.z}; }
 Vector3 Ts(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 btQuaternion Bt(Quaternion q) { return {q.x, q.y, q.z, q.w}; }
 Quaternion Ts(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
-bool Finite(Quaternion q) { return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w); }
+bool Finite(Quaternion q) {
+  return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+}
 
 ObjTag* TagOf(const btCollisionObject* o) { return o ? static_cast<ObjTag*>(o->getUserPointer()) : nullptr; }
 
@@ -535,8 +537,7 @@ struct WorldImpl {
     b.rigid->setWorldTransform(pose * b.offset);
     b.rigid->setInterpolationWorldTransform(pose * b.offset);
     b.rigid->setFlags(b.rigid->getFlags() | BT_DISABLE_WORLD_GRAVITY);
-    if (b.kinematic)
-      b.rigid->setCollisionFlags(b.rigid->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+    if (b.kinematic) b.rigid->setCollisionFlags(b.rigid->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
     b.rigid->setActivationState(DISABLE_DEACTIVATION);
     b.rigid->setUserPointer(static_cast<ObjTag*>(&b));
     if (!b.kinematic) {
@@ -840,7 +841,6 @@ btVector3 Factor(uint32_t c, uint32_t xBit, uint32_t yBit, uint32_t zBit) {
   return {(c & xBit) ? 0.0f : 1.0f, (c & yBit) ? 0.0f : 1.0f, (c & zBit) ? 0.0f : 1.0f};
 }
 
-
 }  // namespace
 
 void PhysicsWorld::PhysicsStep(Engine& engine, float dt) {
@@ -996,8 +996,10 @@ void PhysicsWorld::PhysicsStep(Engine& engine, float dt) {
       ForEachShape(o1, [&](ColliderRuntime* b, const btCollisionShape* sb, const btTransform& pb) {
         if (!a->trigger && !b->trigger) return;
         int r = ShapesTouch(sa, pa, sb, pb);
-        if (r < 0) unhandled = true;
-        else if (r > 0) addPair(a, b, nullptr);
+        if (r < 0)
+          unhandled = true;
+        else if (r > 0)
+          addPair(a, b, nullptr);
       });
     });
     if (unhandled) fallback.push_back({o0, o1});
@@ -1132,11 +1134,15 @@ void PhysicsWorld::PhysicsStep(Engine& engine, float dt) {
         other = resolve(otherId);
         if (!Usable(engine, self) || !Usable(engine, other)) break;
         if (p.trigger) {
-          if (entering) comp->OnTriggerEnter(*other);
-          else comp->OnTriggerExit(*other);
+          if (entering)
+            comp->OnTriggerEnter(*other);
+          else
+            comp->OnTriggerExit(*other);
         } else {
-          if (entering) comp->OnCollisionEnter(col);
-          else comp->OnCollisionExit(col);
+          if (entering)
+            comp->OnCollisionEnter(col);
+          else
+            comp->OnCollisionExit(col);
         }
       }
     }
@@ -1148,8 +1154,8 @@ void PhysicsWorld::PhysicsStep(Engine& engine, float dt) {
 namespace {
 bool CheckRay(const char* what, Vector3 origin, Vector3 direction, float maxDistance) {
   if (!origin.isFinite() || !direction.isFinite() || direction.sqrMagnitude() < 1e-12f || std::isnan(maxDistance)) {
-    Log::Error(std::string("Physics.") + what + ": origin " + ToString(origin) + " / direction " +
-               ToString(direction) + " is not a valid ray; nothing found");
+    Log::Error(std::string("Physics.") + what + ": origin " + ToString(origin) + " / direction " + ToString(direction) +
+               " is not a valid ray; nothing found");
     return false;
   }
   return true;
@@ -1228,8 +1234,8 @@ bool PhysicsWorld::SphereCast(Vector3 origin, float radius, Vector3 direction, R
 }
 
 namespace {
-std::vector<Collider*> RunOverlap(detail::WorldImpl& I, btCollisionShape& shape, const btTransform& pose,
-                                  uint32_t mask, QueryTriggerInteraction q) {
+std::vector<Collider*> RunOverlap(detail::WorldImpl& I, btCollisionShape& shape, const btTransform& pose, uint32_t mask,
+                                  QueryTriggerInteraction q) {
   btCollisionObject probe;
   probe.setCollisionShape(&shape);
   probe.setWorldTransform(pose);
@@ -1272,8 +1278,10 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(Vector3 centre, float radius,
     ForEachShape(o, [&](ColliderRuntime* other, const btCollisionShape* so, const btTransform& po) {
       if (other->trigger && !rules.includeTriggers) return;
       int hit = SphereTouches(c, r, so, po);
-      if (hit < 0) unhandled = true;
-      else if (hit > 0) out.push_back(other->c);
+      if (hit < 0)
+        unhandled = true;
+      else if (hit > 0)
+        out.push_back(other->c);
     });
     if (unhandled) {
       OverlapHits hits;
@@ -1290,8 +1298,8 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(Vector3 centre, float radius,
 
 std::vector<Collider*> PhysicsWorld::OverlapBox(Vector3 centre, Vector3 halfExtents, Quaternion orientation,
                                                 uint32_t mask, QueryTriggerInteraction q) {
-  if (!centre.isFinite() || !halfExtents.isFinite() || halfExtents.x < 0 || halfExtents.y < 0 ||
-      halfExtents.z < 0 || !Finite(orientation)) {
+  if (!centre.isFinite() || !halfExtents.isFinite() || halfExtents.x < 0 || halfExtents.y < 0 || halfExtents.z < 0 ||
+      !Finite(orientation)) {
     Log::Error("Physics.OverlapBox: centre " + ToString(centre) + " half extents " + ToString(halfExtents) +
                " is not valid; nothing found");
     return {};
@@ -1347,8 +1355,8 @@ std::vector<RaycastHit> RaycastAll(Vector3 origin, Vector3 direction, float maxD
   PhysicsWorld* w = CurrentPhysics();
   return w ? w->RaycastAll(origin, direction, maxDistance, layerMask, q) : std::vector<RaycastHit>{};
 }
-bool SphereCast(Vector3 origin, float radius, Vector3 direction, RaycastHit& hit, float maxDistance,
-                uint32_t layerMask, QueryTriggerInteraction q) {
+bool SphereCast(Vector3 origin, float radius, Vector3 direction, RaycastHit& hit, float maxDistance, uint32_t layerMask,
+                QueryTriggerInteraction q) {
   PhysicsWorld* w = CurrentPhysics();
   return w && w->SphereCast(origin, radius, direction, hit, maxDistance, layerMask, q);
 }

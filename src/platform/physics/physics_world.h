@@ -58,8 +58,8 @@ class PhysicsWorld final : public EngineSystem {
   // --- queries (see physics.h; the Physics:: functions call these) ---
   std::vector<RaycastHit> RaycastAll(Vector3 origin, Vector3 direction, float maxDistance, uint32_t mask,
                                      QueryTriggerInteraction q);
-  bool SphereCast(Vector3 origin, float radius, Vector3 direction, RaycastHit& hit, float maxDistance,
-                  uint32_t mask, QueryTriggerInteraction q);
+  bool SphereCast(Vector3 origin, float radius, Vector3 direction, RaycastHit& hit, float maxDistance, uint32_t mask,
+                  QueryTriggerInteraction q);
   std::vector<Collider*> OverlapSphere(Vector3 centre, float radius, uint32_t mask, QueryTriggerInteraction q);
   std::vector<Collider*> OverlapBox(Vector3 centre, Vector3 halfExtents, Quaternion orientation, uint32_t mask,
                                     QueryTriggerInteraction q);

@@ -141,9 +141,9 @@ TEST_F(PhysicsTest, MaskedRaysAndOverlapsFindExactlyTheirLayers) {
   EXPECT_EQ(Names(Physics::OverlapSphere({6, 0, 0}, 3.6f, heroAndDefault)), (std::vector<std::string>{"HeroBox"}));
   EXPECT_TRUE(Physics::OverlapSphere({6, 0, 5}, 1.0f).empty());
   // A long thin box along z misses everything; turned 90 degrees about y it lies along x.
-  EXPECT_TRUE(Physics::OverlapBox({6, 0, 0}, {0.1f, 0.1f, 5}, Quaternion::identity(), enemies,
-                                  QueryTriggerInteraction::Ignore)
-                  .empty());
+  EXPECT_TRUE(
+      Physics::OverlapBox({6, 0, 0}, {0.1f, 0.1f, 5}, Quaternion::identity(), enemies, QueryTriggerInteraction::Ignore)
+          .empty());
   EXPECT_EQ(Names(Physics::OverlapBox({6, 0, 0}, {0.1f, 0.1f, 5}, Quaternion::Euler(0, 90, 0), enemies,
                                       QueryTriggerInteraction::Ignore)),
             (std::vector<std::string>{"EnemyA", "EnemyB"}));
@@ -218,8 +218,9 @@ TEST_F(PhysicsTest, ForcesGravityAndDrag) {
     float upwards;
     Vector3 expected;
   };
-  for (Case c : {Case{{3, 0, 4}, 0, {3, 0, 4}}, Case{{0, 0, 2}, 2, {0, 8 * 2 / std::sqrt(8.0f), 8 * 2 / std::sqrt(8.0f)}},
-                 Case{{0, 0, 11}, 0, {0, 0, 0}}}) {
+  for (Case c :
+       {Case{{3, 0, 4}, 0, {3, 0, 4}}, Case{{0, 0, 2}, 2, {0, 8 * 2 / std::sqrt(8.0f), 8 * 2 / std::sqrt(8.0f)}},
+        Case{{0, 0, 11}, 0, {0, 0, 0}}}) {
     GameObject* g = Ball("Piece", c.body, 0.5f, false);
     auto* rb = g->AddComponent<Rigidbody>();
     rb->AddExplosionForce(10, {0, 0, 0}, 10, c.upwards, ForceMode::VelocityChange);
@@ -428,8 +429,8 @@ TEST_F(PhysicsTest, StaticTriggersSeeAKinematicTankPass) {
   EXPECT_EQ(flameRec->events, (std::vector<std::string>{"TriggerEnter:Tank", "TriggerExit:Tank"}));
   EXPECT_EQ(pickupRec->events, (std::vector<std::string>{"TriggerEnter:Tank", "TriggerExit:Tank"}));
   // Both volumes are reached in the same step; the flame was created first.
-  EXPECT_EQ(tankRec->events, (std::vector<std::string>{"TriggerEnter:Flame", "TriggerEnter:Pickup",
-                                                       "TriggerExit:Flame", "TriggerExit:Pickup"}));
+  EXPECT_EQ(tankRec->events, (std::vector<std::string>{"TriggerEnter:Flame", "TriggerEnter:Pickup", "TriggerExit:Flame",
+                                                       "TriggerExit:Pickup"}));
   // A disabled trigger reports nothing more, and no exit.
   flameRec->events.clear();
   tank->transform().SetPosition({5, 0, 0});
@@ -511,6 +512,41 @@ TEST_F(PhysicsTest, VelocityDrivenBodyStopsAtAWall) {
   EXPECT_LT(Quaternion::Angle(hero->transform().rotation(), Quaternion::identity()), 0.01f);
   EXPECT_EQ(rec->Count("CollisionEnter:Wall"), 1);
   EXPECT_NEAR(ghost->transform().position().x, 12.0f, 1e-3f);
+}
+
+// The same scene run twice gives bit-identical poses and the same callbacks.
+TEST_F(PhysicsTest, RunsAreDeterministic) {
+  auto run = [&] {
+    NewEngine();
+    world = &EnsurePhysics(*engine);
+    Box("Ground", {0, -0.5f, 0}, {30, 1, 30});
+    std::vector<GameObject*> pieces;
+    std::vector<Recorder*> recs;
+    for (int i = 0; i < 12; ++i) {
+      GameObject* g =
+          Box("Piece" + std::to_string(i), {Random::Range(-2.0f, 2.0f), 1.0f + i * 0.6f, Random::Range(-2.0f, 2.0f)},
+              {0.8f, 0.4f, 1.2f});
+      auto* rb = g->AddComponent<Rigidbody>();
+      rb->AddExplosionForce(8, {0, 0, 0}, 10, 1, ForceMode::VelocityChange);
+      recs.push_back(g->AddComponent<Recorder>());
+      pieces.push_back(g);
+    }
+    Seconds(2.0f);
+    std::vector<float> out;
+    for (GameObject* g : pieces) {
+      Vector3 p = g->transform().position();
+      Quaternion q = g->transform().rotation();
+      out.insert(out.end(), {p.x, p.y, p.z, q.x, q.y, q.z, q.w});
+    }
+    std::vector<std::string> events;
+    for (Recorder* r : recs) events.insert(events.end(), r->events.begin(), r->events.end());
+    return std::make_pair(out, events);
+  };
+  auto a = run();
+  auto b = run();
+  EXPECT_EQ(a.first, b.first);
+  EXPECT_EQ(a.second, b.second);
+  EXPECT_FALSE(a.second.empty());
 }
 
 }  // namespace
