@@ -16,7 +16,8 @@ ContentChecks AllContentChecks() {
     root["contentVersion"].Int(1, 1000);
   });
   checks.Add("demo.json", [](const std::filesystem::path& dir) { LoadDemoSettings(dir); });
-  checks.Add("physics.json", [](const std::filesystem::path& dir) { LoadPhysicsSettings(dir / "physics.json", "physics.json"); });
+  checks.Add("physics.json",
+             [](const std::filesystem::path& dir) { LoadPhysicsSettings(dir / "physics.json", "physics.json"); });
   return checks;
 }
 

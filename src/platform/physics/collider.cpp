@@ -73,7 +73,7 @@ btCollisionShape* BoxCollider::CreateShape(Vector3 scale) const {
   half.setMax(btVector3(1e-4f, 1e-4f, 1e-4f));
   auto* box = new btBoxShape(half);
   // The margin lies inside the box; keep it small against thin boxes.
-  box->setMargin(std::min(0.04f, 0.2f * half.minAxis() == 0 ? 0.04f : 0.2f * half[half.minAxis()]));
+  box->setMargin(std::min(0.04f, 0.2f * half[half.minAxis()]));
   return box;
 }
 
