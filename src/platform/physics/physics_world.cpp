@@ -346,6 +346,8 @@ struct WorldImpl {
   PairMap pairs;  // touching after the last step
   // Moved objects whose broadphase bounds wait for the next query (a step updates them).
   std::vector<btCollisionObject*> stale;
+  // Layers of self-tested triggers whose bounds wait until something looks for them.
+  uint32_t lazyLayers = 0;
 
   WorldImpl() {
     world.getPairCache()->setOverlapFilterCallback(&filter);
@@ -563,7 +565,9 @@ struct WorldImpl {
       btTransform wp = pose * m->local;
       m->object->setWorldTransform(wp);
       m->object->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
-      m->object->setActivationState(DISABLE_DEACTIVATION);
+      // Self-tested triggers have no Bullet pairs: Bullet need not refresh their bounds
+      // each step (queries and sweeps that can see their layer do, see lazyLayers).
+      m->object->setActivationState(m->selfTested ? ISLAND_SLEEPING : DISABLE_DEACTIVATION);
       m->object->setUserPointer(static_cast<ObjTag*>(m));
       int l = m->c->gameObject().layer();
       world.addCollisionObject(m->object.get(), GroupOf(l), MaskOf(l));
@@ -680,7 +684,10 @@ struct WorldImpl {
     for (ColliderRuntime* m : b.members) {
       if (!m->object) continue;
       m->object->setWorldTransform(pose * m->local);
-      stale.push_back(m->object.get());
+      if (m->selfTested)
+        lazyLayers |= static_cast<uint32_t>(m->object->getBroadphaseHandle()->m_collisionFilterGroup);
+      else
+        stale.push_back(m->object.get());
     }
   }
 
@@ -690,10 +697,18 @@ struct WorldImpl {
     SyncPoses();
     stale.clear();
   }
-  void Sync() {
+  void Sync(uint32_t mask = kAllLayers) {
     ProcessDirty();
     SyncPoses();
     FlushStale();
+    FlushLazy(mask);
+  }
+  // Bounds of moved self-tested triggers, when `mask` can see one of their layers.
+  void FlushLazy(uint32_t mask) {
+    if (!(lazyLayers & mask)) return;
+    for (auto& [k, c] : colliders)
+      if (c->selfTested && c->object) world.updateSingleAabb(c->object.get());
+    lazyLayers = 0;
   }
 };
 
@@ -1013,6 +1028,7 @@ void PhysicsWorld::PhysicsStep(Engine& engine, float dt) {
     if (!c->body || !c->trigger || !c->object) continue;
     const btTransform& to = c->object->getWorldTransform();
     btBroadphaseProxy* own = c->object->getBroadphaseHandle();
+    I.FlushLazy(static_cast<uint32_t>(own->m_collisionFilterMask));
     if (sweptSphere(c)) {
       const btTransform& from = c->hasPrevPose ? c->prevPose : to;
       float r = static_cast<btSphereShape*>(c->shape.get())->getRadius();
@@ -1174,7 +1190,7 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vector3 origin, Vector3 directi
                                                  QueryTriggerInteraction q) {
   std::vector<RaycastHit> out;
   if (!CheckRay("Raycast", origin, direction, maxDistance) || maxDistance <= 0) return out;
-  Sync();
+  impl_->Sync(mask);
   float len = std::min(maxDistance, kMaxQueryDistance);
   Vector3 dir = direction.normalized();
   RayHits cb;
@@ -1209,7 +1225,7 @@ bool PhysicsWorld::SphereCast(Vector3 origin, float radius, Vector3 direction, R
     return false;
   }
   if (maxDistance <= 0) return false;
-  Sync();
+  impl_->Sync(mask);
   float len = std::min(maxDistance, kMaxQueryDistance);
   Vector3 dir = direction.normalized();
   btSphereShape sphere(radius);
@@ -1259,7 +1275,7 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(Vector3 centre, float radius,
                " is not valid; nothing found");
     return {};
   }
-  Sync();
+  impl_->Sync(mask);
   // Spheres against boxes, spheres and capsules are exact here; meshes go to Bullet.
   float r = std::max(radius, 1e-4f);
   btVector3 c = Bt(centre);
@@ -1304,7 +1320,7 @@ std::vector<Collider*> PhysicsWorld::OverlapBox(Vector3 centre, Vector3 halfExte
                " is not valid; nothing found");
     return {};
   }
-  Sync();
+  impl_->Sync(mask);
   btVector3 half = Bt(halfExtents);
   half.setMax(btVector3(1e-4f, 1e-4f, 1e-4f));
   btBoxShape box(half);

@@ -549,5 +549,30 @@ TEST_F(PhysicsTest, RunsAreDeterministic) {
   EXPECT_FALSE(a.second.empty());
 }
 
+// Moving sphere triggers are found where they are now, by queries and by each other.
+TEST_F(PhysicsTest, MovingTriggersAreFoundWhereTheyAre) {
+  auto shoot = [&](const char* name, Vector3 from, Vector3 v, const char* layer) {
+    GameObject* g = Ball(name, from, 0.2f, true, layer);
+    auto* rb = g->AddComponent<Rigidbody>();
+    rb->SetUseGravity(false);
+    rb->SetVelocity(v);
+    return g->AddComponent<Recorder>();
+  };
+  auto* a = shoot("A", {-10, 0, 0}, {40, 0, 0}, "Default");
+  auto* b = shoot("B", {10, 0, 0}, {-40, 0, 0}, "Default");
+  GameObject* c = &shoot("C", {0, 0, 20}, {0, 0, 10}, "BulletHero")->gameObject();
+  Seconds(0.5f);
+  EXPECT_EQ(a->Count("TriggerEnter:B"), 1);
+  EXPECT_EQ(b->Count("TriggerEnter:A"), 1);
+  Vector3 p = c->transform().position();
+  EXPECT_GT(p.z, 24.0f);
+  uint32_t bullets = LayerMask::GetMask({"BulletHero"});
+  EXPECT_EQ(Names(Physics::OverlapSphere(p, 0.3f, bullets)), (std::vector<std::string>{"C"}));
+  EXPECT_TRUE(Physics::OverlapSphere({0, 0, 20}, 0.3f, bullets).empty());
+  EXPECT_EQ(Names(Physics::RaycastAll(p + Vector3(0, 5, 0), {0, -1, 0}, 10, bullets)), (std::vector<std::string>{"C"}));
+  EXPECT_TRUE(
+      Physics::RaycastAll(p + Vector3(0, 5, 0), {0, -1, 0}, 10, bullets, QueryTriggerInteraction::Ignore).empty());
+}
+
 }  // namespace
 }  // namespace ts
