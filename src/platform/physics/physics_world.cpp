@@ -1234,8 +1234,11 @@ bool PhysicsWorld::SphereCast(Vector3 origin, float radius, Vector3 direction, R
   btTransform from(btQuaternion::getIdentity(), Bt(origin));
   btTransform to(btQuaternion::getIdentity(), Bt(origin + dir * len));
   impl_->world.convexSweepTest(&sphere, from, to, cb, 0.0f);
+  // What the sphere already overlaps where it starts is not a hit.
+  std::vector<Collider*> inside = OverlapSphere(origin, radius, mask, q);
   std::vector<RaycastHit> hits;
   for (auto& h : cb.hits) {
+    if (std::find(inside.begin(), inside.end(), h.c->c) != inside.end()) continue;
     RaycastHit r;
     r.distance = h.fraction * len;
     r.point = Ts(h.point);

@@ -574,5 +574,14 @@ TEST_F(PhysicsTest, MovingTriggersAreFoundWhereTheyAre) {
       Physics::RaycastAll(p + Vector3(0, 5, 0), {0, -1, 0}, 10, bullets, QueryTriggerInteraction::Ignore).empty());
 }
 
+TEST_F(PhysicsTest, SphereCastSkipsWhatItStartsIn) {
+  Box("Start", {0, 0, 0}, {2, 2, 2});
+  Box("Far", {0, 0, 6}, {2, 2, 2});
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::SphereCast({0, 0, 0}, 0.5f, {0, 0, 1}, hit, 20));
+  EXPECT_EQ(hit.collider->gameObject().name, "Far");
+  EXPECT_NEAR(hit.distance, 4.5f, 0.02f);
+}
+
 }  // namespace
 }  // namespace ts
