@@ -583,5 +583,22 @@ TEST_F(PhysicsTest, SphereCastSkipsWhatItStartsIn) {
   EXPECT_NEAR(hit.distance, 4.5f, 0.02f);
 }
 
+// A ray from inside a collider (a tank aiming from its own hull) does not hit it.
+TEST_F(PhysicsTest, RaysIgnoreTheColliderTheyStartIn) {
+  Box("Hull", {0, 1, 0}, {2, 2, 3}, "Hero");
+  Ball("Dome", {0, 1, 6}, 1.0f, false);
+  Box("Target", {0, 1, 12}, {1, 1, 1}, "Enemies");
+  GameObject* capsule = engine->CreateObject("Pillar");
+  capsule->transform().SetPosition({0, 1, -6});
+  capsule->AddComponent<CapsuleCollider>();
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({0, 1, 0}, {0, 0, 1}, hit, 20));
+  EXPECT_EQ(hit.collider->gameObject().name, "Dome");
+  ASSERT_TRUE(Physics::Raycast({0, 1, 6}, {0, 0, 1}, hit, 20));
+  EXPECT_EQ(hit.collider->gameObject().name, "Target");
+  EXPECT_FALSE(Physics::Raycast({0, 1, -6}, {1, 0, 0}, hit, 20));
+  EXPECT_EQ(Names(Physics::RaycastAll({0, 1, 0}, {0, 0, 1}, 20)), (std::vector<std::string>{"Dome", "Target"}));
+}
+
 }  // namespace
 }  // namespace ts
