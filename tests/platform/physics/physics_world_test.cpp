@@ -600,5 +600,23 @@ TEST_F(PhysicsTest, RaysIgnoreTheColliderTheyStartIn) {
   EXPECT_EQ(Names(Physics::RaycastAll({0, 1, 0}, {0, 0, 1}, 20)), (std::vector<std::string>{"Dome", "Target"}));
 }
 
+// A kinematic tank moved by MovePosition pushes a loose piece out of its way.
+TEST_F(PhysicsTest, KinematicBodyPushesDynamicBody) {
+  Box("Ground", {0, -0.5f, 0}, {40, 1, 40});
+  GameObject* tank = Box("Tank", {0, 0.5f, 0}, {1, 1, 1});
+  auto* rb = tank->AddComponent<Rigidbody>();
+  rb->SetIsKinematic(true);
+  GameObject* piece = Box("Piece", {2, 0.25f, 0}, {0.5f, 0.5f, 0.5f});
+  piece->AddComponent<Rigidbody>()->SetMass(0.5f);
+  auto* rec = piece->AddComponent<Recorder>();
+  for (int i = 0; i < 100; ++i) {
+    rb->MovePosition(rb->position() + Vector3(0.05f, 0, 0));
+    engine->Tick(engine->fixedDeltaTime());
+  }
+  EXPECT_NEAR(tank->transform().position().x, 5.0f, 1e-3f);
+  EXPECT_GT(piece->transform().position().x, 5.3f);
+  EXPECT_EQ(rec->Count("CollisionEnter:Tank"), 1);
+}
+
 }  // namespace
 }  // namespace ts
