@@ -31,5 +31,6 @@ int BenchPhysics(const BenchArgs& args);
 int BenchNav(const BenchArgs& args);
 int BenchSave(const BenchArgs& args);
 int BenchRender(const BenchArgs& args);
+int BenchUi(const BenchArgs& args);
 
 }  // namespace ts::bench

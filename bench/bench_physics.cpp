@@ -156,13 +156,14 @@ int BenchPhysics(const BenchArgs& args) {
 
   long hits = 0;
   for (BenchBullet* b : shots) hits += b->hits;
-  std::printf("physics: 200 kinematic tanks, 10 dynamic bodies, 300 trigger projectiles, 40 static obstacles; "
-              "%d steps of %.0f ms; %d Bullet objects\n",
-              steps, dt * 1000, world.bulletObjectCount());
-  std::printf("step mean %.3f ms, p99 %.3f ms; projectile trigger enters %ld\n", stepMean / 1000, stepP99 / 1000,
-              hits);
-  std::printf("%d rays (30 units, Default|Enemies): %d hits; %d overlap spheres (radius 10, Enemies): %.1f found each\n",
-              queries, rayHits, queries, static_cast<double>(found) / queries);
+  std::printf(
+      "physics: 200 kinematic tanks, 10 dynamic bodies, 300 trigger projectiles, 40 static obstacles; "
+      "%d steps of %.0f ms; %d Bullet objects\n",
+      steps, dt * 1000, world.bulletObjectCount());
+  std::printf("step mean %.3f ms, p99 %.3f ms; projectile trigger enters %ld\n", stepMean / 1000, stepP99 / 1000, hits);
+  std::printf(
+      "%d rays (30 units, Default|Enemies): %d hits; %d overlap spheres (radius 10, Enemies): %.1f found each\n",
+      queries, rayHits, queries, static_cast<double>(found) / queries);
   std::printf("RESULT physics step_ms=%.3f ray_us=%.2f overlap_us=%.2f step_p99_ms=%.3f\n", stepMean / 1000, rayUs,
               overlapUs, stepP99 / 1000);
   return 0;

@@ -12,6 +12,7 @@ const std::vector<BenchEntry>& AllBenchmarks() {
       {"nav", "navmesh bake and cached load of a 100 x 100 arena, 200 agents chasing a target for 60 s", BenchNav},
       {"save", "save files of a 50-tank, 100-card profile: load and save times", BenchSave},
       {"render", "demonstration in a window: fps and CPU ms per frame outside GL (--tanks 200 --trails 300)", BenchRender},
+      {"ui", "widget draw list and pointer dispatch: 200 bars over tanks, a battle HUD, a 60-cell list", BenchUi},
   };
   return all;
 }

@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <memory>
 #include <iomanip>
 #include <iostream>
+#include <memory>
 
 #include "app/commands.h"
 #include "app/demo_run.h"

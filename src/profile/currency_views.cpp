@@ -4,31 +4,29 @@
 
 namespace ts {
 
-TextTarget* FindText(GameObject* obj) { return obj ? obj->GetComponent<TextTarget>() : nullptr; }
-
 void GoldText::Start() {
-  txt = FindText(&gameObject());
+  txt = gameObject().GetComponent<Text>();
   RefreshProfileView();
 }
 
 void GoldText::RefreshProfileView() {
-  if (txt && PlayerManager::instance) txt->SetText(std::to_string(PlayerManager::instance->inventory.gold));
+  if (txt && PlayerManager::instance) txt->text = std::to_string(PlayerManager::instance->inventory.gold);
 }
 
 void GemsText::Start() {
-  txt = FindText(&gameObject());
+  txt = gameObject().GetComponent<Text>();
   RefreshProfileView();
 }
 
 void GemsText::RefreshProfileView() {
-  if (txt && PlayerManager::instance) txt->SetText(std::to_string(PlayerManager::instance->inventory.gems));
+  if (txt && PlayerManager::instance) txt->text = std::to_string(PlayerManager::instance->inventory.gems);
 }
 
 void TopPanelGoldGems::RefreshProfileView() {
   PlayerManager* pm = PlayerManager::instance;
   if (!pm) return;
-  if (TextTarget* t = FindText(textCountGold.get())) t->SetText(std::to_string(pm->inventory.gold));
-  if (TextTarget* t = FindText(textCountGems.get())) t->SetText(std::to_string(pm->inventory.gems));
+  if (Text* t = textCountGold.get()) t->text = std::to_string(pm->inventory.gold);
+  if (Text* t = textCountGems.get()) t->text = std::to_string(pm->inventory.gems);
 }
 
 void AvailableSomething::Refresh() {
@@ -49,7 +47,7 @@ void AvailableSomething::Refresh() {
     int32_t n = pm->GetCountInventorySlots();
     if (n > 0) {
       if (GameObject* v = viewAvailableInventory.get()) v->SetActive(true);
-      if (TextTarget* t = FindText(textInventoryCount.get())) t->SetText(std::to_string(n));
+      if (Text* t = textInventoryCount.get()) t->text = std::to_string(n);
     }
   }
 }

@@ -1,9 +1,10 @@
 #pragma once
-// The gold and gem counters and the availability badge. They show their numbers through
-// a TextTarget (the widget layer's text) and show or hide plain objects.
+// The gold and gem counters and the availability badge: they write their numbers into
+// text widgets and show or hide plain objects.
 #include <string>
 
 #include "platform/engine.h"
+#include "platform/ui/graphic.h"
 #include "profile/profile_views.h"
 
 namespace ts {
@@ -11,7 +12,7 @@ namespace ts {
 /// Shows inventory.gold in the text on its own object.
 class GoldText : public Behaviour<GoldText>, public ProfileView {
  public:
-  TextTarget* txt = nullptr;  // taken from the own object on the first frame
+  Text* txt = nullptr;  // taken from the own object on the first frame
   void Start() override;
   ProfileViewKind profileViewKind() const override { return ProfileViewKind::GoldText; }
   void RefreshProfileView() override;
@@ -20,17 +21,17 @@ class GoldText : public Behaviour<GoldText>, public ProfileView {
 /// Shows inventory.gems in the text on its own object.
 class GemsText : public Behaviour<GemsText>, public ProfileView {
  public:
-  TextTarget* txt = nullptr;
+  Text* txt = nullptr;
   void Start() override;
   ProfileViewKind profileViewKind() const override { return ProfileViewKind::GemsText; }
   void RefreshProfileView() override;
 };
 
-/// The top panel with both numbers; the texts are objects carrying a TextTarget.
+/// The top panel with both numbers.
 class TopPanelGoldGems : public Behaviour<TopPanelGoldGems>, public ProfileView {
  public:
-  Ref<GameObject> textCountGold;
-  Ref<GameObject> textCountGems;
+  Ref<Text> textCountGold;
+  Ref<Text> textCountGems;
   Ref<GameObject> imgIconGold, imgPlusGold, imgIconGems, imgPlusGems;  // authored pictures
   void Start() override { RefreshProfileView(); }
   ProfileViewKind profileViewKind() const override { return ProfileViewKind::TopPanel; }
@@ -46,12 +47,9 @@ class AvailableSomething : public Behaviour<AvailableSomething>, public Availabi
   Ref<GameObject> viewAvailableUpgradeTank;
   Ref<GameObject> viewAvailableBuyChest;  // never shown
   Ref<GameObject> viewAvailableInventory;
-  Ref<GameObject> textInventoryCount;  // carries a TextTarget
+  Ref<Text> textInventoryCount;
   void Start() override { Refresh(); }
   void Refresh() override;
 };
-
-/// The TextTarget on an object, or nullptr.
-TextTarget* FindText(GameObject* obj);
 
 }  // namespace ts

@@ -24,6 +24,7 @@ void HeroTanksManager::SetContent(const TankCatalogue& catalogue, const UpgradeP
 
 void HeroTanksManager::Awake() {
   if (instance && instance != this) {
+    SetEnabled(false);  // no Start before the deferred destruction
     Destroy(&gameObject());
     return;
   }

@@ -1,5 +1,6 @@
 #include "profile/nrbf_reader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_set>
 
@@ -104,6 +105,7 @@ class Parser {
 
   Graph Run() {
     ReadHeader();
+    g_.objects.reserve(std::min<size_t>(in_.size() / 16, 4096));
     for (;;) {
       if (stack_.empty()) {
         size_t start = pos_;

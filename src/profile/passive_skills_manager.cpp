@@ -8,6 +8,7 @@ PassiveSkillsManager* PassiveSkillsManager::instance = nullptr;
 
 void PassiveSkillsManager::Awake() {
   if (instance && instance != this) {
+    SetEnabled(false);  // no Start before the deferred destruction
     Destroy(&gameObject());
     return;
   }

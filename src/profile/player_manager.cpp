@@ -25,6 +25,7 @@ void LogNoPlayerManager(const char* className) {
 
 void PlayerManager::Awake() {
   if (instance && instance != this) {
+    SetEnabled(false);  // no Start before the deferred destruction
     Destroy(&gameObject());
     return;
   }

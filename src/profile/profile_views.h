@@ -2,8 +2,6 @@
 // What the profile calls on the screens when its numbers change. The widget layer's
 // components implement these; the profile finds them in the loaded scenes, so a screen
 // that is not open is simply not refreshed.
-#include <string_view>
-
 namespace ts {
 
 /// Counters and purchase buttons that show gold, gems or affordability. `RefreshView`
@@ -37,13 +35,6 @@ class GarageTankListView {
  public:
   virtual ~GarageTankListView() = default;
   virtual void SortCells() = 0;
-};
-
-/// Something that shows a text (the widget layer's text component).
-class TextTarget {
- public:
-  virtual ~TextTarget() = default;
-  virtual void SetText(std::string_view text) = 0;
 };
 
 }  // namespace ts

@@ -35,7 +35,7 @@ struct Failure {
 
 class Mapper {
  public:
-  explicit Mapper(const Graph& g) : g_(g) {}
+  explicit Mapper(const Graph& g) : g_(g), norm_(g.classes.size()) {}
 
   [[noreturn]] void Fail(ErrorCode code, const Object* at, std::string msg) const {
     throw Failure{Error{code, at ? at->offset : 0, std::move(msg)}};
@@ -52,12 +52,21 @@ class Mapper {
     if (o.kind != Object::Kind::Class) return false;
     const ClassInfo& ci = g_.ClassOf(o);
     if (ci.system || ci.name != name) return false;
+    auto known = ourLibrary_.find(ci.libraryId);
+    if (known != ourLibrary_.end()) return known->second;
+    static const std::string kOurs = NormalizeTypeName(kSaveLibraryName);
     auto lib = g_.libraries.find(ci.libraryId);
-    return lib != g_.libraries.end() && NormalizeTypeName(lib->second) == NormalizeTypeName(kSaveLibraryName);
+    bool ours = lib != g_.libraries.end() && NormalizeTypeName(lib->second) == kOurs;
+    ourLibrary_.emplace(ci.libraryId, ours);
+    return ours;
   }
 
   bool IsSystemClass(const Object& o, const std::string& normalizedName) const {
-    return o.kind == Object::Kind::Class && NormalizeTypeName(g_.ClassOf(o).name) == normalizedName;
+    if (o.kind != Object::Kind::Class) return false;
+    // Many objects share one class description: normalise each description once.
+    auto& n = norm_[o.classIndex];
+    if (!n) n = NormalizeTypeName(g_.ClassOf(o).name);
+    return *n == normalizedName;
   }
 
   const Value* FindMember(const Object& o, std::string_view name) const {
@@ -147,13 +156,15 @@ class Mapper {
       if (!key) Fail(ErrorCode::BadValue, kv, "dictionary key is null");
       int32_t value = Int(*kv, "value");
       if (!seen.insert(*key).second) Fail(ErrorCode::BadValue, kv, "dictionary key \"" + *key + "\" appears twice");
-      map.Set(*key, value);
+      map.AppendNew(std::move(*key), value);
     }
     return map;
   }
 
  private:
   const Graph& g_;
+  mutable std::vector<std::optional<std::string>> norm_;
+  mutable std::unordered_map<int32_t, bool> ourLibrary_;
 };
 
 template <class T, class Fn>
@@ -175,6 +186,11 @@ Decoded<T> DecodeWith(std::string_view bytes, Fn fn) {
 
 // ------------------------------------------------------------------------ encoding
 
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
 class GraphWriter {
  public:
   static constexpr int32_t kRootId = 1, kLibraryId = 2;
@@ -192,7 +208,7 @@ class GraphWriter {
       if (error_.empty()) error_ = "string is not valid UTF-8";
       return w_.Null();
     }
-    auto it = strings_.find(*s);
+    auto it = strings_.find(std::string_view(*s));
     if (it != strings_.end()) return w_.Reference(it->second);
     int32_t id = NewId();
     strings_.emplace(*s, id);
@@ -206,12 +222,14 @@ class GraphWriter {
     w_.Reference(id);
   }
 
-  /// Class record for object `id`: the full description the first time, ClassWithId after.
-  void ClassRecord(int32_t id, std::string_view name, const std::vector<MemberSpec>& members, int32_t libraryId) {
-    auto it = metadata_.find(std::string(name));
+  /// Class record for object `id`: the full description the first time, ClassWithId
+  /// after. `members()` gives the member list; it is only built the first time.
+  template <class MembersFn>
+  void ClassRecord(int32_t id, std::string_view name, MembersFn members, int32_t libraryId) {
+    auto it = metadata_.find(name);
     if (it != metadata_.end()) return w_.ClassWithId(id, it->second);
     metadata_.emplace(std::string(name), id);
-    w_.ClassWithTypes(id, name, members, libraryId);
+    w_.ClassWithTypes(id, name, members(), libraryId);
   }
 
   template <class T, class ElementFn>
@@ -219,11 +237,11 @@ class GraphWriter {
     if (!list) return w_.Null();
     Defer([this, &list, element, fn](int32_t id) {
       std::string itemsType = std::string(element) + "[]";
-      ClassRecord(id, ListName(element),
-                  {{"_items", BinaryType::Class, PrimitiveType::None, itemsType, kLibraryId},
-                   {"_size", BinaryType::Primitive, PrimitiveType::Int32},
-                   {"_version", BinaryType::Primitive, PrimitiveType::Int32}},
-                  0);
+      ClassRecord(id, ListName(element), [&] {
+        return std::vector<MemberSpec>{{"_items", BinaryType::Class, PrimitiveType::None, itemsType, kLibraryId},
+                                       {"_size", BinaryType::Primitive, PrimitiveType::Int32},
+                                       {"_version", BinaryType::Primitive, PrimitiveType::Int32}};
+      }, 0);
       auto size = static_cast<int32_t>(list->size());
       // Capacity as the standard list grows it: 0, then 4, 8, 16, ...
       int32_t capacity = size == 0 ? 0 : static_cast<int32_t>(std::bit_ceil(static_cast<uint32_t>(std::max(size, 4))));
@@ -265,8 +283,9 @@ class GraphWriter {
         for (const auto& [key, value] : map.entries()) {
           // Key/value pairs are values written inline: negative ids, as the standard writer does.
           int32_t kid = -NewId();
-          ClassRecord(kid, pairName_,
-                      {{"key", BinaryType::String}, {"value", BinaryType::Primitive, PrimitiveType::Int32}}, 0);
+          ClassRecord(kid, pairName_, [] {
+            return std::vector<MemberSpec>{{"key", BinaryType::String}, {"value", BinaryType::Primitive, PrimitiveType::Int32}};
+          }, 0);
           Str(key);
           w_.Int32(value);
         }
@@ -305,8 +324,8 @@ class GraphWriter {
   StreamWriter w_;
   int32_t nextId_ = 3;
   std::deque<std::function<void()>> queue_;
-  std::unordered_map<std::string, int32_t> strings_;
-  std::unordered_map<std::string, int32_t> metadata_;
+  std::unordered_map<std::string, int32_t, NameHash, std::equal_to<>> strings_;
+  std::unordered_map<std::string, int32_t, NameHash, std::equal_to<>> metadata_;
   std::string error_;
   const std::string dictName_ = DictionaryName();
   const std::string pairName_ = KeyValuePairName();
@@ -378,11 +397,11 @@ Encoded EncodeInventory(const InventoryData& v) {
   g.w().Int32(v.gems);
   g.Cards(v.cards);
   g.List<ChestData>(v.chests, "ChestData", [&g](int32_t id, const ChestData& c) {
-    g.ClassRecord(id, "ChestData",
-                  {{"name", BinaryType::String},
-                   {"count", BinaryType::Primitive, PrimitiveType::Int32},
-                   {"level", BinaryType::Primitive, PrimitiveType::Int32}},
-                  GraphWriter::kLibraryId);
+    g.ClassRecord(id, "ChestData", [] {
+      return std::vector<MemberSpec>{{"name", BinaryType::String},
+                                     {"count", BinaryType::Primitive, PrimitiveType::Int32},
+                                     {"level", BinaryType::Primitive, PrimitiveType::Int32}};
+    }, GraphWriter::kLibraryId);
     g.Str(c.name);
     g.w().Int32(c.count);
     g.w().Int32(c.level);
@@ -400,11 +419,11 @@ Encoded EncodeGarage(const GarageData& v) {
                         {"selectedPlayTankId", BinaryType::String}},
                        GraphWriter::kLibraryId);
   g.List<TankSavedData>(v.tanks, "TankSavedData", [&g](int32_t id, const TankSavedData& t) {
-    g.ClassRecord(id, "TankSavedData",
-                  {{"id", BinaryType::String},
-                   {"level", BinaryType::Primitive, PrimitiveType::Int32},
-                   {"countCards", BinaryType::Primitive, PrimitiveType::Int32}},
-                  GraphWriter::kLibraryId);
+    g.ClassRecord(id, "TankSavedData", [] {
+      return std::vector<MemberSpec>{{"id", BinaryType::String},
+                                     {"level", BinaryType::Primitive, PrimitiveType::Int32},
+                                     {"countCards", BinaryType::Primitive, PrimitiveType::Int32}};
+    }, GraphWriter::kLibraryId);
     g.Str(t.id);
     g.w().Int32(t.level);
     g.w().Int32(t.countCards);

@@ -59,6 +59,8 @@ class OrderedCountMap {
   int32_t* Find(const std::string& key);
   /// Sets the count, appending the key when it is new.
   void Set(const std::string& key, int32_t count);
+  /// Appends a key the caller knows is new.
+  void AppendNew(std::string key, int32_t count) { entries_.emplace_back(std::move(key), count); }
   void Clear() { entries_.clear(); }
   bool operator==(const OrderedCountMap&) const = default;
 

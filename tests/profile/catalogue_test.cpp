@@ -101,7 +101,9 @@ TEST(ProfileContentFiles, AuthoredContentLoadsAndIsFair) {
     }
   // A Drop chest table for every level.
   for (const auto& ch : c.chests)
-    if (ch.typeChest == TypeChest::Drop) EXPECT_GE(ch.lootFromLevels.size(), c.levels.size());
+    if (ch.typeChest == TypeChest::Drop) {
+      EXPECT_GE(ch.lootFromLevels.size(), c.levels.size());
+    }
 }
 
 TEST(ProfileContentFiles, ErrorsNameTheFileAndPath) {

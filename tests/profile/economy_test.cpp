@@ -155,25 +155,19 @@ TEST_F(ProfileFixture, IncreaseTankLevelStopsAtMaxLevelAndStillSaves) {
   EXPECT_EQ(Restart().GetTankData("Tank1")->level, 5);
 }
 
-class FakeText : public Behaviour<FakeText>, public TextTarget {
- public:
-  std::string text;
-  void SetText(std::string_view t) override { text = t; }
-};
-
 TEST_F(ProfileFixture, BadgesAndCountersFollowTheProfile) {
   PlayerManager& pm = Start();
   GameObject* goldObj = engine->CreateObject("Gold");
-  auto* goldText = goldObj->AddComponent<FakeText>();
+  auto* goldText = goldObj->AddComponent<Text>();
   goldObj->AddComponent<GoldText>();
   GameObject* badgeObj = engine->CreateObject("Badge");
   auto* badge = badgeObj->AddComponent<AvailableSomething>();
   badge->checkInventory = true;
   GameObject* view = engine->CreateObject("View");
   GameObject* count = engine->CreateObject("Count");
-  auto* countText = count->AddComponent<FakeText>();
+  auto* countText = count->AddComponent<Text>();
   badge->viewAvailableInventory = view;
-  badge->textInventoryCount = count;
+  badge->textInventoryCount = countText;
   GameObject* upBadgeObj = engine->CreateObject("UpgradeBadge");
   auto* up = upBadgeObj->AddComponent<AvailableSomething>();
   up->checkUpgradeTank = true;

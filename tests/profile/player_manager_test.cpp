@@ -143,7 +143,9 @@ TEST_F(ProfileFixture, LevelLookups) {
     const LevelInfo* l = pm.GetLevelInfo(c.number);
     EXPECT_EQ(l != nullptr, c.found) << c.number;
     EXPECT_EQ(pm.CurrentLevelIndex, c.index) << c.number;
-    if (l) EXPECT_EQ(l->nameScene, "Level" + std::to_string(c.number));
+    if (l) {
+      EXPECT_EQ(l->nameScene, "Level" + std::to_string(c.number));
+    }
   }
   pm.gameProgress.currentLevel = 5;  // the last level
   const LevelInfo* next = pm.GetNextLevelInfo();

@@ -237,6 +237,28 @@ TEST(SaveCodec, DictionaryWithHashSizeZeroIgnoresPairs) {
   EXPECT_TRUE(d.value->cards->empty());
 }
 
+TEST(SaveCodec, AcceptsClassRecordsWithoutMemberTypes) {
+  // ClassWithMembers: the values carry their own types (MemberPrimitiveTyped).
+  nrbf::StreamWriter w;
+  w.Header(1);
+  w.Library(2, "Treadstorm");
+  auto lps = [](std::string_view t) { return std::string(1, static_cast<char>(t.size())) + std::string(t); };
+  w.bytes() += std::string("\x03\x01\x00\x00\x00", 5) + lps("GameProgressData") + std::string("\x02\x00\x00\x00", 4) +
+               lps("countCompleteLevels") + lps("currentLevel") + std::string("\x02\x00\x00\x00", 4);
+  w.bytes() += std::string("\x08\x08\x07\x00\x00\x00\x08\x08\x09\x00\x00\x00", 12);
+  w.End();
+  auto d = DecodeGameProgress(w.bytes());
+  ASSERT_TRUE(d.ok()) << d.error.Describe();
+  EXPECT_EQ(*d.value, (GameProgressData{7, 9}));
+  // An Int64 where the record needs an Int32 is refused.
+  std::string wide = w.bytes();
+  wide[wide.size() - 6] = static_cast<char>(PrimitiveType::Int64);
+  wide.insert(wide.size() - 1, 4, '\0');
+  auto e = DecodeGameProgress(wide);
+  ASSERT_FALSE(e.ok());
+  EXPECT_EQ(e.error.code, ErrorCode::WrongType) << e.error.Describe();
+}
+
 // Each case builds a stream and names the error it must give.
 struct BadCase {
   const char* name;

@@ -73,7 +73,7 @@ btCollisionShape* BoxCollider::CreateShape(Vector3 scale) const {
   half.setMax(btVector3(1e-4f, 1e-4f, 1e-4f));
   auto* box = new btBoxShape(half);
   // The margin lies inside the box; keep it small against thin boxes.
-  box->setMargin(std::min(0.04f, 0.2f * half.minAxis() == 0 ? 0.04f : 0.2f * half[half.minAxis()]));
+  box->setMargin(std::min(0.04f, 0.2f * half[half.minAxis()]));
   return box;
 }
 
@@ -113,8 +113,9 @@ void CapsuleCollider::SetDirection(int axis) {
 
 btCollisionShape* CapsuleCollider::CreateShape(Vector3 scale) const {
   float along = std::fabs(scale[direction_]);
-  float across = direction_ == 0 ? MaxAbs(scale.y, scale.z) : direction_ == 1 ? MaxAbs(scale.x, scale.z)
-                                                                              : MaxAbs(scale.x, scale.y);
+  float across = direction_ == 0   ? MaxAbs(scale.y, scale.z)
+                 : direction_ == 1 ? MaxAbs(scale.x, scale.z)
+                                   : MaxAbs(scale.x, scale.y);
   float r = std::max(1e-4f, radius_ * across);
   float cylinder = height_ * along - 2 * r;
   if (cylinder <= 0) return new btSphereShape(r);

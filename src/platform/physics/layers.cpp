@@ -35,8 +35,8 @@ PhysicsSettings LoadPhysicsSettings(const std::filesystem::path& file, const std
   auto setLayer = [&](int index, const JsonNode& nameNode) {
     std::string name = nameNode.String();
     if (name.empty()) return;
-    if (s.Find(name) >= 0) nameNode.Fail("a layer name used once (\"" + name + "\" is already layer " +
-                                         std::to_string(s.Find(name)) + ")");
+    if (s.Find(name) >= 0)
+      nameNode.Fail("a layer name used once (\"" + name + "\" is already layer " + std::to_string(s.Find(name)) + ")");
     s.layers[static_cast<size_t>(index)] = name;
   };
   if (layers.isArray()) {

@@ -40,7 +40,8 @@ namespace Physics {
 inline constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
 /// Closest hit along the ray within maxDistance (searches end at 10,000 units); false
-/// when nothing is hit.
+/// when nothing is hit. A collider the ray starts inside is not hit (a tank can aim from
+/// inside its own hull).
 bool Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance = kInfinity,
              uint32_t layerMask = kAllLayers, QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
 bool Raycast(Vector3 origin, Vector3 direction, float maxDistance = kInfinity, uint32_t layerMask = kAllLayers,

@@ -7,8 +7,10 @@
 //      transforms, MovePosition targets, velocities and forces set by game code;
 //   2. one Bullet step of fixedDeltaTime;
 //   3. dynamic bodies' poses and velocities written back to their transforms/components;
-//   4. trigger colliders on bodies are swept from their previous pose to the new one, so
-//      fast projectiles cannot pass through thin walls between steps;
+//   4. trigger pairs are tested at the new poses; trigger colliders on bodies are tested
+//      along their path from the previous step (a sphere as spheres at most a radius
+//      apart, other shapes by a Bullet sweep), so fast projectiles cannot pass through
+//      thin walls between steps, and each crossing counts once;
 //   5. the touching pairs are diffed against the previous step and the enter callbacks,
 //      then the exit callbacks, are delivered in order of (collider id, other id).
 // A pair's callbacks go to the enabled components of both colliders' objects (and of
@@ -16,6 +18,7 @@
 // destroyed (including destruction requested during the callbacks) gets no further
 // callbacks and no exit for its pairs.
 //
+// Solid pairs come from Bullet's contacts of the step (before the bodies moved in it).
 // Which pairs touch: the authored layer matrix must allow it, at least one side must be
 // on a body, and either side is a trigger or at least one body is dynamic (two kinematic
 // or static solids never report).
@@ -55,8 +58,8 @@ class PhysicsWorld final : public EngineSystem {
   // --- queries (see physics.h; the Physics:: functions call these) ---
   std::vector<RaycastHit> RaycastAll(Vector3 origin, Vector3 direction, float maxDistance, uint32_t mask,
                                      QueryTriggerInteraction q);
-  bool SphereCast(Vector3 origin, float radius, Vector3 direction, RaycastHit& hit, float maxDistance,
-                  uint32_t mask, QueryTriggerInteraction q);
+  bool SphereCast(Vector3 origin, float radius, Vector3 direction, RaycastHit& hit, float maxDistance, uint32_t mask,
+                  QueryTriggerInteraction q);
   std::vector<Collider*> OverlapSphere(Vector3 centre, float radius, uint32_t mask, QueryTriggerInteraction q);
   std::vector<Collider*> OverlapBox(Vector3 centre, Vector3 halfExtents, Quaternion orientation, uint32_t mask,
                                     QueryTriggerInteraction q);

@@ -53,8 +53,8 @@ void Rigidbody::SetUseGravity(bool g) { useGravity_ = g; }
 
 void Rigidbody::SetDrag(float d) {
   if (!(std::isfinite(d) && d >= 0)) {
-    Log::Error("Rigidbody on '" + gameObject().name + "': drag " + std::to_string(d) +
-               " must be zero or more; kept " + std::to_string(drag_));
+    Log::Error("Rigidbody on '" + gameObject().name + "': drag " + std::to_string(d) + " must be zero or more; kept " +
+               std::to_string(drag_));
     return;
   }
   drag_ = d;
@@ -100,10 +100,18 @@ void Rigidbody::AddForce(Vector3 f, ForceMode mode) {
   if (!CheckFinite(f, "force")) return;
   if (isKinematic_) return;
   switch (mode) {
-    case ForceMode::Force: force_ += f; break;
-    case ForceMode::Acceleration: force_ += f * mass_; break;
-    case ForceMode::Impulse: velocity_ += f / mass_; break;
-    case ForceMode::VelocityChange: velocity_ += f; break;
+    case ForceMode::Force:
+      force_ += f;
+      break;
+    case ForceMode::Acceleration:
+      force_ += f * mass_;
+      break;
+    case ForceMode::Impulse:
+      velocity_ += f / mass_;
+      break;
+    case ForceMode::VelocityChange:
+      velocity_ += f;
+      break;
   }
 }
 
@@ -113,12 +121,20 @@ void Rigidbody::AddTorque(Vector3 t, ForceMode mode) {
   if (!CheckFinite(t, "torque")) return;
   if (isKinematic_) return;
   switch (mode) {
-    case ForceMode::Force: torque_ += t; break;
+    case ForceMode::Force:
+      torque_ += t;
+      break;
     // Without the inertia tensor at hand, accelerations and impulses go through the
     // world, which scales them at the next step.
-    case ForceMode::Acceleration: torqueAcceleration_ += t; break;
-    case ForceMode::Impulse: torqueImpulse_ += t; break;
-    case ForceMode::VelocityChange: angularVelocity_ += t; break;
+    case ForceMode::Acceleration:
+      torqueAcceleration_ += t;
+      break;
+    case ForceMode::Impulse:
+      torqueImpulse_ += t;
+      break;
+    case ForceMode::VelocityChange:
+      angularVelocity_ += t;
+      break;
   }
 }
 

@@ -9,6 +9,9 @@
 // Values set here take effect from the next physics step; velocity and angular velocity
 // read back what the last step produced plus what was set since.
 //
+// A body whose colliders are all triggers (a projectile) has no Bullet body: it is moved
+// by its velocity here, and its torques act as on a unit of inertia per mass.
+//
 // Bad values (non-finite vectors, negative drag, non-positive mass) are refused with an
 // error logged; the old value is kept.
 #include <cstdint>

@@ -4,6 +4,7 @@
 
 #include "platform/engine.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_system.h"
 
 namespace ts {
 
@@ -15,6 +16,10 @@ float Canvas::scaleFactor() const {
 
 void Canvas::Awake() {
   if (!gameObject().GetComponent<RectTransform>()) gameObject().AddComponent<RectTransform>();
+}
+
+void Canvas::OnEnable() {
+  if (UiSystem* ui = gameObject().engine().GetSystem<UiSystem>()) ui->RegisterCanvas(*this);
 }
 
 bool Canvas::isRootCanvas() const {

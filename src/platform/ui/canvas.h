@@ -22,12 +22,15 @@ class Canvas : public Behaviour<Canvas> {
   float worldPixelsPerUnit = 1;
 
   /// Canvas units to pixels: from the CanvasScaler on this object, else the display's
-  /// pixel scale (HiDPI).
+  /// pixel scale (HiDPI). At the start of each frame the UiSystem writes it into a root
+  /// screen canvas's Transform local scale (x, y), where game code reads it.
   float scaleFactor() const;
   bool isRootCanvas() const;
 
   /// Gives the object a RectTransform when it has none.
   void Awake() override;
+  /// Announces the canvas to the widget layer.
+  void OnEnable() override;
 };
 
 enum class ScaleMode { ConstantPixelSize, ScaleWithScreenSize };

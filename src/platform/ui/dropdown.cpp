@@ -5,6 +5,7 @@
 #include "platform/engine.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/scroll_rect.h"
 
 namespace ts {
 
@@ -60,18 +61,36 @@ void Dropdown::Show() {
   });
   blocker_ = blocker;
 
+  const float rows = static_cast<float>(options.size());
+  const float fullHeight = itemHeight * rows;
+  const float viewHeight = maxListHeight > 0 ? std::min(fullHeight, maxListHeight) : fullHeight;
   GameObject* list = engine.CreateObject("Dropdown List", &transform());
   auto* lrt = list->AddComponent<RectTransform>();
   lrt->anchorMin = {0, 0};
   lrt->anchorMax = {1, 0};
   lrt->pivot = {0.5f, 1};
-  lrt->sizeDelta = {0, itemHeight * static_cast<float>(options.size())};
+  lrt->sizeDelta = {0, viewHeight};
+  if (lrt->screenRect().y < 0) {  // no room below: open upwards
+    lrt->anchorMin = {0, 1};
+    lrt->anchorMax = {1, 1};
+    lrt->pivot = {0.5f, 0};
+  }
   auto* lc = list->AddComponent<Canvas>();
   lc->overrideSorting = true;
   lc->sortingOrder = listSortingOrder;
   list->AddComponent<Image>()->color = Color{0.15f, 0.15f, 0.18f, 0.95f};
+  list->AddComponent<RectMask2D>();
+  auto* scroll = list->AddComponent<ScrollRect>();
+  scroll->horizontal = false;
+  GameObject* content = engine.CreateObject("Content", &list->transform());
+  auto* crt = content->AddComponent<RectTransform>();
+  crt->anchorMin = {0, 1};
+  crt->anchorMax = {1, 1};
+  crt->pivot = {0.5f, 1};
+  crt->sizeDelta = {0, fullHeight};
+  scroll->content = crt;
   for (size_t i = 0; i < options.size(); ++i) {
-    GameObject* item = engine.CreateObject("Item " + std::to_string(i) + ": " + options[i].text, &list->transform());
+    GameObject* item = engine.CreateObject("Item " + std::to_string(i) + ": " + options[i].text, &content->transform());
     auto* irt = item->AddComponent<RectTransform>();
     irt->anchorMin = {0, 1};
     irt->anchorMax = {1, 1};
@@ -92,6 +111,12 @@ void Dropdown::Show() {
     txt->text = options[i].text;
     txt->fontSize = itemHeight * 0.6f;
     txt->raycastTarget = false;
+  }
+  // Scrolled so the chosen option is in view.
+  if (fullHeight > viewHeight) {
+    float top = itemHeight * static_cast<float>(value_);
+    float offset = std::clamp(top - (viewHeight - itemHeight) / 2, 0.0f, fullHeight - viewHeight);
+    scroll->SetVerticalNormalizedPosition(1 - offset / (fullHeight - viewHeight));
   }
   list_ = list;
 }

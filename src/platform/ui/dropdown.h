@@ -4,8 +4,8 @@
 // closes it unchanged.
 //
 // The open list is made of ordinary widgets: an object "Dropdown List" under the dropdown
-// holding one button per option named "Item I: TEXT" (I from 0), and a full-screen
-// "Blocker" object behind it. So tests and scripts can press an option by name.
+// (a scroll view) holding one button per option named "Item I: TEXT" (I from 0) under
+// its "Content", and a full-screen "Blocker" object behind it. So tests and scripts can press an option by name.
 #include <string>
 #include <vector>
 
@@ -28,6 +28,9 @@ class Dropdown : public Behaviour<Dropdown, Selectable> {
   std::vector<OptionData> options;
   Ref<Text> captionText;       // shows the chosen option's text
   float itemHeight = 40;       // canvas units per row of the open list
+  /// The open list scrolls beyond this height (canvas units; 0: no limit). It opens
+  /// upwards when there is no room below.
+  float maxListHeight = 200;
   int listSortingOrder = 30000;
   UiEvent<int> onValueChanged;
 

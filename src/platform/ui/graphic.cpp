@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/engine.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_system.h"
 
 namespace ts {
 
@@ -36,6 +38,16 @@ void Image::Emit(UiDrawList& out, const UiLayout& layout, const UiEmitContext& c
     if (cmd.fillAmount <= 0) return;  // nothing to draw
   }
   out.cmds.push_back(std::move(cmd));
+}
+
+bool Image::SetNativeSize() {
+  UiSystem* ui = gameObject().engine().GetSystem<UiSystem>();
+  RectTransform* rt = gameObject().GetComponent<RectTransform>();
+  if (!ui || !rt) return false;
+  std::optional<Vector2> size = ui->SpriteSize(sprite);
+  if (!size) return false;
+  rt->SetSize(*size);
+  return true;
 }
 
 void Text::Emit(UiDrawList& out, const UiLayout& layout, const UiEmitContext& ctx) const {

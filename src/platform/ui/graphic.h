@@ -51,6 +51,10 @@ class Image : public Behaviour<Image, Graphic> {
   /// 2 top, 3 left.
   int fillOrigin = 0;
 
+  /// Sizes the RectTransform to the sprite's native size (UiSystem::SetSpriteSize), in
+  /// canvas units; false, leaving it, when the size is unknown.
+  bool SetNativeSize();
+
   void Emit(UiDrawList& out, const UiLayout& layout, const UiEmitContext& ctx) const override;
 };
 

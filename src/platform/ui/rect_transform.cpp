@@ -38,28 +38,9 @@ UiLayout RectTransform::ComputeLayout() const {
 }
 
 UiLayout RectTransform::ComputeLayout(const UiLayout* parent) const {
+  if (!parent) return ComputeRootLayout(gameObject().GetComponent<Canvas>());
   UiLayout out;
   Vector3 ls = transform().localScale();
-  if (!parent) {
-    const Canvas* canvas = gameObject().GetComponent<Canvas>();
-    out.canvas = canvas;
-    if (canvas && canvas->renderMode == RenderMode::WorldSpace) {
-      out.world = true;
-      out.rect = {-pivot.x * sizeDelta.x, -pivot.y * sizeDelta.y, sizeDelta.x, sizeDelta.y};
-      float k = canvas->worldPixelsPerUnit;
-      out.map = {{k * ls.x, k * ls.y}, {0, 0}};
-    } else {
-      // A screen-space root covers the screen; its own anchors and scale are not used
-      // (the scale is the canvas scale factor).
-      const DisplayState& d = Engine::Get().display();
-      float s = canvas ? canvas->scaleFactor() : 1.0f;
-      if (!(s > 0)) s = 1;
-      out.rect = {0, 0, d.width / s, d.height / s};
-      out.map = {{s, s}, {0, 0}};
-    }
-    out.screen = out.map.Apply(out.rect);
-    return out;
-  }
   out.canvas = parent->canvas;
   out.world = parent->world;
   const UiRect& p = parent->rect;
@@ -70,6 +51,28 @@ UiLayout RectTransform::ComputeLayout(const UiLayout* parent) const {
                    amin.y + (amax.y - amin.y) * pivot.y + anchoredPosition.y};
   out.rect = {pivotPos.x - sz.x * pivot.x, pivotPos.y - sz.y * pivot.y, sz.x, sz.y};
   out.map = ScaledAround(parent->map, pivotPos, {ls.x, ls.y});
+  out.screen = out.map.Apply(out.rect);
+  return out;
+}
+
+UiLayout RectTransform::ComputeRootLayout(const Canvas* canvas) const {
+  UiLayout out;
+  Vector3 ls = transform().localScale();
+  out.canvas = canvas;
+  if (canvas && canvas->renderMode == RenderMode::WorldSpace) {
+    out.world = true;
+    out.rect = {-pivot.x * sizeDelta.x, -pivot.y * sizeDelta.y, sizeDelta.x, sizeDelta.y};
+    float k = canvas->worldPixelsPerUnit;
+    out.map = {{k * ls.x, k * ls.y}, {0, 0}};
+  } else {
+    // A screen-space root covers the screen; its own anchors and scale are not used
+    // (the scale is the canvas scale factor).
+    const DisplayState& d = Engine::Get().display();
+    float s = canvas ? canvas->scaleFactor() : 1.0f;
+    if (!(s > 0)) s = 1;
+    out.rect = {0, 0, d.width / s, d.height / s};
+    out.map = {{s, s}, {0, 0}};
+  }
   out.screen = out.map.Apply(out.rect);
   return out;
 }

@@ -44,6 +44,8 @@ class RectTransform : public Behaviour<RectTransform> {
   UiLayout ComputeLayout() const;
   /// Layout given the parent's, for top-down passes. nullptr: this is a root.
   UiLayout ComputeLayout(const UiLayout* parent) const;
+  /// Layout of a root whose Canvas (or nullptr) is already known.
+  UiLayout ComputeRootLayout(const Canvas* canvas) const;
 
   /// Rectangle in pixels, origin bottom-left (relative to the world anchor for
   /// world-space canvases).

@@ -85,7 +85,10 @@ ScriptCommand ParseLine(std::string_view text, int lineNo) {
     std::vector<std::string_view> name = Words(rest);
     if (name.empty()) throw LineError{"a key name must follow \"key " + std::string(dir) + "\""};
     std::string key;
-    for (auto w : name) key += (key.empty() ? "" : " ") + Lower(w);
+    for (auto w : name) {
+      if (!key.empty()) key += ' ';
+      key += Lower(w);
+    }
     c.verb = dir == "down" ? ScriptVerb::KeyDown : ScriptVerb::KeyUp;
     c.arg = key;
   } else if (verb == "pointer") {

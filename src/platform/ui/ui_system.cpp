@@ -34,13 +34,49 @@ std::optional<UiRect> Intersect(const std::optional<UiRect>& a, const UiRect& b)
 
 }  // namespace
 
+uint8_t UiSystem::KindOf(const Component& c) const {
+  ObjectId id = c.id();
+  if (id.index >= kinds_.size()) kinds_.resize(id.index + 1);
+  KindEntry& e = kinds_[id.index];
+  if (e.generation == id.generation) return e.kind;
+  // A component's class never changes, so one set of casts per component is enough; a
+  // reused slot has a new generation.
+  uint8_t k = 0;
+  if (dynamic_cast<const RectTransform*>(&c)) k |= kKindRect;
+  if (dynamic_cast<const Graphic*>(&c)) k |= kKindGraphic;
+  if (dynamic_cast<const Canvas*>(&c)) k |= kKindCanvas;
+  if (dynamic_cast<const CanvasGroup*>(&c)) k |= kKindGroup;
+  if (dynamic_cast<const RectMask2D*>(&c)) k |= kKindMask;
+  e = {id.generation, k};
+  return k;
+}
+
+void UiSystem::RegisterCanvas(Canvas& c) {
+  if (canvasSet_.insert(c.id().packed()).second) canvases_.push_back(c.id());
+}
+
+void UiSystem::OnObjectDestroyed(Engine&, GameObject& go) {
+  for (const auto& c : go.components()) canvasSet_.erase(c->id().packed());
+}
+
 void UiSystem::Collect(std::vector<Drawable>& out) const {
   out.clear();
   Engine& engine = Engine::Get();
+  if (!scanned_) {  // canvases made before this system was added
+    scanned_ = true;
+    for (Canvas* c : engine.FindObjectsOfType<Canvas>(true))
+      if (canvasSet_.insert(c->id().packed()).second) canvases_.push_back(c->id());
+  }
   std::vector<Group> groups;
   size_t seq = 0;
-  for (Canvas* c : engine.FindObjectsOfType<Canvas>()) {
-    if (!c->enabled() || !c->isRootCanvas()) continue;
+  std::erase_if(canvases_, [&](ObjectId id) {
+    if (detail::ResolveObject(id)) return false;
+    canvasSet_.erase(id.packed());
+    return true;
+  });
+  for (ObjectId id : canvases_) {
+    auto* c = static_cast<Canvas*>(detail::ResolveObject(id));
+    if (!c->isActiveAndEnabled() || !c->isRootCanvas() || c->gameObject().isTemplate()) continue;
     Group g{&c->gameObject(), c, c->renderMode == RenderMode::WorldSpace, c->sortingOrder, seq++, false, {}, {}, true};
     if (g.world) g.ctx.worldAnchor = c->transform().position();
     groups.push_back(g);
@@ -48,52 +84,65 @@ void UiSystem::Collect(std::vector<Drawable>& out) const {
 
   struct Item {
     size_t group;
-    std::vector<Drawable> drawables;
+    size_t begin, end;  // range in `out`
   };
   std::vector<Item> items;
+  std::vector<Graphic*> graphics;
 
   auto visit = [&](auto& self, GameObject& go, size_t gi, const UiLayout* parent, UiEmitContext ctx, bool blocks,
-                   bool isRoot, std::vector<Drawable>& sink) -> void {
+                   bool isRoot) -> void {
     if (!go.activeInHierarchy()) return;
-    if (!isRoot) {
-      if (const Canvas* nested = go.GetComponent<Canvas>(); nested && nested->enabled() && nested->overrideSorting) {
-        Group ng = groups[gi];
-        ng.root = &go;
-        ng.canvas = nested;
-        ng.sortingOrder = nested->sortingOrder;
-        ng.seq = seq++;
-        ng.hasParent = parent != nullptr;
-        if (parent) ng.parentLayout = *parent;
-        ng.ctx = ctx;
-        ng.blocks = blocks;
-        groups.push_back(ng);
-        return;
-      }
+    const RectTransform* rt = nullptr;
+    const Canvas* canvas = nullptr;
+    size_t firstGraphic = graphics.size();
+    for (const auto& comp : go.components()) {
+      uint8_t k = KindOf(*comp);
+      if (!k) continue;
+      if (k & kKindRect) rt = static_cast<const RectTransform*>(comp.get());
+      if (k & kKindCanvas) canvas = static_cast<const Canvas*>(comp.get());
+      if ((k & kKindGraphic) && comp->enabled()) graphics.push_back(static_cast<Graphic*>(comp.get()));
+    }
+    if (!isRoot && canvas && canvas->enabled() && canvas->overrideSorting) {
+      graphics.resize(firstGraphic);
+      Group ng = groups[gi];
+      ng.root = &go;
+      ng.canvas = canvas;
+      ng.sortingOrder = canvas->sortingOrder;
+      ng.seq = seq++;
+      ng.hasParent = parent != nullptr;
+      if (parent) ng.parentLayout = *parent;
+      ng.ctx = ctx;
+      ng.blocks = blocks;
+      groups.push_back(ng);
+      return;
     }
     UiLayout layout;
-    if (const RectTransform* rt = go.GetComponent<RectTransform>()) layout = rt->ComputeLayout(parent);
+    if (rt) layout = parent ? rt->ComputeLayout(parent) : rt->ComputeRootLayout(canvas);
     else if (parent) layout = *parent;
-    else return;  // a root needs a RectTransform
+    else {
+      graphics.resize(firstGraphic);
+      return;  // a root needs a RectTransform
+    }
     for (const auto& comp : go.components()) {
-      if (auto* cg = dynamic_cast<const CanvasGroup*>(comp.get()); cg && cg->enabled()) {
+      uint8_t k = KindOf(*comp);
+      if (!(k & (kKindGroup | kKindMask)) || !comp->enabled()) continue;
+      if (k & kKindGroup) {
+        auto* cg = static_cast<const CanvasGroup*>(comp.get());
         ctx.alpha *= std::clamp(cg->alpha, 0.0f, 1.0f);
         if (!cg->blocksRaycasts) blocks = false;
-      } else if (auto* m = dynamic_cast<const RectMask2D*>(comp.get()); m && m->enabled()) {
-        ctx.clip = Intersect(ctx.clip, layout.screen);
       }
+      if (k & kKindMask) ctx.clip = Intersect(ctx.clip, layout.screen);
     }
-    for (const auto& comp : go.components()) {
-      if (auto* gr = dynamic_cast<Graphic*>(comp.get()); gr && gr->enabled())
-        sink.push_back({gr, layout, ctx, blocks, layout.world});
-    }
-    for (Transform* ch : go.transform().children()) self(self, ch->gameObject(), gi, &layout, ctx, blocks, false, sink);
+    for (size_t i = firstGraphic; i < graphics.size(); ++i) out.push_back({graphics[i], layout, ctx, blocks, layout.world});
+    graphics.resize(firstGraphic);
+    for (Transform* ch : go.transform().children()) self(self, ch->gameObject(), gi, &layout, ctx, blocks, false);
   };
 
   for (size_t gi = 0; gi < groups.size(); ++gi) {  // groups may grow while visiting
     Group g = groups[gi];
-    Item item{gi, {}};
-    visit(visit, *g.root, gi, g.hasParent ? &g.parentLayout : nullptr, g.ctx, g.blocks, true, item.drawables);
-    items.push_back(std::move(item));
+    size_t begin = out.size();
+    visit(visit, *g.root, gi, g.hasParent ? &g.parentLayout : nullptr, g.ctx, g.blocks, true);
+    items.push_back({gi, begin, out.size()});
   }
   std::stable_sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
     const Group& ga = groups[a.group];
@@ -102,8 +151,15 @@ void UiSystem::Collect(std::vector<Drawable>& out) const {
     if (ga.sortingOrder != gb.sortingOrder) return ga.sortingOrder < gb.sortingOrder;
     return ga.seq < gb.seq;
   });
-  for (auto& it : items)
-    for (auto& d : it.drawables) out.push_back(std::move(d));
+  bool sorted = true;
+  for (size_t i = 0; i < items.size(); ++i)
+    if (items[i].group != i) sorted = false;
+  if (sorted) return;
+  std::vector<Drawable> ordered;
+  ordered.reserve(out.size());
+  for (const Item& it : items)
+    for (size_t i = it.begin; i < it.end; ++i) ordered.push_back(out[i]);
+  out.swap(ordered);
 }
 
 const UiDrawList& UiSystem::DrawList() {
@@ -159,6 +215,12 @@ void Send(ObjectId target, uint32_t bit, Fn fn) {
 
 }  // namespace
 
+float UiSystem::PixelScale() const {
+  Engine* e = Engine::Current();
+  float s = e ? e->display().pixelScale : 1.0f;
+  return s > 0 ? s : 1.0f;
+}
+
 void UiSystem::Dispatch(const InputEvent& e) {
   PointerEventData data;
   data.pointerId = e.pointerId;
@@ -188,6 +250,15 @@ void UiSystem::Dispatch(const InputEvent& e) {
       st.dragging = true;
       data.dragging = true;
       ObjectId drag = st.dragTarget;
+      // A real drag handed to another object (a list under a button) ends the press:
+      // the button is released and will not click.
+      if (st.pressTarget.valid() && drag.valid() && drag != st.pressTarget &&
+          (e.position - st.pressPosition).magnitude() > kDragThreshold * PixelScale()) {
+        ObjectId press = st.pressTarget;
+        st.pressTarget = {};
+        st.clickTarget = {};
+        Send(press, kCbPointerUp, [&](Component& c) { c.OnPointerUp(data); });
+      }
       Send(drag, kCbDrag, [&](Component& c) { c.OnDrag(data); });
       break;
     }
@@ -227,10 +298,19 @@ std::string UiSystem::Press(std::string_view name) {
   GameObject* down = FindHandler(target, kCbPointerDown | kCbPointerUp);
   GameObject* click = FindHandler(target, kCbPointerClick);
   if (!down && !click) return "widget \"" + std::string(name) + "\" takes no presses";
-  UiRect r = target->GetComponent<RectTransform>()->screenRect();
+  UiLayout layout = target->GetComponent<RectTransform>()->ComputeLayout();
+  const UiRect& r = layout.screen;
+  Vector2 centre{r.x + r.width / 2, r.y + r.height / 2};
+  if (!layout.world) {
+    // As a tap there would: something else on top takes it.
+    GameObject* hit = Raycast(centre);
+    if (!hit) return "widget \"" + std::string(name) + "\" takes no pointer hits at its centre";
+    if (FindHandler(hit, kCbPointerDown | kCbPointerUp) != down || FindHandler(hit, kCbPointerClick) != click)
+      return "widget \"" + std::string(name) + "\" is covered at its centre by \"" + hit->name + "\"";
+  }
   PointerEventData data;
   data.pointerId = kPressPointerId;
-  data.position = data.pressPosition = {r.x + r.width / 2, r.y + r.height / 2};
+  data.position = data.pressPosition = centre;
   ObjectId downId = IdOf(down), clickId = IdOf(click);
   Send(downId, kCbPointerDown, [&](Component& c) { c.OnPointerDown(data); });
   Send(downId, kCbPointerUp, [&](Component& c) { c.OnPointerUp(data); });
@@ -241,8 +321,14 @@ std::string UiSystem::Press(std::string_view name) {
 void UiSystem::BeginFrame(Engine& engine) {
   // A screen canvas's scale is its scale factor, as game code reads it from the canvas
   // object's Transform.
-  for (Canvas* c : engine.FindObjectsOfType<Canvas>()) {
-    if (c->renderMode != RenderMode::ScreenSpaceOverlay || !c->isRootCanvas()) continue;
+  if (!scanned_) {
+    std::vector<Drawable> ignored;
+    Collect(ignored);  // finds the canvases made before this system
+  }
+  for (ObjectId id : canvases_) {
+    auto* c = static_cast<Canvas*>(detail::ResolveObject(id));
+    if (!c || !c->isActiveAndEnabled() || c->renderMode != RenderMode::ScreenSpaceOverlay || !c->isRootCanvas())
+      continue;
     float s = c->scaleFactor();
     Vector3 want{s, s, 1};
     if (c->transform().localScale() != want) c->transform().SetLocalScale(want);

@@ -3,7 +3,7 @@
 // builds the draw list the renderer draws.
 //
 // Draw order, back to front: world-space canvases, then screen-space canvases, each group
-// by sorting order (ties: the order canvases were created), and within a canvas depth
+// by sorting order (ties: the order canvases were first enabled), and within a canvas depth
 // first in sibling order (a later sibling draws over an earlier one). A nested canvas with
 // overrideSorting starts a group of its own.
 //
@@ -14,8 +14,14 @@
 // press handler, drags to the drag handler, and a click when the pointer goes up over the
 // same click handler it went down on. Each pointer id (mouse, every finger, the test
 // driver) is tracked on its own; one control that must follow a single finger keeps the
-// finger's id and ignores the others (PointerEventData::pointerId).
+// finger's id and ignores the others (PointerEventData::pointerId). Once a pointer has
+// moved more than kDragThreshold points from where it went down while its drags go to
+// another object than its press (a scroll view under a button), the press ends: the
+// button gets its pointer up and no click.
 #include <map>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +34,8 @@
 
 namespace ts {
 
+class Canvas;
+class Component;
 class Engine;
 class GameObject;
 class InputSystem;
@@ -36,6 +44,7 @@ class UiSystem : public EngineSystem, public UiDrawSource {
  public:
   static constexpr int kOrder = 90;  // after the InputSystem
   static constexpr int kPressPointerId = 1001;  // pointer id of Press()
+  static constexpr float kDragThreshold = 10;   // points (pixels / DisplayState::pixelScale)
   int order() const override { return kOrder; }
 
   /// Updates the screen canvases' scale and dispatches the input system's pointer and
@@ -47,12 +56,26 @@ class UiSystem : public EngineSystem, public UiDrawSource {
   /// Sends one pointer event (position in pixels, origin bottom-left) now.
   void Dispatch(const InputEvent& e);
   /// Presses and releases (with a click) the widget of the first active object named
-  /// `name`, at its centre, whatever covers it. Returns "" or what went wrong.
+  /// `name` at its centre, as a tap there would: it fails when something else on top
+  /// would take the tap there, or nothing would. Returns "" or what went wrong.
   std::string Press(std::string_view name);
   /// The object whose graphic a pointer at `screen` hits, or nullptr.
   GameObject* Raycast(Vector2 screen);
   /// Pointers currently down (mouse, fingers, test driver).
   size_t activePointerCount() const { return pointers_.size(); }
+
+  /// Native sizes of named sprites in canvas units, given by whoever defines the sprites
+  /// (the renderer, content); Image::SetNativeSize reads them.
+  void SetSpriteSize(const std::string& sprite, Vector2 size) { spriteSizes_[sprite] = size; }
+  std::optional<Vector2> SpriteSize(const std::string& sprite) const {
+    auto it = spriteSizes_.find(sprite);
+    return it == spriteSizes_.end() ? std::nullopt : std::optional<Vector2>(it->second);
+  }
+
+  /// Canvases announce themselves when enabled (ones made before the system existed are
+  /// found on its first pass).
+  void RegisterCanvas(Canvas& canvas);
+  void OnObjectDestroyed(Engine& engine, GameObject& go) override;
 
  private:
   struct Drawable {
@@ -68,8 +91,21 @@ class UiSystem : public EngineSystem, public UiDrawSource {
     bool dragging = false;
   };
   void Collect(std::vector<Drawable>& out) const;
+  uint8_t KindOf(const Component& c) const;
+  float PixelScale() const;
+
+  static constexpr uint8_t kKindRect = 1, kKindGraphic = 2, kKindCanvas = 4, kKindGroup = 8, kKindMask = 16;
+  struct KindEntry {
+    uint32_t generation = 0;
+    uint8_t kind = 0;
+  };
+  mutable std::vector<KindEntry> kinds_;  // by object slot index: kKind bits
+  mutable std::vector<ObjectId> canvases_;                // in the order they registered
+  mutable std::unordered_set<uint64_t> canvasSet_;
+  mutable bool scanned_ = false;
 
   std::map<int, PointerState> pointers_;
+  std::map<std::string, Vector2> spriteSizes_;
   UiDrawList list_;
   std::vector<Drawable> scratch_;
 };

@@ -44,6 +44,9 @@ void WidgetAnimator::SetTrigger(std::string_view trigger) {
     playing_ = static_cast<int>(i);
     elapsed_ = 0;
     current_ = clips[i].trigger;
+    startScale_ = transform().localScale();
+    const CanvasGroup* group = gameObject().GetComponent<CanvasGroup>();
+    startAlpha_ = group ? group->alpha : 1.0f;
     if (!rest_)
       if (const RectTransform* rt = gameObject().GetComponent<RectTransform>()) rest_ = rt->anchoredPosition;
     if (clips[i].duration <= 0) Finish();
@@ -52,6 +55,17 @@ void WidgetAnimator::SetTrigger(std::string_view trigger) {
   }
   Log::Warning("WidgetAnimator on \"" + gameObject().name + "\" has no clip for the trigger \"" +
                std::string(trigger) + "\"");
+}
+
+void WidgetAnimator::Play(std::string_view trigger) {
+  if (trigger.empty()) {
+    if (clips.empty()) {
+      Log::Warning("WidgetAnimator on \"" + gameObject().name + "\" has no clip to play");
+      return;
+    }
+    trigger = clips.front().trigger;
+  }
+  SetTrigger(trigger);
 }
 
 void WidgetAnimator::Finish() {
@@ -80,13 +94,13 @@ void WidgetAnimator::Apply(const WidgetClip& c, float t) {
   if (c.ease == WidgetEase::Punch && t >= 1) k = 0;
   auto lerp = [k](float a, float b) { return a + (b - a) * k; };
   if (c.scaleFrom || c.scaleTo) {
-    Vector3 a = c.scaleFrom.value_or(transform().localScale()), b = c.scaleTo.value_or(a);
+    Vector3 a = c.scaleFrom.value_or(startScale_), b = c.scaleTo.value_or(a);
     transform().SetLocalScale({lerp(a.x, b.x), lerp(a.y, b.y), lerp(a.z, b.z)});
   }
   if (c.alphaFrom || c.alphaTo) {
     CanvasGroup* g = gameObject().GetComponent<CanvasGroup>();
     if (!g) g = gameObject().AddComponent<CanvasGroup>();
-    float a = c.alphaFrom.value_or(g->alpha), b = c.alphaTo.value_or(a);
+    float a = c.alphaFrom.value_or(startAlpha_), b = c.alphaTo.value_or(a);
     g->alpha = lerp(a, b);
   }
   if ((c.offsetFrom || c.offsetTo) && rest_) {

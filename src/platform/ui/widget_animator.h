@@ -38,6 +38,8 @@ class WidgetAnimator : public Behaviour<WidgetAnimator> {
   /// Starts the clip of this trigger from its beginning (its first values apply at once),
   /// replacing the one playing. An unknown trigger logs a warning and changes nothing.
   void SetTrigger(std::string_view trigger);
+  /// Plays the clip of `trigger`, or the first clip when it is empty.
+  void Play(std::string_view trigger = {});
   bool isPlaying() const { return playing_ >= 0; }
   /// The trigger of the clip playing or last played ("" none).
   const std::string& currentTrigger() const { return current_; }
@@ -57,6 +59,9 @@ class WidgetAnimator : public Behaviour<WidgetAnimator> {
   float elapsed_ = 0;
   std::string current_;
   std::optional<Vector2> rest_;
+  // Values when the clip started, for the ends a clip leaves open.
+  Vector3 startScale_ = Vector3::one();
+  float startAlpha_ = 1;
 };
 
 }  // namespace ts

@@ -12,7 +12,8 @@ namespace {
 
 TEST(PhysicsLayers, AuthoredFileHasTheGameLayersAndMatrix) {
   PhysicsSettings s = LoadPhysicsSettings(ContentDir() / "physics.json", "physics.json");
-  for (const char* name : {"Default", "Hero", "Invisible", "FakeHero", "Enemies", "EnemyBullets", "BulletHero", "Water"})
+  for (const char* name :
+       {"Default", "Hero", "Invisible", "FakeHero", "Enemies", "EnemyBullets", "BulletHero", "Water"})
     EXPECT_GE(s.Find(name), 0) << name;
   auto touches = [&](const char* a, const char* b) {
     return ((s.collides[static_cast<size_t>(s.Find(a))] >> s.Find(b)) & 1u) != 0;
@@ -30,11 +31,11 @@ TEST(PhysicsLayers, BrokenFilesNameTheProblem) {
     const char* json;
     const char* path;
   };
-  for (Case c : {Case{R"({"layers": {"0": "Default", "40": "X"}})", "/layers/40"},
-                 Case{R"({"layers": ["Default", "Hero", "Hero"]})", "/layers/2"},
-                 Case{R"({"layers": ["Ground"]})", "/layers"},
-                 Case{R"({"layers": ["Default"], "doNotCollide": {"Default": ["Nowhere"]}})", "/doNotCollide/Default/0"},
-                 Case{R"({"layers": ["Default"], "doNotColide": {}})", ""}}) {
+  for (Case c :
+       {Case{R"({"layers": {"0": "Default", "40": "X"}})", "/layers/40"},
+        Case{R"({"layers": ["Default", "Hero", "Hero"]})", "/layers/2"}, Case{R"({"layers": ["Ground"]})", "/layers"},
+        Case{R"({"layers": ["Default"], "doNotCollide": {"Default": ["Nowhere"]}})", "/doNotCollide/Default/0"},
+        Case{R"({"layers": ["Default"], "doNotColide": {}})", ""}}) {
     auto file = dir.path() / "physics.json";
     std::ofstream(file) << c.json;
     try {

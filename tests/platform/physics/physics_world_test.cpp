@@ -141,9 +141,9 @@ TEST_F(PhysicsTest, MaskedRaysAndOverlapsFindExactlyTheirLayers) {
   EXPECT_EQ(Names(Physics::OverlapSphere({6, 0, 0}, 3.6f, heroAndDefault)), (std::vector<std::string>{"HeroBox"}));
   EXPECT_TRUE(Physics::OverlapSphere({6, 0, 5}, 1.0f).empty());
   // A long thin box along z misses everything; turned 90 degrees about y it lies along x.
-  EXPECT_TRUE(Physics::OverlapBox({6, 0, 0}, {0.1f, 0.1f, 5}, Quaternion::identity(), enemies,
-                                  QueryTriggerInteraction::Ignore)
-                  .empty());
+  EXPECT_TRUE(
+      Physics::OverlapBox({6, 0, 0}, {0.1f, 0.1f, 5}, Quaternion::identity(), enemies, QueryTriggerInteraction::Ignore)
+          .empty());
   EXPECT_EQ(Names(Physics::OverlapBox({6, 0, 0}, {0.1f, 0.1f, 5}, Quaternion::Euler(0, 90, 0), enemies,
                                       QueryTriggerInteraction::Ignore)),
             (std::vector<std::string>{"EnemyA", "EnemyB"}));
@@ -218,8 +218,9 @@ TEST_F(PhysicsTest, ForcesGravityAndDrag) {
     float upwards;
     Vector3 expected;
   };
-  for (Case c : {Case{{3, 0, 4}, 0, {3, 0, 4}}, Case{{0, 0, 2}, 2, {0, 8 * 2 / std::sqrt(8.0f), 8 * 2 / std::sqrt(8.0f)}},
-                 Case{{0, 0, 11}, 0, {0, 0, 0}}}) {
+  for (Case c :
+       {Case{{3, 0, 4}, 0, {3, 0, 4}}, Case{{0, 0, 2}, 2, {0, 8 * 2 / std::sqrt(8.0f), 8 * 2 / std::sqrt(8.0f)}},
+        Case{{0, 0, 11}, 0, {0, 0, 0}}}) {
     GameObject* g = Ball("Piece", c.body, 0.5f, false);
     auto* rb = g->AddComponent<Rigidbody>();
     rb->AddExplosionForce(10, {0, 0, 0}, 10, c.upwards, ForceMode::VelocityChange);
@@ -408,6 +409,213 @@ TEST_F(PhysicsTest, TemplatesCopyColliderSettingsButNotTheirBulletObjects) {
   engine->Destroy(a);
   Frames(1);
   EXPECT_EQ(Physics::OverlapSphere({2, 0, 0}, 0.75f).size(), 1u);
+}
+
+// Static trigger volumes (a box like a flame trap, a sphere like a pickup) and a tank
+// driven through them by its transform: one enter and one exit each, in id order.
+TEST_F(PhysicsTest, StaticTriggersSeeAKinematicTankPass) {
+  GameObject* flame = Box("Flame", {5, 0, 0}, {2, 2, 2});
+  flame->GetComponent<BoxCollider>()->SetIsTrigger(true);
+  auto* flameRec = flame->AddComponent<Recorder>();
+  GameObject* pickup = Ball("Pickup", {5, 0, 0}, 1.0f, true);
+  auto* pickupRec = pickup->AddComponent<Recorder>();
+  GameObject* tank = Box("Tank", {0.05f, 0, 0.5f}, {1, 1, 1}, "Hero");
+  tank->AddComponent<Rigidbody>()->SetIsKinematic(true);
+  auto* tankRec = tank->AddComponent<Recorder>();
+  for (int i = 0; i < 120; ++i) {
+    tank->transform().Translate({0.1f, 0, 0}, true);
+    engine->Tick(engine->fixedDeltaTime());
+  }
+  EXPECT_EQ(flameRec->events, (std::vector<std::string>{"TriggerEnter:Tank", "TriggerExit:Tank"}));
+  EXPECT_EQ(pickupRec->events, (std::vector<std::string>{"TriggerEnter:Tank", "TriggerExit:Tank"}));
+  // Both volumes are reached in the same step; the flame was created first.
+  EXPECT_EQ(tankRec->events, (std::vector<std::string>{"TriggerEnter:Flame", "TriggerEnter:Pickup", "TriggerExit:Flame",
+                                                       "TriggerExit:Pickup"}));
+  // A disabled trigger reports nothing more, and no exit.
+  flameRec->events.clear();
+  tank->transform().SetPosition({5, 0, 0});
+  Frames(2);
+  ASSERT_EQ(flameRec->events.size(), 1u);
+  flame->GetComponent<BoxCollider>()->SetEnabled(false);
+  tank->transform().SetPosition({20, 0, 0});
+  Frames(2);
+  EXPECT_EQ(flameRec->events.size(), 1u);
+}
+
+// Two colliders on children of one dynamic body: they fall together, each reports its own
+// contact, and queries name the child that was hit.
+TEST_F(PhysicsTest, CollidersOnChildrenFormOneBody) {
+  Box("Ground", {0, -0.5f, 0}, {20, 1, 20});
+  GameObject* wreck = engine->CreateObject("Wreck");
+  wreck->transform().SetPosition({0, 3, 0});
+  auto* rb = wreck->AddComponent<Rigidbody>();
+  auto* bodyRec = wreck->AddComponent<Recorder>();
+  for (float x : {-1.0f, 1.0f}) {
+    GameObject* part = engine->CreateObject(x < 0 ? "Hull" : "Turret", &wreck->transform());
+    part->transform().SetLocalPosition({x, 0, 0});
+    part->AddComponent<BoxCollider>()->SetSize({1, 1, 1});
+  }
+  Seconds(2.0f);
+  EXPECT_NEAR(wreck->transform().position().y, 0.5f, 0.05f);
+  EXPECT_NEAR(engine->Find("Turret")->transform().position().x, 1.0f, 0.05f);
+  EXPECT_EQ(bodyRec->Count("CollisionEnter:Ground"), 2);  // once per child collider
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({1, 5, 0}, {0, -1, 0}, hit, 10));
+  EXPECT_EQ(hit.collider->gameObject().name, "Turret");
+  EXPECT_EQ(hit.rigidbody(), rb);
+  EXPECT_EQ(Names(Physics::OverlapSphere({-1, 0.5f, 0}, 0.2f)), (std::vector<std::string>{"Hull"}));
+}
+
+// A mesh wall (two triangles, no thickness) stops rays and is met once by a fast trigger.
+TEST_F(PhysicsTest, MeshCollidersBlockRaysAndTriggers) {
+  GameObject* wall = engine->CreateObject("MeshWall");
+  wall->transform().SetPosition({6.3f, 0, 0});
+  auto* mesh = wall->AddComponent<MeshCollider>();
+  mesh->SetMesh({{0, -2, -2}, {0, 2, -2}, {0, 2, 2}, {0, -2, 2}}, {0, 1, 2, 0, 2, 3});
+  log.Clear();
+  mesh->SetMesh({{0, 0, 0}}, {0, 0, 1});
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "outside the 1 vertices"));
+  EXPECT_EQ(mesh->indices().size(), 6u);
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {1, 0, 0}, hit, 20));
+  EXPECT_EQ(hit.collider, mesh);
+  EXPECT_NEAR(hit.distance, 6.3f, 1e-3f);
+
+  GameObject* bullet = Ball("Bullet", {0, 0, 0}, 0.1f, true, "BulletHero");
+  auto* rb = bullet->AddComponent<Rigidbody>();
+  rb->SetUseGravity(false);
+  rb->SetVelocity({40, 0, 0});
+  auto* rec = bullet->AddComponent<Recorder>();
+  Seconds(0.5f);
+  EXPECT_EQ(rec->Count("TriggerEnter:MeshWall"), 1);
+  EXPECT_EQ(rec->Count("TriggerExit:MeshWall"), 1);
+}
+
+// A tank driven by velocity into a wall stops at it (and is not turned over or lifted
+// with its rotation and height frozen); a kinematic tank is not stopped.
+TEST_F(PhysicsTest, VelocityDrivenBodyStopsAtAWall) {
+  Box("Wall", {5, 1, 0}, {1, 3, 6});
+  GameObject* hero = Box("Hero", {0, 0.5f, 0}, {1, 1, 1}, "Hero");
+  auto* rb = hero->AddComponent<Rigidbody>();
+  rb->SetUseGravity(false);
+  rb->SetConstraints(kFreezeRotation | kFreezePositionY);
+  auto* rec = hero->AddComponent<Recorder>();
+  GameObject* ghost = Box("Ghost", {0, 0.5f, 2}, {1, 1, 1}, "Hero");
+  ghost->AddComponent<Rigidbody>()->SetIsKinematic(true);
+  for (int i = 0; i < 100; ++i) {
+    rb->SetVelocity({6, 0, 0});
+    ghost->transform().Translate({0.12f, 0, 0}, true);
+    engine->Tick(engine->fixedDeltaTime());
+  }
+  EXPECT_NEAR(hero->transform().position().x, 4.0f, 0.05f);
+  EXPECT_NEAR(hero->transform().position().y, 0.5f, 1e-4f);
+  EXPECT_LT(Quaternion::Angle(hero->transform().rotation(), Quaternion::identity()), 0.01f);
+  EXPECT_EQ(rec->Count("CollisionEnter:Wall"), 1);
+  EXPECT_NEAR(ghost->transform().position().x, 12.0f, 1e-3f);
+}
+
+// The same scene run twice gives bit-identical poses and the same callbacks.
+TEST_F(PhysicsTest, RunsAreDeterministic) {
+  auto run = [&] {
+    NewEngine();
+    world = &EnsurePhysics(*engine);
+    Box("Ground", {0, -0.5f, 0}, {30, 1, 30});
+    std::vector<GameObject*> pieces;
+    std::vector<Recorder*> recs;
+    for (int i = 0; i < 12; ++i) {
+      GameObject* g =
+          Box("Piece" + std::to_string(i), {Random::Range(-2.0f, 2.0f), 1.0f + i * 0.6f, Random::Range(-2.0f, 2.0f)},
+              {0.8f, 0.4f, 1.2f});
+      auto* rb = g->AddComponent<Rigidbody>();
+      rb->AddExplosionForce(8, {0, 0, 0}, 10, 1, ForceMode::VelocityChange);
+      recs.push_back(g->AddComponent<Recorder>());
+      pieces.push_back(g);
+    }
+    Seconds(2.0f);
+    std::vector<float> out;
+    for (GameObject* g : pieces) {
+      Vector3 p = g->transform().position();
+      Quaternion q = g->transform().rotation();
+      out.insert(out.end(), {p.x, p.y, p.z, q.x, q.y, q.z, q.w});
+    }
+    std::vector<std::string> events;
+    for (Recorder* r : recs) events.insert(events.end(), r->events.begin(), r->events.end());
+    return std::make_pair(out, events);
+  };
+  auto a = run();
+  auto b = run();
+  EXPECT_EQ(a.first, b.first);
+  EXPECT_EQ(a.second, b.second);
+  EXPECT_FALSE(a.second.empty());
+}
+
+// Moving sphere triggers are found where they are now, by queries and by each other.
+TEST_F(PhysicsTest, MovingTriggersAreFoundWhereTheyAre) {
+  auto shoot = [&](const char* name, Vector3 from, Vector3 v, const char* layer) {
+    GameObject* g = Ball(name, from, 0.2f, true, layer);
+    auto* rb = g->AddComponent<Rigidbody>();
+    rb->SetUseGravity(false);
+    rb->SetVelocity(v);
+    return g->AddComponent<Recorder>();
+  };
+  auto* a = shoot("A", {-10, 0, 0}, {40, 0, 0}, "Default");
+  auto* b = shoot("B", {10, 0, 0}, {-40, 0, 0}, "Default");
+  GameObject* c = &shoot("C", {0, 0, 20}, {0, 0, 10}, "BulletHero")->gameObject();
+  Seconds(0.5f);
+  EXPECT_EQ(a->Count("TriggerEnter:B"), 1);
+  EXPECT_EQ(b->Count("TriggerEnter:A"), 1);
+  Vector3 p = c->transform().position();
+  EXPECT_GT(p.z, 24.0f);
+  uint32_t bullets = LayerMask::GetMask({"BulletHero"});
+  EXPECT_EQ(Names(Physics::OverlapSphere(p, 0.3f, bullets)), (std::vector<std::string>{"C"}));
+  EXPECT_TRUE(Physics::OverlapSphere({0, 0, 20}, 0.3f, bullets).empty());
+  EXPECT_EQ(Names(Physics::RaycastAll(p + Vector3(0, 5, 0), {0, -1, 0}, 10, bullets)), (std::vector<std::string>{"C"}));
+  EXPECT_TRUE(
+      Physics::RaycastAll(p + Vector3(0, 5, 0), {0, -1, 0}, 10, bullets, QueryTriggerInteraction::Ignore).empty());
+}
+
+TEST_F(PhysicsTest, SphereCastSkipsWhatItStartsIn) {
+  Box("Start", {0, 0, 0}, {2, 2, 2});
+  Box("Far", {0, 0, 6}, {2, 2, 2});
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::SphereCast({0, 0, 0}, 0.5f, {0, 0, 1}, hit, 20));
+  EXPECT_EQ(hit.collider->gameObject().name, "Far");
+  EXPECT_NEAR(hit.distance, 4.5f, 0.02f);
+}
+
+// A ray from inside a collider (a tank aiming from its own hull) does not hit it.
+TEST_F(PhysicsTest, RaysIgnoreTheColliderTheyStartIn) {
+  Box("Hull", {0, 1, 0}, {2, 2, 3}, "Hero");
+  Ball("Dome", {0, 1, 6}, 1.0f, false);
+  Box("Target", {0, 1, 12}, {1, 1, 1}, "Enemies");
+  GameObject* capsule = engine->CreateObject("Pillar");
+  capsule->transform().SetPosition({0, 1, -6});
+  capsule->AddComponent<CapsuleCollider>();
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({0, 1, 0}, {0, 0, 1}, hit, 20));
+  EXPECT_EQ(hit.collider->gameObject().name, "Dome");
+  ASSERT_TRUE(Physics::Raycast({0, 1, 6}, {0, 0, 1}, hit, 20));
+  EXPECT_EQ(hit.collider->gameObject().name, "Target");
+  EXPECT_FALSE(Physics::Raycast({0, 1, -6}, {1, 0, 0}, hit, 20));
+  EXPECT_EQ(Names(Physics::RaycastAll({0, 1, 0}, {0, 0, 1}, 20)), (std::vector<std::string>{"Dome", "Target"}));
+}
+
+// A kinematic tank moved by MovePosition pushes a loose piece out of its way.
+TEST_F(PhysicsTest, KinematicBodyPushesDynamicBody) {
+  Box("Ground", {0, -0.5f, 0}, {40, 1, 40});
+  GameObject* tank = Box("Tank", {0, 0.5f, 0}, {1, 1, 1});
+  auto* rb = tank->AddComponent<Rigidbody>();
+  rb->SetIsKinematic(true);
+  GameObject* piece = Box("Piece", {2, 0.25f, 0}, {0.5f, 0.5f, 0.5f});
+  piece->AddComponent<Rigidbody>()->SetMass(0.5f);
+  auto* rec = piece->AddComponent<Recorder>();
+  for (int i = 0; i < 100; ++i) {
+    rb->MovePosition(rb->position() + Vector3(0.05f, 0, 0));
+    engine->Tick(engine->fixedDeltaTime());
+  }
+  EXPECT_NEAR(tank->transform().position().x, 5.0f, 1e-3f);
+  EXPECT_GT(piece->transform().position().x, 5.3f);
+  EXPECT_EQ(rec->Count("CollisionEnter:Tank"), 1);
 }
 
 }  // namespace

@@ -70,6 +70,18 @@ TEST_F(UiControlsTest, ScrollViewDragsItsContentWithinBoundsAndClipsHits) {
   PointerFrame(InputEventType::PointerDown, 1, {150, 120});
   PointerFrame(InputEventType::PointerUp, 1, {150, 120});
   EXPECT_EQ(clicks, 1);
+  // Scrolling that starts on a cell's button releases the button: no click.
+  auto* cellButton = cell->gameObject().GetComponent<Button>();
+  PointerFrame(InputEventType::PointerDown, 1, {150, 120});
+  EXPECT_TRUE(cellButton->isPressed());
+  PointerFrame(InputEventType::PointerMove, 1, {150, 125});  // within the threshold: still pressed
+  EXPECT_TRUE(cellButton->isPressed());
+  PointerFrame(InputEventType::PointerMove, 1, {150, 90});
+  EXPECT_FALSE(cellButton->isPressed());
+  PointerFrame(InputEventType::PointerUp, 1, {150, 90});
+  EXPECT_EQ(clicks, 1);
+  // The first 5 px up were past the end; the 35 px down moved the content.
+  EXPECT_NEAR(content->screenRect().y, 100 - 35, 1e-3f);
   scroll->SetVerticalNormalizedPosition(0.5f);
   EXPECT_NEAR(content->screenRect().y, 100 - 350, 1e-3f);
 }
@@ -108,6 +120,25 @@ TEST_F(UiControlsTest, DropdownOpensAListOfNamedOptions) {
   PointerFrame(InputEventType::PointerUp, 0, {1000, 100});
   EXPECT_FALSE(dd->isExpanded());
   EXPECT_EQ(changes, (std::vector<int>{2}));
+  dd->Show();  // left open: the engine's teardown frees the list with the dropdown
+  EXPECT_TRUE(dd->isExpanded());
+}
+
+TEST_F(UiControlsTest, LongDropdownListsScrollToTheChoiceAndOpenUpwardsNearTheBottom) {
+  GameObject* canvas = MakeCanvas("Canvas");
+  RectTransform* rt = MakeWidget("Wave", canvas, {100, 100}, {200, 40});
+  auto* dd = rt->gameObject().AddComponent<Dropdown>();
+  std::vector<std::string> fifty;
+  for (int i = 1; i <= 50; ++i) fifty.push_back(std::to_string(i));
+  dd->AddOptions(fifty);
+  dd->SetValue(44);
+  dd->Show();
+  UiRect list = engine->Find("Dropdown List")->GetComponent<RectTransform>()->screenRect();
+  EXPECT_NEAR(list.y, 140, 1e-3f);  // above the dropdown: 100 px below it would leave the screen
+  EXPECT_NEAR(list.height, 200, 1e-3f);
+  EXPECT_EQ(ui->Press("Item 0: 1"), "widget \"Item 0: 1\" takes no pointer hits at its centre");
+  EXPECT_EQ(ui->Press("Item 45: 46"), "");
+  EXPECT_EQ(dd->value(), 45);
 }
 
 TEST_F(UiControlsTest, EventTriggerTakesPointerEventsBeforeItsParent) {

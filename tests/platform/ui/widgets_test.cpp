@@ -81,6 +81,19 @@ TEST_F(UiLayoutTest, SetPositionMovesThePivotToAScreenPoint) {
   EXPECT_NEAR(w->anchoredPosition.x, (100 - 640) / 2.0f, 1e-3f);
 }
 
+TEST_F(UiLayoutTest, NativeSizeComesFromTheKnownSpriteSizes) {
+  GameObject* canvas = MakeCanvas("Canvas");
+  RectTransform* rt = MakeWidget("Arrow", canvas, {0, 0}, {10, 10});
+  rt->anchorMax = {1, 0};  // stretched across: the size delta makes up the rest
+  auto* img = rt->gameObject().GetComponent<Image>();
+  img->sprite = "arrow";
+  EXPECT_FALSE(img->SetNativeSize());
+  ui->SetSpriteSize("arrow", {64, 256});
+  EXPECT_TRUE(img->SetNativeSize());
+  EXPECT_NEAR(rt->size().x, 64, 1e-4f);
+  EXPECT_NEAR(rt->size().y, 256, 1e-4f);
+}
+
 TEST_F(UiLayoutTest, DrawListIsBackToFrontAcrossCanvasesAndSiblings) {
   GameObject* top = MakeCanvas("Top", 10);
   GameObject* bottom = MakeCanvas("Bottom", 0);
@@ -184,9 +197,23 @@ TEST_F(UiPointerTest, ClickNeedsUpOverTheSameWidgetAndAnInteractableButton) {
   EXPECT_EQ(clicks, 0);
   EXPECT_EQ(b->gameObject().GetComponent<Image>()->tint, b->colors.disabledColor);
   b->interactable = true;
+  auto* group = canvas->AddComponent<CanvasGroup>();
+  group->interactable = false;  // a whole screen switched off
+  EXPECT_EQ(ui->Press("B"), "");
+  EXPECT_EQ(clicks, 0);
+  group->interactable = true;
   EXPECT_EQ(ui->Press("B"), "");
   EXPECT_EQ(clicks, 1);
-  EXPECT_NE(ui->Press("Nope"), "");
+  EXPECT_EQ(ui->Press("Nope"), "no active widget named \"Nope\"");
+  // A modal panel over the button takes the tap: a press by name fails the same way.
+  GameObject* modal = MakeCanvas("Modal", 1);
+  MakeWidget("Shade", modal, {0, 0}, {1280, 720});
+  EXPECT_EQ(ui->Press("B"), "widget \"B\" is covered at its centre by \"Shade\"");
+  modal->AddComponent<CanvasGroup>()->blocksRaycasts = false;  // a see-through overlay
+  EXPECT_EQ(ui->Press("B"), "");
+  EXPECT_EQ(clicks, 2);
+  b->gameObject().GetComponent<Image>()->raycastTarget = false;
+  EXPECT_EQ(ui->Press("B"), "widget \"B\" takes no pointer hits at its centre");
 }
 
 TEST_F(UiPointerTest, DragReportsPositionsAndBubblesToTheNearestHandler) {
@@ -278,6 +305,30 @@ TEST_F(UiPointerTest, LosingFocusReleasesHeldKeysAndPointers) {
   EXPECT_EQ(ui->activePointerCount(), 0u);
   Frames(1);
   EXPECT_EQ(input->touchCount(), 0);
+}
+
+}  // namespace
+}  // namespace ts::testing
+
+namespace ts::testing {
+namespace {
+
+TEST_F(UiLayoutTest, CanvasesMadeBeforeTheWidgetSystemAreDrawn) {
+  engine->RemoveSystem(ui);
+  GameObject* early = MakeCanvas("Early");
+  MakeWidget("E", early, {0, 0}, {10, 10})->gameObject().GetComponent<Image>()->sprite = "early";
+  auto& fresh = engine->AddSystem(std::make_unique<UiSystem>());
+  GameObject* late = MakeCanvas("Late");
+  MakeWidget("L", late, {0, 0}, {10, 10})->gameObject().GetComponent<Image>()->sprite = "late";
+  Frames(1);
+  const auto& cmds = fresh.DrawList().cmds;
+  ASSERT_EQ(cmds.size(), 2u);
+  // Equal sorting orders: either may come first.
+  EXPECT_EQ(cmds[0].sprite == "early" ? cmds[1].sprite : cmds[0].sprite, "late");
+  EXPECT_TRUE(cmds[0].sprite == "early" || cmds[1].sprite == "early");
+  engine->Destroy(late);
+  Frames(1);
+  EXPECT_EQ(fresh.DrawList().cmds.size(), 1u);
 }
 
 }  // namespace

@@ -1,0 +1,66 @@
+#include "platform/ui/input_system.h"
+
+#include "tests/platform/ui/ui_fixture.h"
+
+namespace ts::testing {
+namespace {
+
+using InputSystemTest = UiFixture;
+
+TEST_F(InputSystemTest, BackActionComesFromEscapeTheAndroidBackKeyOrTheGamepad) {
+  const InputEvent backs[] = {
+      {.type = InputEventType::KeyDown, .key = "escape"},
+      {.type = InputEventType::KeyDown, .key = "ac back"},
+      {.type = InputEventType::ButtonDown, .key = "back"},
+  };
+  for (const InputEvent& e : backs) {
+    SCOPED_TRACE(e.key);
+    input->Queue(e);
+    Frames(1);
+    EXPECT_TRUE(Input::backPressed());
+    Frames(1);  // held, not pressed again
+    EXPECT_FALSE(Input::backPressed());
+    input->Queue({.type = e.type == InputEventType::KeyDown ? InputEventType::KeyUp : InputEventType::ButtonUp,
+                  .key = e.key});
+    Frames(1);
+  }
+  input->Queue({.type = InputEventType::KeyDown, .key = "w"});
+  Frames(1);
+  EXPECT_FALSE(Input::backPressed());
+}
+
+TEST_F(InputSystemTest, AxesAreClampedAndTouchesKeepTheirPhases) {
+  input->Queue({.type = InputEventType::Axis, .key = "leftx", .value = 0.7f});
+  input->Queue({.type = InputEventType::Axis, .key = "lefty", .value = -3});
+  input->Queue({.type = InputEventType::Axis, .key = "righty", .value = std::nanf("")});
+  Pointer(InputEventType::PointerDown, 4, {10, 10});
+  Pointer(InputEventType::PointerDown, -1, {5, 5});
+  Frames(1);
+  EXPECT_FLOAT_EQ(Input::GetAxis("leftx"), 0.7f);
+  EXPECT_FLOAT_EQ(Input::GetAxis("lefty"), -1);
+  EXPECT_FLOAT_EQ(Input::GetAxis("righty"), 0);
+  EXPECT_FLOAT_EQ(Input::GetAxis("never"), 0);
+  ASSERT_EQ(Input::touchCount(), 1);  // the mouse is not a touch
+  EXPECT_TRUE(input->GetMouseButtonDown());
+  EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Began);
+  Frames(1);
+  EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Stationary);
+  Pointer(InputEventType::PointerMove, 4, {15, 10});
+  Pointer(InputEventType::PointerMove, 4, {20, 12});
+  Frames(1);
+  EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Moved);
+  EXPECT_EQ(Input::GetTouch(0).deltaPosition, (Vector2{10, 2}));
+  Pointer(InputEventType::PointerUp, 4, {20, 12});
+  Pointer(InputEventType::PointerUp, 9, {0, 0});  // never went down: ignored
+  Frames(1);
+  ASSERT_EQ(Input::touchCount(), 1);
+  EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Ended);
+  Frames(1);
+  EXPECT_EQ(Input::touchCount(), 0);
+  input->Queue({.type = InputEventType::Quit});
+  Frames(1);
+  EXPECT_TRUE(engine->display().quitRequested);
+}
+
+}  // namespace
+}  // namespace ts::testing
