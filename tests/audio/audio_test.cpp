@@ -1,7 +1,10 @@
 // Synthesised clips, the mixer, and sources on the null device (advanced by frames).
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <cmath>
+#include <cstdlib>
 
 #include "platform/audio/audio_system.h"
 #include "tests/support/engine_fixture.h"
@@ -137,6 +140,28 @@ TEST_F(AudioSourceTest, WithoutAnAudioSystemSourcesAreSilentNotBroken) {
   auto* src = engine->CreateObject("Tank")->AddComponent<AudioSource>();
   src->clip = Synthesize(BuiltinRecipes().front());
   src->Play();
+  EXPECT_FALSE(src->isPlaying());
+}
+
+}  // namespace
+}  // namespace ts
+
+namespace ts {
+namespace {
+
+// SDL's dummy driver pulls from the mixer on its own thread as a real device would.
+TEST(AudioDevice, VoicesPlayOutOnTheSdlDeviceThread) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  testing::TempDir dir;
+  Engine engine(EngineConfig{.seed = 1, .dataDir = dir.path()});
+  auto& audio = engine.AddSystem(std::make_unique<AudioSystem>(false));
+  if (!audio.hasDevice()) GTEST_SKIP() << "SDL's dummy audio driver did not open";
+  auto* src = engine.CreateObject("Button")->AddComponent<AudioSource>();
+  src->clip = audio.Clip("click");
+  src->Play();
+  EXPECT_TRUE(src->isPlaying());
+  // Real time passes on the device: wait up to two seconds for the 50 ms click to end.
+  for (int i = 0; i < 200 && src->isPlaying(); ++i) SDL_Delay(10);
   EXPECT_FALSE(src->isPlaying());
 }
 
