@@ -278,7 +278,24 @@ struct GlRenderBackend::Impl {
         uUnlit = -1, uTexture = -1, uHp = -1, uAlphaOffset = -1, uShadowStrength = -1;
   GLint uSpriteMatrix = -1, uAtlas = -1, uEffectViewProj = -1;
 
+  // Buffers of meshes nobody holds any more are freed once the cache has doubled.
+  size_t pruneAt = 64;
+  void PruneMeshes() {
+    for (auto it = meshes.begin(); it != meshes.end();) {
+      if (it->second.source.expired()) {
+        glDeleteVertexArrays(1, &it->second.vao);
+        glDeleteBuffers(1, &it->second.vbo);
+        glDeleteBuffers(1, &it->second.ibo);
+        it = meshes.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    pruneAt = std::max<size_t>(64, meshes.size() * 2);
+  }
+
   GpuMesh& Upload(const std::shared_ptr<const Mesh>& mesh) {
+    if (meshes.size() >= pruneAt && !meshes.count(mesh.get())) PruneMeshes();
     GpuMesh& g = meshes[mesh.get()];
     if (g.vao && !g.source.expired()) return g;
     if (!g.vao) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <map>
+#include <mutex>
 
 #include "platform/mathf.h"
 
@@ -72,8 +74,34 @@ std::shared_ptr<const Mesh> Box() {
   return box;
 }
 
+namespace {
+// One mesh per shape and segment count, shared by every renderer that asks.
+template <class Build>
+std::shared_ptr<const Mesh> Cached(std::map<int, std::shared_ptr<const Mesh>>& cache, int segments, Build build) {
+  static std::mutex mutex;
+  std::lock_guard lock(mutex);
+  auto& slot = cache[segments];
+  if (!slot) slot = build();
+  return slot;
+}
+std::shared_ptr<const Mesh> BuildCylinder(int segments);
+std::shared_ptr<const Mesh> BuildCone(int segments);
+}  // namespace
+
 std::shared_ptr<const Mesh> Cylinder(int segments) {
   assert(segments >= 3 && "a cylinder needs at least 3 segments");
+  static std::map<int, std::shared_ptr<const Mesh>> cache;
+  return Cached(cache, segments, [segments] { return BuildCylinder(segments); });
+}
+
+std::shared_ptr<const Mesh> Cone(int segments) {
+  assert(segments >= 3 && "a cone needs at least 3 segments");
+  static std::map<int, std::shared_ptr<const Mesh>> cache;
+  return Cached(cache, segments, [segments] { return BuildCone(segments); });
+}
+
+namespace {
+std::shared_ptr<const Mesh> BuildCylinder(int segments) {
   Mesh m;
   m.name = "Cylinder" + std::to_string(segments);
   const Vector3 o = Vector3::zero();
@@ -88,8 +116,7 @@ std::shared_ptr<const Mesh> Cylinder(int segments) {
   return Finish(std::move(m));
 }
 
-std::shared_ptr<const Mesh> Cone(int segments) {
-  assert(segments >= 3 && "a cone needs at least 3 segments");
+std::shared_ptr<const Mesh> BuildCone(int segments) {
   Mesh m;
   m.name = "Cone" + std::to_string(segments);
   const Vector3 inside{0, -0.25f, 0}, tip{0, 0.5f, 0}, base{0, -0.5f, 0};
@@ -101,6 +128,8 @@ std::shared_ptr<const Mesh> Cone(int segments) {
   }
   return Finish(std::move(m));
 }
+
+}  // namespace
 
 std::shared_ptr<const Mesh> Quad() {
   static const std::shared_ptr<const Mesh> quad = [] {
