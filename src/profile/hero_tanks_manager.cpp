@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/singleton.h"
 #include "profile/player_manager.h"
 
 namespace ts {
@@ -22,19 +23,9 @@ void HeroTanksManager::SetContent(const TankCatalogue& catalogue, const UpgradeP
   chests = chestDefs;
 }
 
-void HeroTanksManager::Awake() {
-  if (instance && instance != this) {
-    SetEnabled(false);  // no Start before the deferred destruction
-    Destroy(&gameObject());
-    return;
-  }
-  instance = this;
-  gameObject().engine().DontDestroyOnLoad(&gameObject());
-}
+void HeroTanksManager::Awake() { ClaimPersistentInstance(instance, *this); }
 
-void HeroTanksManager::OnDestroy() {
-  if (instance == this) instance = nullptr;
-}
+void HeroTanksManager::OnDestroy() { ReleaseInstance(instance, *this); }
 
 const TankInfo* HeroTanksManager::GetTankInfo(const std::string& id) const {
   for (const auto& t : tanks)

@@ -1,24 +1,15 @@
 #include "profile/passive_skills_manager.h"
 
+#include "platform/singleton.h"
 #include "profile/player_manager.h"
 
 namespace ts {
 
 PassiveSkillsManager* PassiveSkillsManager::instance = nullptr;
 
-void PassiveSkillsManager::Awake() {
-  if (instance && instance != this) {
-    SetEnabled(false);  // no Start before the deferred destruction
-    Destroy(&gameObject());
-    return;
-  }
-  instance = this;
-  gameObject().engine().DontDestroyOnLoad(&gameObject());
-}
+void PassiveSkillsManager::Awake() { ClaimPersistentInstance(instance, *this); }
 
-void PassiveSkillsManager::OnDestroy() {
-  if (instance == this) instance = nullptr;
-}
+void PassiveSkillsManager::OnDestroy() { ReleaseInstance(instance, *this); }
 
 const PassiveSkill* PassiveSkillsManager::GetPassiveSkill(const std::string& id, int /*rank*/) const {
   for (const auto& s : passiveSkills)

@@ -1,5 +1,6 @@
 #include "profile/player_manager.h"
 
+#include "platform/singleton.h"
 #include "platform/log.h"
 #include "profile/hero_tanks_manager.h"
 #include "profile/profile_views.h"
@@ -24,14 +25,7 @@ void LogNoPlayerManager(const char* className) {
 }
 
 void PlayerManager::Awake() {
-  if (instance && instance != this) {
-    SetEnabled(false);  // no Start before the deferred destruction
-    Destroy(&gameObject());
-    return;
-  }
-  instance = this;
-  gameObject().engine().DontDestroyOnLoad(&gameObject());
-  Init();
+  if (ClaimPersistentInstance(instance, *this)) Init();
 }
 
 void PlayerManager::Start() {
@@ -39,9 +33,7 @@ void PlayerManager::Start() {
   RefreshView();
 }
 
-void PlayerManager::OnDestroy() {
-  if (instance == this) instance = nullptr;
-}
+void PlayerManager::OnDestroy() { ReleaseInstance(instance, *this); }
 
 void PlayerManager::Init() {
   MakeSlots();
