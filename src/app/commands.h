@@ -8,6 +8,8 @@
 namespace ts {
 
 class ContentChecks;
+class Engine;
+class ScriptPlayer;
 
 struct GlobalOptions {
   std::optional<std::string> dataDir;
@@ -31,6 +33,10 @@ int RunSaveWrite(const GlobalOptions& opts, std::istream& in, std::ostream& out,
 int RunContentCheck(std::ostream& out, std::ostream& err);
 /// Every content loader the game has, in load order.
 ContentChecks AllContentChecks();
+
+/// What a --script run ends with: 0, or 1 (with a message on `err`) when lines failed or
+/// were never reached. No player: 0.
+int ScriptOutcome(const ScriptPlayer* player, Engine& engine, std::ostream& err);
 
 int Main(int argc, char** argv);
 

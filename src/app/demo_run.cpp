@@ -48,17 +48,6 @@ bool AddScript(const GlobalOptions& opts, Engine& engine, ScriptPlayer** player,
   return true;
 }
 
-// The script's outcome after the run: 1 when lines failed or were never reached.
-int ScriptOutcome(const ScriptPlayer* player, Engine& engine, std::ostream& err) {
-  if (!player) return 0;
-  if (!player->done() && !engine.display().quitRequested)
-    err << "script: " << player->remaining() << " line(s) after the last frame were not played\n";
-  if (!player->errors().empty()) {
-    err << "script: " << player->errors().size() << " line(s) failed\n";
-    return 1;
-  }
-  return 0;
-}
 
 void PrintSummary(std::ostream& out, const char* mode, const Engine& engine) {
   ShowcaseStats st = CountShowcase(engine);

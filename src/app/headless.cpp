@@ -60,14 +60,17 @@ int RunHeadless(const GlobalOptions& opts, std::ostream& out, std::ostream& err)
   out << "headless scene=Demo seed=" << opts.seed << " frames=" << s.frames << " seconds=" << std::fixed
       << std::setprecision(2) << s.gameSeconds << " objects=" << s.objects << " shots=" << s.shots
       << " hash=" << HashHex(s.hash) << "\n";
-  if (player) {
-    if (!player->done() && !engine.display().quitRequested)
-      err << "script: " << player->remaining() << " line(s) after the last frame were not played\n";
-    // Each failed line was logged as it ran.
-    if (!player->errors().empty()) {
-      err << "script: " << player->errors().size() << " line(s) failed\n";
-      return 1;
-    }
+  return ScriptOutcome(player, engine, err);
+}
+
+int ScriptOutcome(const ScriptPlayer* player, Engine& engine, std::ostream& err) {
+  if (!player) return 0;
+  if (!player->done() && !engine.display().quitRequested)
+    err << "script: " << player->remaining() << " line(s) after the last frame were not played\n";
+  // Each failed line was logged as it ran.
+  if (!player->errors().empty()) {
+    err << "script: " << player->errors().size() << " line(s) failed\n";
+    return 1;
   }
   return 0;
 }
