@@ -11,24 +11,15 @@
 #include "platform/scene_manager.h"
 #include "platform/world_hash.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/exec.h"
 
 namespace ts::testing {
 namespace {
 
-struct RunResult {
-  int code;
-  std::string out;
-};
+using RunResult = ExecResult;
 
 RunResult RunCli(const std::string& args, const std::string& env = "") {
-  std::string cmd = env + " " + TREADSTORM_BINARY + " " + args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  std::string out;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-  int status = pclose(p);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+  return Exec(env + " " + TREADSTORM_BINARY + " " + args);
 }
 
 TEST(Cli, HeadlessRunPrintsASummaryAndIsDeterministic) {

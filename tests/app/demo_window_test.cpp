@@ -11,24 +11,10 @@
 #include "tests/render/png_image.h"
 #include "tests/render/xvfb_server.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/exec.h"
 
 namespace ts::testing {
 namespace {
-
-struct ExecResult {
-  int code;
-  std::string out;
-};
-
-ExecResult Exec(const std::string& cmd) {
-  FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-  std::string out;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-  int status = pclose(p);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
 
 bool Near(Rgb p, int r, int g, int b, int tol) {
   return std::abs(p.r - r) <= tol && std::abs(p.g - g) <= tol && std::abs(p.b - b) <= tol;
