@@ -10,6 +10,10 @@
 namespace ts {
 
 namespace {
+
+const char* TypeName(const nlohmann::json& j) { return j.type_name(); }
+}  // namespace
+
 std::string EscapePointer(const std::string& key) {
   std::string out;
   for (char c : key) {
@@ -19,9 +23,6 @@ std::string EscapePointer(const std::string& key) {
   }
   return out;
 }
-
-const char* TypeName(const nlohmann::json& j) { return j.type_name(); }
-}  // namespace
 
 ContentError::ContentError(std::string file, std::string path, std::string expected)
     : std::runtime_error(file + ": at " + (path.empty() ? "/" : path) + ": expected " + expected),

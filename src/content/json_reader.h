@@ -83,6 +83,9 @@ class JsonNode {
   std::string path_;
 };
 
+/// A key as one segment of a JSON pointer ("a/b" -> "a~1b", "~" -> "~0").
+std::string EscapePointer(const std::string& key);
+
 /// Parses a file; syntax errors and missing files are ContentErrors. `displayName` is
 /// the name used in messages (default: the path as given).
 JsonNode LoadJsonFile(const std::filesystem::path& path, const std::string& displayName = "");

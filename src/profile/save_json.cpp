@@ -2,6 +2,8 @@
 
 #include <unordered_set>
 
+#include "content/json_reader.h"
+
 namespace ts {
 namespace {
 
@@ -70,16 +72,6 @@ class Reader {
   std::string file_;
 };
 
-std::string Escape(const std::string& key) {
-  std::string out;
-  for (char c : key) {
-    if (c == '~') out += "~0";
-    else if (c == '/') out += "~1";
-    else out += c;
-  }
-  return out;
-}
-
 }  // namespace
 
 OrderedJson ToJson(const InventoryData& v) {
@@ -143,7 +135,7 @@ OrderedJson ParseOrderedJson(const std::string& text, const std::string& display
       case OrderedJson::parse_event_t::object_end: keys.pop_back(); break;
       case OrderedJson::parse_event_t::key: {
         auto k = parsed.get<std::string>();
-        if (!keys.empty() && !keys.back().insert(k).second && dupPath.empty()) dupPath = "/" + Escape(k);
+        if (!keys.empty() && !keys.back().insert(k).second && dupPath.empty()) dupPath = "/" + EscapePointer(k);
         break;
       }
       default: break;
@@ -172,7 +164,7 @@ InventoryData InventoryFromJson(const OrderedJson& j, const std::string& file, c
   } else {
     if (!cards.is_object()) r.Fail(path + "/cards", "an object of tank id -> count, or null");
     for (auto it = cards.begin(); it != cards.end(); ++it)
-      d.cards->Set(it.key(), r.Int(it.value(), path + "/cards/" + Escape(it.key())));
+      d.cards->Set(it.key(), r.Int(it.value(), path + "/cards/" + EscapePointer(it.key())));
   }
   d.chests = r.List<ChestData>(j["chests"], path + "/chests", [&r](const OrderedJson& e, const std::string& p) {
     r.Object(e, p, {"name", "count", "level"});
