@@ -644,16 +644,11 @@ void Engine::KillSequence(RunningSequence& s) {
 }
 
 void Engine::StopSequences(const Component& owner, std::optional<std::string_view> name, uint64_t handle) {
-  bool any = false;
+  // Entries are only marked here; ResumeSequences, which may be iterating right now, erases them.
   for (auto& s : sequences_) {
     if (!s.root || s.owner != owner.id()) continue;
-    if (handle ? s.handle == handle : (!name || s.name == *name)) {
-      KillSequence(s);
-      any = true;
-    }
+    if (handle ? s.handle == handle : (!name || s.name == *name)) KillSequence(s);
   }
-  // Entries are erased in ResumeSequences, which may be iterating right now.
-  (void)any;
 }
 
 bool Engine::HasSequence(const Component& owner, std::string_view name) const {
