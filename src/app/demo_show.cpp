@@ -9,7 +9,7 @@
 #include "platform/mathf.h"
 #include "platform/render/animator.h"
 #include "platform/render/render_components.h"
-#include "platform/render/tank_model.h"
+#include "content/tank_model.h"
 #include "platform/scene_manager.h"
 #include "platform/ui/input_system.h"
 

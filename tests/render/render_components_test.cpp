@@ -6,7 +6,7 @@
 #include "platform/render/effects.h"
 #include "platform/render/render_components.h"
 #include "platform/render/render_system.h"
-#include "platform/render/tank_model.h"
+#include "content/tank_model.h"
 #include "tests/support/engine_fixture.h"
 
 namespace ts {

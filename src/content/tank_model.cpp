@@ -1,4 +1,4 @@
-#include "platform/render/tank_model.h"
+#include "content/tank_model.h"
 
 #include <algorithm>
 
