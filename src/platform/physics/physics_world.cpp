@@ -1,6 +1,6 @@
 #include "platform/physics/physics_world.h"
 
-#include "content/json_reader.h"
+#include "platform/log.h"
 #include "platform/physics/world_internal.h"
 
 namespace ts {
@@ -36,6 +36,13 @@ void PhysicsWorld::SetLayerCollision(int a, int b, bool collide) {
   };
   set(a, b);
   set(b, a);
+  for (auto& [k, c] : impl_->colliders) c->dirty = true;
+  impl_->anyDirty = true;
+}
+
+void PhysicsWorld::SetSettings(PhysicsSettings settings) {
+  settings_ = std::move(settings);
+  SetGravity({0, settings_.gravityY, 0});
   for (auto& [k, c] : impl_->colliders) c->dirty = true;
   impl_->anyDirty = true;
 }
@@ -466,12 +473,13 @@ Rigidbody* Collider::attachedRigidbody() const {
 
 PhysicsWorld& EnsurePhysics(Engine& engine) {
   if (auto* w = engine.GetSystem<PhysicsWorld>()) return *w;
-  PhysicsSettings settings = PhysicsSettings::Builtin();
-  std::filesystem::path file = ContentDir() / "physics.json";
-  try {
-    settings = LoadPhysicsSettings(file, "physics.json");
-  } catch (const ContentError& e) {
-    Log::Error(std::string("physics: ") + e.what() + "; using the built-in layers");
+  return engine.AddSystem(std::make_unique<PhysicsWorld>(PhysicsSettings::Builtin()));
+}
+
+PhysicsWorld& InstallPhysics(Engine& engine, PhysicsSettings settings) {
+  if (auto* w = engine.GetSystem<PhysicsWorld>()) {
+    w->SetSettings(std::move(settings));
+    return *w;
   }
   return engine.AddSystem(std::make_unique<PhysicsWorld>(std::move(settings)));
 }
