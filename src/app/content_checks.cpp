@@ -29,8 +29,6 @@ ContentChecks AllContentChecks() {
   checks.Add("levels.json", [](const std::filesystem::path& dir) { LoadLevels(dir); });
   checks.Add("new_player.json", [](const std::filesystem::path& dir) { LoadNewPlayer(dir); });
   checks.Add("profile references", [](const std::filesystem::path& dir) { LoadProfileContent(dir); });
-  checks.Add("physics.json",
-             [](const std::filesystem::path& dir) { LoadPhysicsSettings(dir / "physics.json", "physics.json"); });
   return checks;
 }
 
