@@ -274,6 +274,8 @@ PlayCommand AddPlayCommand(CLI::App& app) {
   c.level = c.cmd->add_option("--level", *c.levelValue, "level number, from 1 (default: the profile's current level)");
   c.tank = c.cmd->add_option("--tank", *c.tankValue, "tank id of tanks.json (default: the profile's selected tank)");
   c.cmd->add_option("--dummies", c.options->dummies, "practice targets on random points of the arena");
+  c.cmd->add_option("--width", c.options->window.width, "window width in points")->check(CLI::Range(320, 8192));
+  c.cmd->add_option("--height", c.options->window.height, "window height in points")->check(CLI::Range(240, 8192));
   c.cmd->add_flag("--fullscreen", c.options->window.fullscreen, "start fullscreen");
   c.cmd->add_flag("!--no-vsync", c.options->window.vsync, "do not wait for the display's refresh");
   c.cmd->add_flag("!--no-sound", c.options->sound, "no audio");

@@ -83,10 +83,10 @@ std::vector<TargetDummy*> SpawnDummies(Engine& engine, const GameObject& dummyTe
   float total = 0;
   for (size_t t = 0; t + 2 < tri.indices.size(); t += 3) {
     float area = 0;
-    if (tri.areas[t / 3] == 0) {  // plain walkable ground only
-      Vector3 a = tri.vertices[tri.indices[t]], b = tri.vertices[tri.indices[t + 1]], c = tri.vertices[tri.indices[t + 2]];
-      area = Vector3::Cross(b - a, c - a).magnitude() * 0.5f;
-    }
+    Vector3 a = tri.vertices[tri.indices[t]], b = tri.vertices[tri.indices[t + 1]], c = tri.vertices[tri.indices[t + 2]];
+    // Plain walkable ground only: not the tops of rocks and silos the mesh also covers.
+    bool ground = std::fabs(a.y) < 0.5f && std::fabs(b.y) < 0.5f && std::fabs(c.y) < 0.5f;
+    if (tri.areas[t / 3] == 0 && ground) area = Vector3::Cross(b - a, c - a).magnitude() * 0.5f;
     total += area;
     cumulative.push_back(total);
   }
