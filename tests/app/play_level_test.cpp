@@ -146,10 +146,6 @@ TEST(PlayLevel, BrokenContentStopsBothContentCheckAndPlayWithFileAndPath) {
   }
 }
 
-bool Near(Rgb p, Rgb want, int tol) {
-  return std::abs(p.r - want.r) <= tol && std::abs(p.g - want.g) <= tol && std::abs(p.b - want.b) <= tol;
-}
-
 // Rectangles below are in pixels from the bottom-left corner.
 // The window at 1280x720: the hero in the middle of the screen with its green health
 // bar, the enemy counter at the top, the joystick at the bottom left, and a shot on its
@@ -192,7 +188,8 @@ TEST(PlayLevel, WindowShowsTheHeroTheBattleScreenAndAShot) {
   auto yellow = [](Rgb p) { return p.r > 200 && p.g > 170 && p.b < 140; };
   EXPECT_GT(first.CountInRect(560, 640, 160, 70, yellow), 20) << "the enemy counter's number";
   // The floating joystick at rest: a light disc at the bottom left.
-  EXPECT_TRUE(Near(first.AtBottomLeft(210, 190), Rgb{220, 225, 220}, 45)) << "the joystick's knob";
+  Rgb knob = first.AtBottomLeft(210, 190), beside = first.AtBottomLeft(420, 190);
+  EXPECT_GT(knob.r + knob.g + knob.b, beside.r + beside.g + beside.b + 120) << "the joystick's knob";
   // A shot: the two frames differ, most of all near the hero and its targets, and some
   // bright projectile or muzzle pixels show.
   EXPECT_GT(first.DiffInRect(second, 0, 90, 1280, 540), 30) << "something moves between the shots";
