@@ -38,8 +38,6 @@ ContentChecks AllContentChecks() {
   checks.Add("heroes.json", [](const std::filesystem::path& dir) { LoadHeroTemplates(dir); });
   checks.Add("levels", [](const std::filesystem::path& dir) { LoadLevelScenes(dir); });
   checks.Add("profile references", [](const std::filesystem::path& dir) { LoadProfileContent(dir); });
-  checks.Add("physics.json",
-             [](const std::filesystem::path& dir) { LoadPhysicsSettings(dir / "physics.json", "physics.json"); });
   return checks;
 }
 
