@@ -33,7 +33,6 @@ ContentChecks AllContentChecks() {
   checks.Add("levels.json", [](const std::filesystem::path& dir) { LoadLevels(dir); });
   checks.Add("new_player.json", [](const std::filesystem::path& dir) { LoadNewPlayer(dir); });
   checks.Add("weapons", [](const std::filesystem::path& dir) { LoadWeaponContent(dir); });
-  checks.Add("tags.json", [](const std::filesystem::path& dir) { LoadTagNames(dir); });
   checks.Add("battle.json", [](const std::filesystem::path& dir) { LoadBattleContent(dir); });
   checks.Add("heroes.json", [](const std::filesystem::path& dir) { LoadHeroTemplates(dir); });
   checks.Add("levels", [](const std::filesystem::path& dir) { LoadLevelScenes(dir); });

@@ -18,6 +18,7 @@
 #include "battle/hero/hero_tank.h"
 #include "battle/hero/hero_templates.h"
 #include "battle/weapons/weapon_catalogue.h"
+#include "content/engine_settings.h"
 #include "content/json_reader.h"
 #include "platform/audio/audio_system.h"
 #include "platform/files.h"
@@ -39,7 +40,7 @@ namespace {
 // Everything a run needs from the content folder, loaded and checked before anything
 // is created, so bad content or a bad flag ends the run with nothing written.
 struct PlayContent {
-  std::vector<std::string> tags;
+  EngineSettings engine;
   ProfileContent profile;
   LevelScenes levels;
   HeroTemplates heroes;
@@ -54,7 +55,7 @@ std::string TankIds(const ProfileContent& c) {
 bool LoadPlayContent(PlayContent& c, std::ostream& err) {
   std::filesystem::path dir = ContentDir();
   try {
-    c.tags = LoadTagNames(dir);
+    c.engine = LoadEngineSettings(dir);
     c.profile = LoadProfileContent(dir);
     c.levels = LoadLevelScenes(dir);
     WeaponContent weapons = LoadWeaponContent(dir);
@@ -105,7 +106,7 @@ struct RunState {
 // loaded the way the game does (the loading scene active, the level added to it), so the
 // battle session spawns the hero itself.
 bool StartBattle(Engine& engine, const PlayContent& c, const PlayOptions& p, RunState& st, std::ostream& err) {
-  engine.SetTags(c.tags);
+  ApplyEngineSettings(engine, c.engine);
   CreateProfileObjects(engine, c.profile);
   PlayerManager* profile = PlayerManager::instance;
   if (!profile) {

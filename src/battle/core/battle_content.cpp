@@ -216,18 +216,6 @@ BattleContent ParseBattleContent(const JsonNode& root) {
   return c;
 }
 
-std::vector<std::string> LoadTagNames(const std::filesystem::path& contentDir) {
-  JsonNode root = LoadJsonFile(contentDir / "tags.json", "tags.json");
-  root.AllowOnly({"tags"});
-  std::vector<std::string> out{"Untagged"};
-  for (const JsonNode& t : root["tags"].Items()) {
-    std::string name = t.Name();
-    if (std::find(out.begin(), out.end(), name) != out.end()) t.Fail("a tag not listed before, found \"" + name + "\" again");
-    out.push_back(name);
-  }
-  return out;
-}
-
 BattleContent LoadBattleContent(const std::filesystem::path& contentDir) {
   return ParseBattleContent(LoadJsonFile(contentDir / "battle.json", "battle.json"));
 }

@@ -106,9 +106,6 @@ struct BattleContent {
   DummyDef dummy;
 };
 
-/// The tags objects of the game may carry ("tags.json"), "Untagged" first.
-std::vector<std::string> LoadTagNames(const std::filesystem::path& contentDir);
-
 BattleContent ParseBattleContent(const JsonNode& root);
 BattleContent LoadBattleContent(const std::filesystem::path& contentDir);
 

@@ -34,7 +34,6 @@ class LevelSceneTest : public EngineFixture {
     levels = LoadLevelScenes(dir);
     profile = LoadProfileContent(dir);
     heroes = LoadHeroTemplates(dir);
-    engine->SetTags(LoadTagNames(dir));
     CreateProfileObjects(*engine, profile);
     BuildBattleTemplates(*engine, levels.battle);
     LoadWeaponTemplates(*engine, dir);
