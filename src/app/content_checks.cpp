@@ -2,6 +2,7 @@
 
 #include "app/commands.h"
 #include "app/demo_scene.h"
+#include "battle/enemies/enemy_content.h"
 #include "battle/weapons/weapon_content.h"
 #include "content/arena.h"
 #include "content/content_check.h"
@@ -30,6 +31,7 @@ ContentChecks AllContentChecks() {
   checks.Add("levels.json", [](const std::filesystem::path& dir) { LoadLevels(dir); });
   checks.Add("new_player.json", [](const std::filesystem::path& dir) { LoadNewPlayer(dir); });
   checks.Add("weapons", [](const std::filesystem::path& dir) { LoadWeaponContent(dir); });
+  checks.Add("enemies", [](const std::filesystem::path& dir) { LoadEnemyContent(dir); });
   checks.Add("profile references", [](const std::filesystem::path& dir) { LoadProfileContent(dir); });
   checks.Add("physics.json",
              [](const std::filesystem::path& dir) { LoadPhysicsSettings(dir / "physics.json", "physics.json"); });
