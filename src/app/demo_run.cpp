@@ -126,7 +126,7 @@ DemoOutcome RunDemoWindowed(const GlobalOptions& opts, const DemoOptions& demo, 
   while (engine.frameCount() < limit && !engine.display().quitRequested) {
     window->PumpEvents(engine.display(), sink);
     if (engine.display().quitRequested) break;
-    double dt = window->FrameDelta();
+    double dt = window->FrameDelta(engine.targetFrameRate());
     double a = Seconds();
     engine.Tick(static_cast<float>(dt));
     double b = Seconds();

@@ -13,6 +13,9 @@
 namespace ts {
 
 Transform& Component::transform() const { return owner_->transform(); }
+std::string& Component::name() const { return owner_->name; }
+const std::string& Component::tag() const { return owner_->tag; }
+bool Component::CompareTag(std::string_view tag) const { return owner_->CompareTag(tag); }
 
 bool Component::isActiveAndEnabled() const { return enabled_ && owner_ && owner_->activeInHierarchy(); }
 

@@ -11,7 +11,9 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
+#include "platform/not_copied.h"
 #include "platform/object.h"
 #include "platform/vector.h"
 
@@ -51,10 +53,40 @@ enum CallbackBits : uint32_t {
   kCbPointerClick = 1u << 6,
 };
 
+class Component;
+
+namespace detail {
+// Every component class names itself as BehaviourSelf (Behaviour<Self, Base> does it), so
+// a class that derives from another component class without going through Behaviour
+// still carries its base's name and is caught below.
+template <class T>
+concept NamesItself = requires { typename T::BehaviourSelf; } && std::is_same_v<typename T::BehaviourSelf, T>;
+}  // namespace detail
+
+/// True for Component itself and every class declared through Behaviour<Self, Base>.
+template <class T>
+inline constexpr bool kIsDeclaredComponent = std::is_base_of_v<Component, T> && detail::NamesItself<T>;
+
+/// What a lookup (GetComponent, FindObjectOfType) may ask for: a declared component class,
+/// or an interface that is not a component at all (found by dynamic_cast).
+template <class T>
+inline constexpr bool kIsComponentLookup =
+    kIsDeclaredComponent<T> || (!std::is_base_of_v<Component, T> && std::is_polymorphic_v<T>);
+
+// The message names the fix; the compiler names the class in the lines around it.
+#define TS_COMPONENT_DECLARATION_HELP                                                          \
+  "this component class derives from a component class directly, so template copies of it " \
+  "lose its fields and overrides and it never gets Update: declare it as "                   \
+  "`class Derived : public Behaviour<Derived, Base>` instead of `class Derived : public Base`"
+
 class Component : public Object {
  public:
+  using BehaviourSelf = Component;
+
   Component() = default;
-  Component(const Component& o) : Object(o), enabled_(o.enabled_) {}
+  // Only `enabled` is authored here; the lifecycle state is NotCopied, so a copy starts
+  // unowned, not awoken and not started.
+  Component(const Component&) = default;
   Component& operator=(const Component&) = delete;
   ~Component() override = default;
 
@@ -76,8 +108,25 @@ class Component : public Object {
   virtual void OnDrag(const PointerEventData& /*e*/) {}
   virtual void OnPointerClick(const PointerEventData& /*e*/) {}
 
-  GameObject& gameObject() const { return *owner_; }
+  GameObject& gameObject() const { return *owner_.get(); }
   Transform& transform() const;
+  /// The object's name and tag (shorthands for gameObject().name / tag).
+  std::string& name() const;
+  const std::string& tag() const;
+  /// gameObject().CompareTag(tag): an unknown tag is an error.
+  bool CompareTag(std::string_view tag) const;
+
+  // Shorthands for the same lookups on gameObject(); defined in game_object.h.
+  template <class T>
+  T* GetComponent() const;
+  template <class T>
+  std::vector<T*> GetComponents() const;
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const;
+  template <class T>
+  std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+  template <class T>
+  T* GetComponentInParent() const;
   bool enabled() const { return enabled_; }
   void SetEnabled(bool enabled);
   /// Enabled and its object active in the hierarchy.
@@ -113,12 +162,12 @@ class Component : public Object {
  private:
   friend class Engine;
   friend class GameObject;
-  GameObject* owner_ = nullptr;
+  NotCopied<GameObject*> owner_;
   bool enabled_ = true;
-  bool awoken_ = false;
-  bool started_ = false;
-  bool startQueued_ = false;
-  bool destroying_ = false;
+  NotCopied<bool> awoken_;
+  NotCopied<bool> started_;
+  NotCopied<bool> startQueued_;
+  NotCopied<bool> destroying_;
 };
 
 namespace detail {
@@ -177,10 +226,17 @@ using MethodEntry = std::pair<std::string_view, void (S::*)()>;
 ///   class HeroTank : public Behaviour<HeroTank, BaseTank> { ... };
 template <class Self, class Base = Component>
 class Behaviour : public Base {
+  static_assert(kIsDeclaredComponent<Base>, "Behaviour<Self, Base>: Base must be Component or a class declared "
+                                            "through Behaviour<Base, ...> itself. " TS_COMPONENT_DECLARATION_HELP);
+
  public:
   using Base::Base;
+  using BehaviourSelf = Self;
 
   std::unique_ptr<Component> Clone() const override {
+    static_assert(std::is_base_of_v<Behaviour, Self>,
+                  "Behaviour<Self, Base>: Self must be the class being declared, as in "
+                  "`class HeroTank : public Behaviour<HeroTank, BaseTank>`");
     if constexpr (std::is_copy_constructible_v<Self> && !std::is_abstract_v<Self>) {
       return std::make_unique<Self>(static_cast<const Self&>(*this));
     } else {
@@ -219,3 +275,7 @@ class Behaviour : public Base {
 };
 
 }  // namespace ts
+
+// The Component shorthands (GetComponent<T>() ...) are defined with GameObject, which
+// needs Transform: transform.h includes game_object.h at its end.
+#include "platform/transform.h"

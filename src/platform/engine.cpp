@@ -24,6 +24,8 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)), random_(config
   assert(!gCurrent && "only one Engine may run at a time: destroy the previous one first");
   gCurrent = this;
   SetFixedDeltaTime(config_.fixedDeltaTime);
+  wallClock_ = std::make_shared<SystemWallClock>();
+  tags_ = {"Untagged", "Respawn", "Finish", "EditorOnly", "MainCamera", "Player", "GameController"};
   prefs_ = std::make_unique<Prefs>(config_.dataDir.empty() ? std::filesystem::path()
                                                            : config_.dataDir / "prefs.json");
   scenes_ = std::make_unique<SceneManager>(*this);
@@ -72,6 +74,30 @@ void Engine::SetTimeScale(float scale) {
     return;
   }
   timeScale_ = scale;
+}
+
+void Engine::SetWallClock(std::shared_ptr<WallClock> clock) {
+  wallClock_ = clock ? std::move(clock) : std::make_shared<SystemWallClock>();
+}
+
+void Engine::SetTargetFrameRate(int fps) {
+  if (fps != -1 && fps <= 0) {
+    Log::Error("targetFrameRate must be -1 or a positive number of frames per second; kept " +
+               std::to_string(targetFrameRate_));
+    return;
+  }
+  targetFrameRate_ = fps;
+}
+
+void Engine::SetTags(std::vector<std::string> tags) {
+  std::vector<std::string> out{"Untagged"};
+  for (auto& t : tags)
+    if (!t.empty() && std::find(out.begin(), out.end(), t) == out.end()) out.push_back(std::move(t));
+  tags_ = std::move(out);
+}
+
+bool Engine::IsKnownTag(std::string_view tag) const {
+  return std::find(tags_.begin(), tags_.end(), tag) != tags_.end();
 }
 
 double Engine::realtimeSinceStartup() const {
@@ -308,9 +334,16 @@ GameObject* Engine::CopyTree(const GameObject& src, SceneHandle scene, Transform
         FreeId(map.at(c->id().packed()));
         continue;
       }
+      // A copy of another class would lose the original's fields and overrides.
+      if (typeid(*clone) != typeid(*c)) {
+        Log::Error("component " + detail::DemangledName(typeid(*c).name()) + " of '" + src.name + "' was copied as " +
+                   detail::DemangledName(typeid(*clone).name()) +
+                   " and is left out of the instance: declare it through Behaviour<Self, Base>");
+        FreeId(map.at(c->id().packed()));
+        continue;
+      }
     }
     clone->owner_ = raw;
-    clone->awoken_ = clone->started_ = clone->startQueued_ = clone->destroying_ = false;
     BindId(map.at(c->id().packed()), clone.get());
     raw->components_.push_back(std::move(clone));
   }
@@ -477,6 +510,31 @@ void Engine::DestroyComponentNow(Component& c) {
   }
   FreeId(id);
   listsDirty_ = true;
+}
+
+std::vector<GameObject*> Engine::FindGameObjectsWithTag(std::string_view tag) const {
+  std::vector<GameObject*> out;
+  if (!IsKnownTag(tag)) {
+    Log::Error("FindGameObjectsWithTag: '" + std::string(tag) + "' is not a tag");
+    return out;
+  }
+  for (const auto& s : slots_) {
+    GameObject* go = s.owned.get();
+    if (go && !go->isTemplate() && !go->destroying_ && go->activeInHierarchy() && go->tag == tag) out.push_back(go);
+  }
+  return out;
+}
+
+GameObject* Engine::FindWithTag(std::string_view tag) const {
+  if (!IsKnownTag(tag)) {
+    Log::Error("FindWithTag: '" + std::string(tag) + "' is not a tag");
+    return nullptr;
+  }
+  for (const auto& s : slots_) {
+    GameObject* go = s.owned.get();
+    if (go && !go->isTemplate() && !go->destroying_ && go->activeInHierarchy() && go->tag == tag) return go;
+  }
+  return nullptr;
 }
 
 GameObject* Engine::Find(std::string_view name) const {

@@ -35,6 +35,7 @@
 #include "platform/scene.h"
 #include "platform/sequence.h"
 #include "platform/transform.h"
+#include "platform/wall_clock.h"
 
 namespace ts {
 
@@ -81,6 +82,28 @@ class Engine {
   int fixedStepsThisFrame() const { return fixedStepsThisFrame_; }
   /// Wall clock for realtimeSinceStartup; the SDL backend sets it. Default: unscaled time.
   void SetRealtimeClock(std::function<double()> clock) { realtimeClock_ = std::move(clock); }
+  /// The calendar clock behind DateTime::Now (default: the machine's). Tests install a
+  /// ManualWallClock; nullptr restores the machine's.
+  void SetWallClock(std::shared_ptr<WallClock> clock);
+  WallClock& wallClock() { return *wallClock_; }
+
+  // ---------------------------------------------------------------- application
+  /// Frames per second the windowed loop aims at; -1 (the default) leaves the pace to
+  /// the display and the command line. Headless runs go as fast as they can.
+  int targetFrameRate() const { return targetFrameRate_; }
+  /// [Limit: -1 or > 0] Other values are refused with an error logged.
+  void SetTargetFrameRate(int fps);
+  /// Asks the application to end after this frame (the loops that drive Tick stop).
+  void Quit() { display_.quitRequested = true; }
+  bool quitRequested() const { return display_.quitRequested; }
+
+  // ---------------------------------------------------------------- tags
+  /// The tags objects may carry. Default: "Untagged", "Respawn", "Finish", "EditorOnly",
+  /// "MainCamera", "Player", "GameController"; the game hands its authored list at start
+  /// ("Untagged" is always kept).
+  void SetTags(std::vector<std::string> tags);
+  const std::vector<std::string>& tags() const { return tags_; }
+  bool IsKnownTag(std::string_view tag) const;
 
   /// Advances one frame by `unscaledDeltaSeconds` (negative or non-finite counts as 0).
   void Tick(float unscaledDeltaSeconds);
@@ -104,6 +127,7 @@ class Engine {
   /// the copy.
   template <class T>
   T* Instantiate(const T& component, Vector3 position, Quaternion rotation, Transform* parent = nullptr) {
+    static_assert(kIsDeclaredComponent<T>, TS_COMPONENT_DECLARATION_HELP);
     std::unordered_map<uint64_t, ObjectId> map;
     InstantiateImpl(static_cast<const Component&>(component).gameObject(), &position, &rotation, parent, &map);
     auto it = map.find(static_cast<const Object&>(component).id().packed());
@@ -111,6 +135,7 @@ class Engine {
   }
   template <class T>
   T* Instantiate(const T& component, Transform* parent = nullptr) {
+    static_assert(kIsDeclaredComponent<T>, TS_COMPONENT_DECLARATION_HELP);
     std::unordered_map<uint64_t, ObjectId> map;
     InstantiateImpl(static_cast<const Component&>(component).gameObject(), nullptr, nullptr, parent, &map);
     auto it = map.find(static_cast<const Object&>(component).id().packed());
@@ -133,6 +158,7 @@ class Engine {
 
   template <class T>
   T* FindObjectOfType(bool includeInactive = false) const {
+    static_assert(kIsComponentLookup<T>, TS_COMPONENT_DECLARATION_HELP);
     for (const auto& s : slots_) {
       GameObject* go = s.owned.get();
       if (!go || go->isTemplate() || go->destroying_) continue;
@@ -143,6 +169,7 @@ class Engine {
   }
   template <class T>
   std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+    static_assert(kIsComponentLookup<T>, TS_COMPONENT_DECLARATION_HELP);
     std::vector<T*> out;
     for (const auto& s : slots_) {
       GameObject* go = s.owned.get();
@@ -154,6 +181,10 @@ class Engine {
   }
   /// First active scene object with this name.
   GameObject* Find(std::string_view name) const;
+  /// First active scene object with this tag / all of them in slot order; an unknown tag
+  /// is an error (logged; nothing found).
+  GameObject* FindWithTag(std::string_view tag) const;
+  std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
   /// Every live object (scene objects; templates too when asked), in slot order.
   std::vector<GameObject*> AllObjects(bool includeTemplates = false) const;
   size_t liveObjectCount() const { return liveObjects_; }
@@ -291,6 +322,9 @@ class Engine {
   Rng random_;
   std::unique_ptr<Prefs> prefs_;
   DisplayState display_;
+  std::shared_ptr<WallClock> wallClock_;
+  int targetFrameRate_ = -1;
+  std::vector<std::string> tags_;
 };
 
 // ------------------------------------------------------------------ game-code shorthands
@@ -316,6 +350,31 @@ inline Vector3 onUnitSphere() { return Engine::Get().random().onUnitSphere(); }
 inline Quaternion rotation() { return Engine::Get().random().rotation(); }
 inline void InitState(uint64_t seed) { Engine::Get().random().Seed(seed); }
 }  // namespace Random
+
+/// The running engine's persistent preferences (see Prefs); every change is written at once.
+namespace PlayerPrefs {
+inline int GetInt(const std::string& key, int defaultValue = 0) { return Engine::Get().prefs().GetInt(key, defaultValue); }
+inline float GetFloat(const std::string& key, float defaultValue = 0) {
+  return Engine::Get().prefs().GetFloat(key, defaultValue);
+}
+inline std::string GetString(const std::string& key, const std::string& defaultValue = "") {
+  return Engine::Get().prefs().GetString(key, defaultValue);
+}
+inline void SetInt(const std::string& key, int value) { Engine::Get().prefs().SetInt(key, value); }
+inline void SetFloat(const std::string& key, float value) { Engine::Get().prefs().SetFloat(key, value); }
+inline void SetString(const std::string& key, const std::string& value) { Engine::Get().prefs().SetString(key, value); }
+inline bool HasKey(const std::string& key) { return Engine::Get().prefs().HasKey(key); }
+inline void DeleteKey(const std::string& key) { Engine::Get().prefs().DeleteKey(key); }
+inline void DeleteAll() { Engine::Get().prefs().DeleteAll(); }
+inline bool Save() { return Engine::Get().prefs().Save(); }
+}  // namespace PlayerPrefs
+
+namespace Application {
+inline int targetFrameRate() { return Engine::Get().targetFrameRate(); }
+inline void SetTargetFrameRate(int fps) { Engine::Get().SetTargetFrameRate(fps); }
+inline void Quit() { Engine::Get().Quit(); }
+inline bool quitRequested() { return Engine::Get().quitRequested(); }
+}  // namespace Application
 
 inline GameObject* Instantiate(const GameObject& original, Vector3 position, Quaternion rotation,
                                Transform* parent = nullptr) {

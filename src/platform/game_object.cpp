@@ -23,6 +23,20 @@ void GameObject::SetLayer(int layer) {
   for (auto& s : engine_->systems_) s->OnLayerChanged(*engine_, *this, old);
 }
 
+bool GameObject::CompareTag(std::string_view t) const {
+  if (!engine_->IsKnownTag(t)) {
+    Log::Error("CompareTag: '" + std::string(t) + "' is not a tag (asked of '" + name + "')");
+    return false;
+  }
+  return tag == t;
+}
+
+GameObject* GameObject::FindWithTag(std::string_view t) { return Engine::Get().FindWithTag(t); }
+std::vector<GameObject*> GameObject::FindGameObjectsWithTag(std::string_view t) {
+  return Engine::Get().FindGameObjectsWithTag(t);
+}
+GameObject* GameObject::Find(std::string_view n) { return Engine::Get().Find(n); }
+
 void GameObject::SetActive(bool active) {
   if (activeSelf_ == active) return;
   bool was = activeInHierarchy_;

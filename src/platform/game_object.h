@@ -24,12 +24,21 @@ class GameObject final : public Object {
   GameObject& operator=(const GameObject&) = delete;
 
   std::string name;
+  /// One of the engine's tags (Engine::SetTags); "Untagged" by default.
   std::string tag = "Untagged";
 
   int layer() const { return layer_; }
   /// Layer index 0..31. Physics sees the change from its next step.
   void SetLayer(int layer);
-  bool CompareTag(std::string_view t) const { return tag == t; }
+  /// Is the object tagged `t`? A tag that is not in the engine's tag list is an error
+  /// (logged, and false), so a misspelt tag cannot silently never match.
+  bool CompareTag(std::string_view t) const;
+  /// The first active scene object tagged `t`, or nullptr; every such object in slot
+  /// order. An unknown tag is an error, as in CompareTag.
+  static GameObject* FindWithTag(std::string_view t);
+  static std::vector<GameObject*> FindGameObjectsWithTag(std::string_view t);
+  /// The first active scene object with this name, or nullptr.
+  static GameObject* Find(std::string_view name);
 
   bool activeSelf() const { return activeSelf_; }
   bool activeInHierarchy() const { return activeInHierarchy_; }
@@ -43,6 +52,7 @@ class GameObject final : public Object {
   /// before its first update.
   template <class T, class... Args>
   T* AddComponent(Args&&... args) {
+    static_assert(kIsDeclaredComponent<T>, TS_COMPONENT_DECLARATION_HELP);
     auto c = std::make_unique<T>(std::forward<Args>(args)...);
     T* raw = c.get();
     Attach(std::move(c));
@@ -52,12 +62,14 @@ class GameObject final : public Object {
   /// First component of type T (or derived), including ones being destroyed this frame.
   template <class T>
   T* GetComponent() const {
+    static_assert(kIsComponentLookup<T>, TS_COMPONENT_DECLARATION_HELP);
     for (auto& c : components_)
       if (auto* t = dynamic_cast<T*>(c.get())) return t;
     return nullptr;
   }
   template <class T>
   std::vector<T*> GetComponents() const {
+    static_assert(kIsComponentLookup<T>, TS_COMPONENT_DECLARATION_HELP);
     std::vector<T*> out;
     for (auto& c : components_)
       if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
@@ -67,6 +79,7 @@ class GameObject final : public Object {
   /// unless includeInactive.
   template <class T>
   T* GetComponentInChildren(bool includeInactive = false) const {
+    static_assert(kIsComponentLookup<T>, TS_COMPONENT_DECLARATION_HELP);
     if (!includeInactive && !activeInHierarchy_ && !isTemplate()) return nullptr;
     if (T* t = GetComponent<T>()) return t;
     for (Transform* ch : transform_->children())
@@ -75,12 +88,14 @@ class GameObject final : public Object {
   }
   template <class T>
   std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+    static_assert(kIsComponentLookup<T>, TS_COMPONENT_DECLARATION_HELP);
     std::vector<T*> out;
     CollectInChildren<T>(out, includeInactive);
     return out;
   }
   template <class T>
   T* GetComponentInParent() const {
+    static_assert(kIsComponentLookup<T>, TS_COMPONENT_DECLARATION_HELP);
     for (const Transform* t = transform_; t; t = t->parent())
       if (T* c = t->gameObject().GetComponent<T>()) return c;
     return nullptr;
@@ -120,5 +135,26 @@ class GameObject final : public Object {
   bool activeInHierarchy_ = false;
   bool destroying_ = false;
 };
+
+template <class T>
+T* Component::GetComponent() const {
+  return gameObject().template GetComponent<T>();
+}
+template <class T>
+std::vector<T*> Component::GetComponents() const {
+  return gameObject().template GetComponents<T>();
+}
+template <class T>
+T* Component::GetComponentInChildren(bool includeInactive) const {
+  return gameObject().template GetComponentInChildren<T>(includeInactive);
+}
+template <class T>
+std::vector<T*> Component::GetComponentsInChildren(bool includeInactive) const {
+  return gameObject().template GetComponentsInChildren<T>(includeInactive);
+}
+template <class T>
+T* Component::GetComponentInParent() const {
+  return gameObject().template GetComponentInParent<T>();
+}
 
 }  // namespace ts

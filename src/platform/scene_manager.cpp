@@ -95,6 +95,16 @@ void SceneManager::UnsubscribeSceneLoaded(int token) {
   std::erase_if(listeners_, [&](auto& p) { return p.first == token; });
 }
 
+int SceneManager::SubscribeSceneUnloaded(SceneUnloadedFn fn) {
+  int t = nextToken_++;
+  unloadListeners_.push_back({t, std::move(fn)});
+  return t;
+}
+
+void SceneManager::UnsubscribeSceneUnloaded(int token) {
+  std::erase_if(unloadListeners_, [&](auto& p) { return p.first == token; });
+}
+
 void SceneManager::Notify(Scene s, LoadSceneMode mode) {
   auto copy = listeners_;  // listeners may unsubscribe while notified
   for (auto& [token, fn] : copy) {
@@ -206,6 +216,8 @@ void SceneManager::Activate(Pending& p) {
 }
 
 void SceneManager::UnloadNow(SceneHandle h) {
+  const Rec* rec = Find(h);
+  Scene gone{h, rec ? rec->name : std::string(), false};
   for (GameObject* g : engine_.AllObjects())
     if (g->scene() == h && !g->transform().parent() && !engine_.IsBeingDestroyed(*g)) engine_.DestroyNow(*g);
   std::erase_if(scenes_, [&](const Rec& r) { return r.handle == h; });
@@ -216,6 +228,11 @@ void SceneManager::UnloadNow(SceneHandle h) {
         active_ = r.handle;
         break;
       }
+  }
+  auto copy = unloadListeners_;  // listeners may unsubscribe while notified
+  for (auto& [token, fn] : copy) {
+    bool still = std::any_of(unloadListeners_.begin(), unloadListeners_.end(), [&](auto& p) { return p.first == token; });
+    if (still && fn) fn(gone);
   }
 }
 

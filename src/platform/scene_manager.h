@@ -39,6 +39,11 @@ class SceneManager {
   using SceneLoadedFn = std::function<void(Scene, LoadSceneMode)>;
   int SubscribeSceneLoaded(SceneLoadedFn fn);
   void UnsubscribeSceneLoaded(int token);
+  /// Called after a scene's objects are destroyed and it has left the scene list (also
+  /// for the scenes a single load replaces). Tokens are shared with SubscribeSceneLoaded.
+  using SceneUnloadedFn = std::function<void(Scene)>;
+  int SubscribeSceneUnloaded(SceneUnloadedFn fn);
+  void UnsubscribeSceneUnloaded(int token);
 
   // Used by the engine.
   bool IsLive(SceneHandle h) const;
@@ -78,6 +83,7 @@ class SceneManager {
   SceneHandle nextHandle_ = 1;
   SceneHandle buildTarget_ = kNoScene;
   std::vector<std::pair<int, SceneLoadedFn>> listeners_;
+  std::vector<std::pair<int, SceneUnloadedFn>> unloadListeners_;
   int nextToken_ = 1;
 };
 

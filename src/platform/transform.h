@@ -12,6 +12,9 @@ namespace ts {
 
 class Transform final : public Component {
  public:
+  // Created by the engine with every object, never added or copied as a component.
+  using BehaviourSelf = Transform;
+
   Transform() = default;
 
   Vector3 localPosition() const { return localPosition_; }
@@ -87,3 +90,5 @@ class Transform final : public Component {
 };
 
 }  // namespace ts
+
+#include "platform/game_object.h"

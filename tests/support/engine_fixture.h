@@ -33,9 +33,12 @@ class EngineFixture : public ::testing::Test {
   void TearDown() override { engine.reset(); }
 
   /// Replaces the engine (same data folder), e.g. to check what survives a restart.
+  /// The wall clock stands at `wallClock` (shared by every engine of the test) until a
+  /// test moves it.
   void NewEngine(uint64_t seed = kSeed) {
     engine.reset();
     engine = std::make_unique<Engine>(EngineConfig{.seed = seed, .dataDir = temp.path()});
+    engine->SetWallClock(wallClock);
   }
   void Frames(int n, float frameSeconds = kFrame) { engine->RunFrames(n, frameSeconds); }
   void Seconds(float s, float frameSeconds = kFrame) { engine->RunSeconds(s, frameSeconds); }
@@ -43,6 +46,8 @@ class EngineFixture : public ::testing::Test {
 
   TempDir temp;
   LogCapture log;
+  // 2024-03-10 12:00:00 UTC, local zone UTC+1.
+  std::shared_ptr<ManualWallClock> wallClock = std::make_shared<ManualWallClock>(1'710'072'000'000, 3600);
   std::unique_ptr<Engine> engine;
 };
 

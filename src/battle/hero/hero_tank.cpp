@@ -6,6 +6,8 @@
 #include "battle/core/game_manager.h"
 #include "battle/hero/hero_in_game_ui.h"
 #include "battle/hero/hero_params.h"
+#include "battle/weapons/base_gun.h"
+#include "battle/weapons/weapon_catalogue.h"
 #include "platform/log.h"
 #include "platform/mathf.h"
 #include "platform/physics/rigidbody.h"
@@ -143,17 +145,65 @@ void HeroTank::StopShooting() {
 
 
 void HeroTank::ShootClosestVisible() {
-  // The gun arrives with the weapons; until then a shot has nothing to fire.
+  if (!heroParams || !gun) return;
+  float cost = gun->energyOneShoot;
+  if (heroParams->currentEnergy < cost || !enabledAttack) {
+    float shortfall = cost - heroParams->currentEnergy;
+    float wait = shortfall > 0 && heroParams->energyRecoveryInSecond > 0 ? shortfall / heroParams->energyRecoveryInSecond : 0;
+    ArmShooting(wait, reloadDuration);
+    return;
+  }
+  if (!closestTarget) return;
+  gun->Shoot(*spawnerBulletTransform);
+  gun->PlaySound();
+  heroParams->currentEnergy -= cost;
+  nextShootTime = Time::time() + reloadDuration;
+  if (shootFX) shootFX->Play();
+  ++shotsFired;
 }
 
-void HeroTank::RefreshReloadDuration() {}
+void HeroTank::RefreshReloadDuration() {
+  if (!gun) return;
+  float f = heroParams && heroParams->rapidFire >= 2 ? 2.0f : 1.0f;
+  float attackSpeed = heroParams ? heroParams->attackSpeed : 1.0f;
+  reloadDuration = gun->reloadDuration / attackSpeed / f;
+  if (IsInvoking("ShootClosestVisible"))
+    ArmShooting(Mathf::Clamp((nextShootTime - Time::time()) / f, 0.0f, 60.0f), reloadDuration);
+}
 
-void HeroTank::SetGun(BaseGun* /*value*/) {
+void HeroTank::SetGun(BaseGun* value) {
+  gun = value;
   RefreshReloadDuration();
   ShowGunMesh();
 }
 
-void HeroTank::ShowGunMesh() {}
+void HeroTank::ShowGunMesh() {
+  if (!gun || !gunModel) return;
+  auto* r = gunModel->GetComponent<MeshRenderer>();
+  if (!r) return;
+  if (gun->gunModel) {
+    r->mesh = gun->gunModel;
+    // The muzzle sits just past the tip of whichever gun is mounted.
+    if (spawnerBulletTransform && spawnerBulletTransform->parent() == &gunModel->transform()) {
+      Vector3 p = spawnerBulletTransform->localPosition();
+      p.z = gun->gunModel->boundsMax.z + 0.1f;
+      spawnerBulletTransform->SetLocalPosition(p);
+    }
+  }
+  GameManager* gm = GameManager::instance;
+  if (gm && gm->weaponsMat) r->material = gm->weaponsMat;
+  else if (gun->gunMaterial) r->material = gun->gunMaterial;
+}
+
+bool MountHeroGun(HeroTank& hero, const std::string& gunId) {
+  BaseGun* g = MountGun(gunId, hero.gameObject());
+  if (!g) {
+    Log::Error("HeroTank: gun \"" + gunId + "\" is not among the weapon templates; the hero has no gun");
+    return false;
+  }
+  hero.gun = g;
+  return true;
+}
 
 void HeroTank::RefreshHealthBar() {
   if (!heroInGameUI) return;

@@ -9,6 +9,7 @@
 // carrying this component, a Rigidbody, HeroParams, colliders and the gun; the turret is
 // a separate child of the root that the hull places every frame.
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "battle/hero/auto_aim.h"
@@ -90,5 +91,9 @@ class HeroTank : public Behaviour<HeroTank, AutoAim> {
   Sequence EmpEffect(float duration);
   void ArmShooting(float firstDelay, float period);
 };
+
+/// Mounts a copy of the weapon template `gunId` on the hero's object as its gun; false
+/// (with an error logged) when there is no such template.
+bool MountHeroGun(HeroTank& hero, const std::string& gunId);
 
 }  // namespace ts

@@ -31,10 +31,10 @@ namespace detail {
 struct ColliderRuntime;
 }
 
-class Collider : public Component {
+class Collider : public Behaviour<Collider> {
  public:
   Collider() = default;
-  Collider(const Collider& o) : Component(o), isTrigger_(o.isTrigger_), center_(o.center_) {}
+  Collider(const Collider& o) : Behaviour(o), isTrigger_(o.isTrigger_), center_(o.center_) {}
 
   bool isTrigger() const { return isTrigger_; }
   /// Triggers report OnTriggerEnter/Exit and never push anything.

@@ -15,7 +15,7 @@ namespace ts {
 
 /// Common base of everything the render system collects each frame (one cast per
 /// component instead of one per kind).
-class RenderComponent : public Component {
+class RenderComponent : public Behaviour<RenderComponent> {
  public:
   enum class Kind { Mesh, Camera, Light, GroundSprite, Particles, Trail, Line, Other };
   virtual Kind renderKind() const { return Kind::Other; }

@@ -239,10 +239,12 @@ double SdlWindow::Now() const {
          static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
-double SdlWindow::FrameDelta() {
+double SdlWindow::FrameDelta(int targetFps) {
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-  if (maxFps_ > 0) {
-    double target = 1.0 / maxFps_;
+  int cap = maxFps_ > 0 ? maxFps_ : 0;
+  if (targetFps > 0 && (cap == 0 || targetFps < cap)) cap = targetFps;
+  if (cap > 0) {
+    double target = 1.0 / cap;
     for (;;) {
       double spent = static_cast<double>(SDL_GetPerformanceCounter() - lastCounter_) / freq;
       if (spent >= target) break;

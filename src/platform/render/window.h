@@ -50,9 +50,10 @@ class SdlWindow {
   bool fullscreen() const { return fullscreen_; }
   void SetVsync(bool on);
   void SetMaxFps(int fps) { maxFps_ = fps; }
-  /// Waits out the frame-rate cap, then returns the wall seconds since the previous
-  /// call, clamped to 0..0.25 so a stall (debugger, suspended laptop) is not replayed.
-  double FrameDelta();
+  /// Waits out the frame-rate cap (the lower of the window's cap and `targetFps`, each
+  /// ignored when <= 0), then returns the wall seconds since the previous call, clamped
+  /// to 0..0.25 so a stall (debugger, suspended laptop) is not replayed.
+  double FrameDelta(int targetFps = 0);
   /// Wall seconds since the window opened.
   double Now() const;
   void UpdateDisplay(DisplayState& display) const;

@@ -21,7 +21,7 @@ struct UiEmitContext {
   std::optional<Vector3> worldAnchor;  // world-space canvases: the canvas's world position
 };
 
-class Graphic : public Component {
+class Graphic : public Behaviour<Graphic> {
  public:
   Color color = Color::white();
   bool raycastTarget = true;
