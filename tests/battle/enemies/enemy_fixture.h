@@ -44,6 +44,7 @@ class EnemyFixture : public BattleFixture {
  protected:
   void SetUp() override {
     BattleFixture::SetUp();
+    engine->SetTags({"Hero", "Enemy", "ReflectBarrier", "Missile"});
     SuperWaveSpawner::ResetValues();
     SuperWaveSpawner::activeEnemies = 0;
     Arena arena;
