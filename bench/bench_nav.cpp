@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/bench.h"
+#include "content/engine_settings.h"
 #include "content/arena.h"
 #include "platform/engine.h"
 #include "platform/nav/nav_internal.h"
@@ -166,6 +167,7 @@ int BenchNav(const BenchArgs& args) {
   }
 
   Engine engine(EngineConfig{.seed = args.seed, .dataDir = dir});
+  ConfigureEngine(engine);
   auto& nav = engine.AddSystem(std::make_unique<NavigationSystem>());
   auto w0 = Clock::now();
   if (!nav.Load(source).ok) return 1;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench/bench.h"
+#include "content/engine_settings.h"
 #include "platform/engine.h"
 #include "platform/physics/physics_world.h"
 
@@ -74,6 +75,7 @@ int BenchPhysics(const BenchArgs& args) {
     if (args.extra[i] == "--queries") queries = std::max(1, std::stoi(args.extra[i + 1]));
   }
   Engine engine(EngineConfig{.seed = args.seed, .dataDir = {}});
+  ConfigureEngine(engine);
   PhysicsWorld& world = EnsurePhysics(engine);
   Rng& rng = engine.random();
   int enemies = LayerMask::NameToLayer("Enemies");

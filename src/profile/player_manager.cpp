@@ -10,16 +10,6 @@ namespace ts {
 
 PlayerManager* PlayerManager::instance = nullptr;
 
-PlayerManager::PlayerManager(const PlayerManager& o)
-    : Behaviour(o),
-      CurrentLevelIndex(o.CurrentLevelIndex),
-      inventory(o.inventory),
-      boosters(o.boosters),
-      garage(o.garage),
-      gameProgress(o.gameProgress),
-      levels(o.levels),
-      quitApplication(o.quitApplication) {}
-
 void LogNoPlayerManager(const char* className) {
   Log::Error(std::string("PlayerManager instance has no attribute, ") + className);
 }
@@ -72,14 +62,14 @@ void PlayerManager::Write(SaveSlot* slot, const Encoded& e) {
 }
 
 void PlayerManager::LoadInventory() {
-  if (!inventorySlot_) return;
+  if (!inventorySlot_.get()) return;
   if (auto v = inventorySlot_->Load(DecodeInventory)) inventory = std::move(*v);
 }
 
-void PlayerManager::SaveInventory() { Write(inventorySlot_.get(), EncodeInventory(inventory)); }
+void PlayerManager::SaveInventory() { Write(inventorySlot_.get().get(), EncodeInventory(inventory)); }
 
 void PlayerManager::LoadGarage() {
-  if (garageSlot_)
+  if (garageSlot_.get())
     if (auto v = garageSlot_->Load(DecodeGarage)) garage = std::move(*v);
   CheckNewTanks();
   if (garage.selectedGarageTankId && garage.selectedGarageTankId->empty() && garage.tanks && !garage.tanks->empty()) {
@@ -89,17 +79,17 @@ void PlayerManager::LoadGarage() {
   }
 }
 
-void PlayerManager::SaveGarage() { Write(garageSlot_.get(), EncodeGarage(garage)); }
+void PlayerManager::SaveGarage() { Write(garageSlot_.get().get(), EncodeGarage(garage)); }
 
 void PlayerManager::LoadGameProgress() {
   std::optional<GameProgressData> v;
-  if (progressSlot_) v = progressSlot_->Load(DecodeGameProgress);
+  if (progressSlot_.get()) v = progressSlot_->Load(DecodeGameProgress);
   gameProgress = v ? *v : GameProgressData{};
   Log::Info("LoadGameProgress = " + ToString(gameProgress));
 }
 
 void PlayerManager::SaveGameProgress() {
-  Write(progressSlot_.get(), EncodeGameProgress(gameProgress));
+  Write(progressSlot_.get().get(), EncodeGameProgress(gameProgress));
   Log::Info("SaveGameProgress");
 }
 
@@ -191,7 +181,7 @@ void PlayerManager::SortTanks() {
 
 void PlayerManager::ClickResetData() {
   Log::Info("ClickResetData");
-  for (SaveSlot* s : {inventorySlot_.get(), garageSlot_.get(), progressSlot_.get()})
+  for (SaveSlot* s : {inventorySlot_.get().get(), garageSlot_.get().get(), progressSlot_.get().get()})
     if (s) s->Delete();
   RefreshView();
   if (quitApplication) quitApplication();

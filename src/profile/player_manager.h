@@ -35,7 +35,7 @@ class PlayerManager : public Behaviour<PlayerManager> {
   std::function<void()> quitApplication;
 
   PlayerManager() = default;
-  PlayerManager(const PlayerManager& o);
+  PlayerManager(const PlayerManager&) = default;
 
   void Awake() override;
   void Start() override;
@@ -104,7 +104,8 @@ class PlayerManager : public Behaviour<PlayerManager> {
   void MakeSlots();
   void Write(SaveSlot* slot, const Encoded& e);
 
-  std::unique_ptr<SaveSlot> inventorySlot_, garageSlot_, progressSlot_;
+  // Each live manager opens its own save slots.
+  NotCopied<std::unique_ptr<SaveSlot>> inventorySlot_, garageSlot_, progressSlot_;
 };
 
 /// Logged by components that need the profile and find none.

@@ -1,0 +1,38 @@
+#pragma once
+// What the engine layer is told about the game at start: the physics layers, their
+// collision matrix and gravity, and the tags objects may carry. All of it is authored in
+// "physics.json" of the content folder; the engine never reads the file itself.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "content/json_reader.h"
+#include "platform/physics/layers.h"
+
+namespace ts {
+
+class Engine;
+
+/// Reads "physics.json": {"layers": {"<index>": "<name>", ...} or [name, ...],
+/// "doNotCollide": {"<layer>": ["<layer>", ...]}, "gravity": y, "tags": [...]}. A layer
+/// that is not listed in "doNotCollide" touches every layer. Throws ContentError (file,
+/// JSON path, expectation) on a malformed file, an unknown or duplicate layer name, or an
+/// index outside 0..31.
+PhysicsSettings LoadPhysicsSettings(const std::filesystem::path& file, const std::string& displayName = "");
+/// The "tags" list of the same file: unique, not empty, "Untagged" first. Throws ContentError.
+std::vector<std::string> LoadTags(const std::filesystem::path& file, const std::string& displayName = "");
+
+struct EngineSettings {
+  PhysicsSettings physics;
+  std::vector<std::string> tags;
+};
+/// Both of the above from "physics.json" in `contentDir`. Throws ContentError.
+EngineSettings LoadEngineSettings(const std::filesystem::path& contentDir);
+/// Hands the settings to the engine: its tags, and its physics world's layers and matrix.
+void ApplyEngineSettings(Engine& engine, EngineSettings settings);
+/// The app's start: loads and applies the authored settings. A broken or missing file
+/// logs the error (naming file and JSON path) and leaves the built-in layers and tags;
+/// false then.
+bool ConfigureEngine(Engine& engine, const std::filesystem::path& contentDir = ContentDir());
+
+}  // namespace ts
