@@ -32,5 +32,6 @@ int BenchNav(const BenchArgs& args);
 int BenchSave(const BenchArgs& args);
 int BenchRender(const BenchArgs& args);
 int BenchUi(const BenchArgs& args);
+int BenchWeapons(const BenchArgs& args);
 
 }  // namespace ts::bench

@@ -13,6 +13,8 @@ const std::vector<BenchEntry>& AllBenchmarks() {
       {"save", "save files of a 50-tank, 100-card profile: load and save times", BenchSave},
       {"render", "demonstration in a window: fps and CPU ms per frame outside GL (--tanks 200 --trails 300)", BenchRender},
       {"ui", "widget draw list and pointer dispatch: 200 bars over tanks, a battle HUD, a 60-cell list", BenchUi},
+      {"weapons", "300 live projectiles of mixed kinds, 40 hits and 5 blasts a second on 60 dummies (--frames N)",
+       BenchWeapons},
   };
   return all;
 }

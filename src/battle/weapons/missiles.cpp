@@ -53,7 +53,9 @@ void HomingMissile::FixedUpdate() {
     }
   } else {
     targetVect = {fwd.x, h, fwd.z};
-    weave = transform().right() * (std::sin(frameCounter) * 100 * speedKoef);
+    // The weave grows with the speed, and its push sideways adds speed; beyond the top
+    // speed that loop would run away, so the weave stops growing there.
+    weave = transform().right() * (std::sin(frameCounter) * 100 * Mathf::Clamp01(speedKoef));
     frameCounter += Time::deltaTime();
     if (!lookingForTarget) {
       lookingForTarget = true;

@@ -207,7 +207,7 @@ void BuildProjectileLook(Engine& engine, GameObject& root, const ProjectileLook&
     auto* gs = ring->AddComponent<GroundSprite>();
     gs->sprite = "ring";
     gs->size = {radius * 2, radius * 2};
-    gs->color = Color(l.glow.r, l.glow.g, l.glow.b, 0.35f);
+    gs->color = Color(l.glow.r, l.glow.g, l.glow.b, 0.18f);
   } else if (l.kind == "orb") {
     body.Add(*SphereMesh(), {}, Quaternion::identity(), {s, s, s});
     bodyMat = Mat("OrbCore", l.glow, true);
