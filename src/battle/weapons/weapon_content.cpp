@@ -4,6 +4,7 @@
 #include <set>
 
 #include "platform/audio/audio_clip.h"
+#include "content/engine_settings.h"
 #include "platform/physics/layers.h"
 
 namespace ts {

@@ -13,6 +13,7 @@
 #include "battle/weapons/weapon_catalogue.h"
 #include "content/arena.h"
 #include "content/arena_scene.h"
+#include "content/engine_settings.h"
 #include "content/json_reader.h"
 #include "tests/battle/battle_fixture.h"
 
@@ -44,7 +45,7 @@ class EnemyFixture : public BattleFixture {
  protected:
   void SetUp() override {
     BattleFixture::SetUp();
-    engine->SetTags({"Hero", "Enemy", "ReflectBarrier", "Missile"});
+    engine->SetTags(LoadTags(ContentDir() / "physics.json"));
     SuperWaveSpawner::ResetValues();
     SuperWaveSpawner::activeEnemies = 0;
     Arena arena;
