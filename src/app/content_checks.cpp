@@ -3,6 +3,9 @@
 #include "app/commands.h"
 #include "app/demo_scene.h"
 #include "battle/enemies/enemy_content.h"
+#include "battle/core/battle_content.h"
+#include "battle/core/level_scene.h"
+#include "battle/hero/hero_templates.h"
 #include "battle/weapons/weapon_content.h"
 #include "content/arena.h"
 #include "content/content_check.h"
@@ -32,6 +35,10 @@ ContentChecks AllContentChecks() {
   checks.Add("new_player.json", [](const std::filesystem::path& dir) { LoadNewPlayer(dir); });
   checks.Add("weapons", [](const std::filesystem::path& dir) { LoadWeaponContent(dir); });
   checks.Add("enemies", [](const std::filesystem::path& dir) { LoadEnemyContent(dir); });
+  checks.Add("tags.json", [](const std::filesystem::path& dir) { LoadTagNames(dir); });
+  checks.Add("battle.json", [](const std::filesystem::path& dir) { LoadBattleContent(dir); });
+  checks.Add("heroes.json", [](const std::filesystem::path& dir) { LoadHeroTemplates(dir); });
+  checks.Add("levels", [](const std::filesystem::path& dir) { LoadLevelScenes(dir); });
   checks.Add("profile references", [](const std::filesystem::path& dir) { LoadProfileContent(dir); });
   checks.Add("physics.json",
              [](const std::filesystem::path& dir) { LoadPhysicsSettings(dir / "physics.json", "physics.json"); });

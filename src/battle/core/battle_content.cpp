@@ -1,5 +1,7 @@
 #include "battle/core/battle_content.h"
 
+#include <algorithm>
+
 #include "battle/core/auto_destroy.h"
 #include "battle/core/floating_text.h"
 #include "platform/render/effects.h"
@@ -126,27 +128,31 @@ GameObject* BuildFloatingText(Engine& engine, const char* name, const FloatingTe
   life->lifetime = d.lifetime;
   life->fadeAfter = d.fadeAfter;
   life->popScale = d.popScale;
-  // A dark copy under the number keeps it readable over bright ground and fire.
-  for (int layer = 0; layer < 2; ++layer) {
-    GameObject* t = engine.CreateObject(layer == 0 ? "Shadow" : "Text", &root->transform());
-    auto* trt = t->AddComponent<RectTransform>();
-    trt->anchorMin = {0, 0};
-    trt->anchorMax = {1, 1};
-    trt->sizeDelta = {0, 0};
-    trt->anchoredPosition = layer == 0 ? Vector2(2, -2) : Vector2(0, 0);
-    auto* text = t->AddComponent<Text>();
-    text->fontSize = d.fontSize;
-    text->color = layer == 0 ? Color(0, 0, 0, 0.75f) : d.color;
-    text->raycastTarget = false;
-  }
+  // A dark pill under the number keeps it readable over bright ground and fire.
+  GameObject* back = engine.CreateObject("Back", &root->transform());
+  auto* brt = back->AddComponent<RectTransform>();
+  brt->sizeDelta = {d.fontSize * 2.2f, d.fontSize * 1.15f};
+  auto* pill = back->AddComponent<Image>();
+  pill->sprite = "rounded";
+  pill->color = Color(0, 0, 0, 0.45f);
+  pill->raycastTarget = false;
+  GameObject* t = engine.CreateObject("Text", &root->transform());
+  auto* trt = t->AddComponent<RectTransform>();
+  trt->anchorMin = {0, 0};
+  trt->anchorMax = {1, 1};
+  trt->sizeDelta = {0, 0};
+  auto* text = t->AddComponent<Text>();
+  text->fontSize = d.fontSize;
+  text->color = d.color;
+  text->raycastTarget = false;
   return root;
 }
 
 }  // namespace
 
-EffectDef ParseEffect(const JsonNode& n) {
+BattleEffectDef ParseEffect(const JsonNode& n) {
   n.AllowOnly({"emitters", "lifetime"});
-  EffectDef d;
+  BattleEffectDef d;
   for (const JsonNode& e : n["emitters"].Items()) d.emitters.push_back(ParseEmitter(e));
   if (d.emitters.empty()) n["emitters"].Fail("at least one emitter");
   if (auto v = n.Optional("lifetime")) d.lifetime = v->Float(0, 600);
@@ -210,11 +216,23 @@ BattleContent ParseBattleContent(const JsonNode& root) {
   return c;
 }
 
+std::vector<std::string> LoadTagNames(const std::filesystem::path& contentDir) {
+  JsonNode root = LoadJsonFile(contentDir / "tags.json", "tags.json");
+  root.AllowOnly({"tags"});
+  std::vector<std::string> out{"Untagged"};
+  for (const JsonNode& t : root["tags"].Items()) {
+    std::string name = t.Name();
+    if (std::find(out.begin(), out.end(), name) != out.end()) t.Fail("a tag not listed before, found \"" + name + "\" again");
+    out.push_back(name);
+  }
+  return out;
+}
+
 BattleContent LoadBattleContent(const std::filesystem::path& contentDir) {
   return ParseBattleContent(LoadJsonFile(contentDir / "battle.json", "battle.json"));
 }
 
-GameObject* BuildEffectTemplate(Engine& engine, const std::string& name, const EffectDef& def) {
+GameObject* BuildEffectTemplate(Engine& engine, const std::string& name, const BattleEffectDef& def) {
   GameObject* root = engine.CreateTemplate(name);
   for (size_t i = 0; i < def.emitters.size(); ++i) {
     const EmitterDef& e = def.emitters[i];

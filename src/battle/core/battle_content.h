@@ -35,7 +35,7 @@ struct EmitterDef {
   Vector3 euler;                 // local rotation (cones point along +Z)
 };
 
-struct EffectDef {
+struct BattleEffectDef {
   std::vector<EmitterDef> emitters;
   /// Seconds until a spawned copy removes itself; 0: its owner removes it.
   float lifetime = 0;
@@ -99,22 +99,25 @@ struct BattleContent {
   Color empColor = Color::Hex(0x59b8ff);
   Color invisibilityColor = Color(0.6f, 0.8f, 1, 0.35f);
   Color weaponsColor = Color::Hex(0x3a3f44);
-  EffectDef tankFire, tankDeath, empMain, empElectrized;
+  BattleEffectDef tankFire, tankDeath, empMain, empElectrized;
   HeroUiDef heroUi;
   CameraRigDef camera;
   ControlsDef controls;
   DummyDef dummy;
 };
 
+/// The tags objects of the game may carry ("tags.json"), "Untagged" first.
+std::vector<std::string> LoadTagNames(const std::filesystem::path& contentDir);
+
 BattleContent ParseBattleContent(const JsonNode& root);
 BattleContent LoadBattleContent(const std::filesystem::path& contentDir);
 
 CameraRigDef ParseCameraRig(const JsonNode& node, CameraRigDef base);
 ControlsDef ParseControls(const JsonNode& node, ControlsDef base);
-EffectDef ParseEffect(const JsonNode& node);
+BattleEffectDef ParseEffect(const JsonNode& node);
 
 /// A template of particle emitters under one root.
-GameObject* BuildEffectTemplate(Engine& engine, const std::string& name, const EffectDef& def);
+GameObject* BuildEffectTemplate(Engine& engine, const std::string& name, const BattleEffectDef& def);
 
 /// Template names the battle content registers.
 inline constexpr const char* kFloatingTextTemplate = "FloatingText";

@@ -36,7 +36,8 @@ GameManager::GameManager(const GameManager& o)
       empElectrizedFX(o.empElectrizedFX),
       tankFireFX(o.tankFireFX),
       invisibilityMat(o.invisibilityMat),
-      weaponsMat(o.weaponsMat) {}
+      weaponsMat(o.weaponsMat),
+      heroSpawnPoint(o.heroSpawnPoint) {}
 
 void GameManager::Awake() {
   instance = this;
@@ -89,7 +90,11 @@ void GameManager::SpawnPlayer() {
     Log::Warning("GameManager: the selected tank has no hero template; no hero is spawned");
     return;
   }
-  GameObject* obj = Instantiate(*tmpl, tmpl->transform().localPosition(), tmpl->transform().localRotation());
+  // Arenas differ, so a level may name its own entry point; the template's own pose is
+  // the fallback.
+  Vector3 pos = heroSpawnPoint ? heroSpawnPoint->position() : tmpl->transform().localPosition();
+  Quaternion rot = heroSpawnPoint ? heroSpawnPoint->rotation() : tmpl->transform().localRotation();
+  GameObject* obj = Instantiate(*tmpl, pos, rot);
   HeroTank* h = obj ? obj->GetComponentInChildren<HeroTank>(true) : nullptr;
   hero = h;
   enemyTarget = h;
@@ -132,7 +137,7 @@ void GameManager::RemoveEnemies(Ref<EnemyTank> enemy) {
 
 void GameManager::RefreshCountEnemiesText() {
   if (!enemiesCounter) enemiesCounter = FindObjectOfType<EnemiesCounter>(true);
-  if (enemiesCounter) enemiesCounter->SetTextCountEnemies(static_cast<int>(enemies.size()));
+  if (enemiesCounter) enemiesCounter->SetTextCountEnemies(static_cast<int>(enemies.size()) + practiceTargets);
 }
 
 void GameManager::PlayerIsDestroyed() {

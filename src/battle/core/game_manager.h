@@ -50,6 +50,8 @@ class GameManager : public Behaviour<GameManager> {
   Ref<GameObject> tankFireFX;
   std::shared_ptr<Material> invisibilityMat;
   std::shared_ptr<Material> weaponsMat;
+  /// Where this level's hero enters; without it the hero template's own pose is used.
+  Ref<Transform> heroSpawnPoint;
 
   // --- state
   bool isPauseGame = false;
@@ -57,6 +59,9 @@ class GameManager : public Behaviour<GameManager> {
   std::vector<Ref<EnemyTank>> enemies;
   /// The enemy counter text of the battle screen, looked up lazily and cached.
   Ref<EnemiesCounter> enemiesCounter;
+  /// Live practice targets (a test aid of the play command); the enemy counter shows
+  /// them with the enemies.
+  int practiceTargets = 0;
   /// Damage shown over enemies during this battle.
   int damageGiven = 0;
 

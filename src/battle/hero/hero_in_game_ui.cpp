@@ -1,6 +1,9 @@
 #include "battle/hero/hero_in_game_ui.h"
 
+#include <algorithm>
+
 #include "platform/mathf.h"
+#include "platform/render/render_components.h"
 
 namespace ts {
 
@@ -19,6 +22,8 @@ void HeroInGameUI::RefreshOverheat(float percent) { ScaleBar(overheatBar, percen
 
 void HeroInGameUI::LateUpdate() {
   if (followed) transform().SetPosition(followed->position() + offsetHealthBar);
+  if (faceCamera)
+    if (Camera* cam = Camera::main()) transform().SetRotation(cam->transform().rotation());
 }
 
 }  // namespace ts

@@ -17,6 +17,8 @@ class HeroInGameUI : public Behaviour<HeroInGameUI> {
   Vector3 offsetHealthBar{0, 17.5f, -10};
   /// What the bars follow (set by the hero at its start).
   Ref<Transform> followed;
+  /// Turn the bars to face the main camera every frame.
+  bool faceCamera = true;
 
   void RefreshHealth(float percent);
   void RefreshOverheat(float percent);

@@ -5,6 +5,7 @@
 
 #include "battle/hero/hero_params.h"
 #include "battle/hero/hero_tank.h"
+#include "battle/weapons/weapon_content.h"
 #include "platform/log.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/layers.h"
@@ -137,6 +138,13 @@ HeroTemplates ParseHeroTemplates(const JsonNode& root, const TankCatalogue& cata
 HeroTemplates LoadHeroTemplates(const std::filesystem::path& contentDir, const TankCatalogue& catalogue,
                                 const std::vector<std::string>& knownGuns) {
   return ParseHeroTemplates(LoadJsonFile(contentDir / "heroes.json", "heroes.json"), catalogue, knownGuns);
+}
+
+HeroTemplates LoadHeroTemplates(const std::filesystem::path& contentDir) {
+  WeaponContent weapons = LoadWeaponContent(contentDir);
+  std::vector<std::string> guns;
+  for (const GunDef& g : weapons.guns) guns.push_back(g.id);
+  return LoadHeroTemplates(contentDir, LoadTankCatalogue(contentDir), guns);
 }
 
 GameObject* BuildHeroTemplate(Engine& engine, const HeroTemplateDef& d) {

@@ -58,6 +58,9 @@ HeroTemplates ParseHeroTemplates(const JsonNode& root, const TankCatalogue& cata
 HeroTemplates LoadHeroTemplates(const std::filesystem::path& contentDir, const TankCatalogue& catalogue,
                                 const std::vector<std::string>& knownGuns);
 
+/// heroes.json checked against tanks.json and the guns of data/weapons.
+HeroTemplates LoadHeroTemplates(const std::filesystem::path& contentDir);
+
 /// Builds and registers every hero template. The gun is mounted from the weapon
 /// templates; a gun that is not built is logged and left out. A skill that is not
 /// built leaves its slot empty and is logged once per name.
