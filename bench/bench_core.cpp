@@ -1,5 +1,6 @@
 // Per-frame cost of the engine core with many live objects, each with an Update, a
 // running sequence and a repeating delayed call.
+#include "app/cli_numbers.h"
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -37,8 +38,8 @@ class BenchMover : public Behaviour<BenchMover> {
 int BenchCore(const BenchArgs& args) {
   int objects = 2000, frames = 600;
   for (size_t i = 0; i + 1 < args.extra.size(); ++i) {
-    if (args.extra[i] == "--objects") objects = std::stoi(args.extra[i + 1]);
-    if (args.extra[i] == "--frames") frames = std::stoi(args.extra[i + 1]);
+    if (args.extra[i] == "--objects") objects = static_cast<int>(IntegerArgAt(args.extra, i, 0, 100000000));
+    if (args.extra[i] == "--frames") frames = static_cast<int>(IntegerArgAt(args.extra, i, 0, 100000000));
   }
   Engine engine(EngineConfig{.seed = args.seed});
   for (int i = 0; i < objects; ++i) engine.CreateObject("m" + std::to_string(i))->AddComponent<BenchMover>();

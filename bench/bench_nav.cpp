@@ -2,6 +2,7 @@
 // the per-frame cost of 200 agents chasing a moving target for 60 s at 60 fps. Every
 // agent retargets in the same tick every half second, and the target jumps across the
 // arena every 10 s so that all 200 need a full new path at once.
+#include "app/cli_numbers.h"
 #include <DetourCrowd.h>
 #include <DetourNavMesh.h>
 
@@ -140,8 +141,8 @@ double Median(std::vector<double> v) {
 int BenchNav(const BenchArgs& args) {
   int agents = 200, seconds = 60;
   for (size_t i = 0; i + 1 < args.extra.size(); ++i) {
-    if (args.extra[i] == "--agents") agents = std::stoi(args.extra[i + 1]);
-    if (args.extra[i] == "--seconds") seconds = std::stoi(args.extra[i + 1]);
+    if (args.extra[i] == "--agents") agents = static_cast<int>(IntegerArgAt(args.extra, i, 0, 100000000));
+    if (args.extra[i] == "--seconds") seconds = static_cast<int>(IntegerArgAt(args.extra, i, 0, 100000000));
   }
   std::filesystem::path dir = std::filesystem::temp_directory_path() / ("treadstorm-bench-nav-" + std::to_string(args.seed));
   std::filesystem::remove_all(dir);

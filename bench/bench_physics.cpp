@@ -1,6 +1,7 @@
 // Cost of one physics step in a battle-sized scene: 200 kinematic tank-sized bodies moved
 // every step, 10 dynamic bodies and 300 trigger projectiles among 40 static obstacles
 // (the ground and 39 walls) at 50 Hz; then ray and sphere-overlap queries on that scene.
+#include "app/cli_numbers.h"
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -71,8 +72,8 @@ double Mean(const std::vector<double>& v) {
 int BenchPhysics(const BenchArgs& args) {
   int steps = 500, queries = 5000;
   for (size_t i = 0; i + 1 < args.extra.size(); ++i) {
-    if (args.extra[i] == "--steps") steps = std::max(1, std::stoi(args.extra[i + 1]));
-    if (args.extra[i] == "--queries") queries = std::max(1, std::stoi(args.extra[i + 1]));
+    if (args.extra[i] == "--steps") steps = static_cast<int>(IntegerArgAt(args.extra, i, 1, 100000000));
+    if (args.extra[i] == "--queries") queries = static_cast<int>(IntegerArgAt(args.extra, i, 1, 100000000));
   }
   Engine engine(EngineConfig{.seed = args.seed, .dataDir = {}});
   ConfigureEngine(engine);

@@ -1,6 +1,7 @@
 // Frames per second of the visual demonstration in a window (llvmpipe under Xvfb here)
 // and the CPU time per frame spent outside GL, with many tanks and trails; plus the
 // same scene's frame time with the null renderer (widgets included).
+#include "app/cli_numbers.h"
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -27,9 +28,9 @@ int BenchRender(const BenchArgs& args) {
   demo.quiet = true;
   float seconds = 8;
   for (size_t i = 0; i + 1 < args.extra.size(); ++i) {
-    if (args.extra[i] == "--tanks") demo.show.tanks = std::stoi(args.extra[i + 1]);
-    if (args.extra[i] == "--trails") demo.show.trails = std::stoi(args.extra[i + 1]);
-    if (args.extra[i] == "--seconds") seconds = std::stof(args.extra[i + 1]);
+    if (args.extra[i] == "--tanks") demo.show.tanks = static_cast<int>(IntegerArgAt(args.extra, i, 0, 5000));
+    if (args.extra[i] == "--trails") demo.show.trails = static_cast<int>(IntegerArgAt(args.extra, i, 0, 20000));
+    if (args.extra[i] == "--seconds") seconds = static_cast<float>(RealArgAt(args.extra, i, 0, 1000000));
   }
 
   // The null renderer: everything but GL (components, interpolation, particles, trails).

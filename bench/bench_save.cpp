@@ -2,6 +2,7 @@
 // the three files (read and decode) and saving the inventory, as one economy operation
 // does (encode, backup, write, flush, rename), and all three files. A save happens
 // inside a frame, so it should stay well under a millisecond.
+#include "app/cli_numbers.h"
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -35,7 +36,7 @@ double TimeMs(Fn fn) {
 int BenchSave(const BenchArgs& args) {
   int iterations = 200;
   for (size_t i = 0; i + 1 < args.extra.size(); ++i)
-    if (args.extra[i] == "--iterations") iterations = std::max(1, std::stoi(args.extra[i + 1]));
+    if (args.extra[i] == "--iterations") iterations = static_cast<int>(IntegerArgAt(args.extra, i, 1, 100000000));
 
   InventoryData inv;
   inv.gold = 123456;

@@ -1,6 +1,7 @@
 // Per-frame cost of the widget layer for a battle screen: world-space health bars and
 // damage numbers over every tank, the battle HUD (joystick, skill buttons, bars, texts) and
 // a scrolling list; one finger drags the joystick every frame.
+#include "app/cli_numbers.h"
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -45,7 +46,7 @@ int BenchUi(const BenchArgs& args) {
   int bars = 200, cells = 60;
   const int frames = 600;
   for (size_t i = 0; i + 1 < args.extra.size(); ++i)
-    if (args.extra[i] == "--bars") bars = std::max(0, std::stoi(args.extra[i + 1]));
+    if (args.extra[i] == "--bars") bars = static_cast<int>(IntegerArgAt(args.extra, i, 0, 100000000));
   EngineConfig config;
   config.seed = args.seed;
   Engine engine(config);

@@ -23,6 +23,7 @@
 #include "battle/weapons/missiles.h"
 #include "battle/weapons/weapon_catalogue.h"
 #include "bench/bench.h"
+#include "content/engine_settings.h"
 #include "content/json_reader.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -157,7 +158,7 @@ int BenchWeapons(const BenchArgs& args) {
     if (args.extra[i] == "--warmup") warmup = std::max(0, std::stoi(args.extra[i + 1]));
   }
   Engine engine(EngineConfig{.seed = args.seed, .dataDir = {}});
-  EnsurePhysics(engine);
+  if (!ConfigureEngine(engine, ContentDir())) return 1;  // the authored layers and tags
   engine.AddSystem(std::make_unique<RenderSystem>());  // the null renderer: effects and trails still simulate
   try {
     LoadWeaponTemplates(engine, ContentDir());

@@ -1,11 +1,16 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
+#include <optional>
+#include <sstream>
 
 #include "app/battle_command.h"
+#include "app/cli_numbers.h"
 #include "app/commands.h"
 #include "app/demo_run.h"
 #include "app/play_level.h"
 #include "bench/bench.h"
+#include "content/json_reader.h"
+#include "content/content_check.h"
 
 namespace ts {
 
@@ -15,10 +20,12 @@ int Main(int argc, char** argv) {
   GlobalOptions opts;
   std::string dataDir;
   app.add_option("--data-dir", dataDir, "data folder (saves, preferences, caches)");
-  app.add_option("--seed", opts.seed, "random seed");
+  std::optional<int64_t> seed, frames;
+  std::optional<double> seconds;
+  AddIntegerOption(app, "--seed", seed, 0, kMaxSeed, "random seed");
   app.add_flag("--headless", opts.headless, "run without window and audio, print a summary");
-  auto* secondsOpt = app.add_option("--seconds", "game seconds to run headless");
-  auto* framesOpt = app.add_option("--frames", "frames to run headless");
+  auto* secondsOpt = AddRealOption(app, "--seconds", seconds, 0, kMaxSeconds, "game seconds to run headless");
+  auto* framesOpt = AddIntegerOption(app, "--frames", frames, 0, kMaxFrames, "frames to run headless");
   secondsOpt->excludes(framesOpt);
   std::string script;
   app.add_option("--script", script, "input script to play (FRAME VERB ARGS per line)");
@@ -35,11 +42,12 @@ int Main(int argc, char** argv) {
   for (auto* c : {save, saveShow, saveWrite}) c->fallthrough();
   auto* demo = app.add_subcommand("demo", "the visual demonstration (window; headless without a display)");
   DemoOptions demoOpts;
-  demo->add_option("--tanks", demoOpts.show.tanks, "tanks driving")->check(CLI::Range(0, 5000));
-  demo->add_option("--trails", demoOpts.show.trails, "shells with trails in flight on average")->check(CLI::Range(0, 20000));
+  std::optional<int64_t> tanks, trails, maxFps;
+  AddIntegerOption(*demo, "--tanks", tanks, 0, 5000, "tanks driving");
+  AddIntegerOption(*demo, "--trails", trails, 0, 20000, "shells with trails in flight on average");
   demo->add_flag("--fullscreen", demoOpts.window.fullscreen, "start fullscreen (F11 toggles)");
   demo->add_flag("!--no-vsync", demoOpts.window.vsync, "do not wait for the display's refresh");
-  demo->add_option("--max-fps", demoOpts.window.maxFps, "frame-rate cap, 0 for none")->check(CLI::Range(0, 1000));
+  AddIntegerOption(*demo, "--max-fps", maxFps, 0, 1000, "frame-rate cap, 0 for none");
   demo->add_option("--controller-mappings", demoOpts.window.controllerMappings, "SDL game controller mapping file");
   demo->add_flag("!--no-sound", demoOpts.show.sound, "no audio");
   demo->fallthrough();
@@ -60,16 +68,21 @@ int Main(int argc, char** argv) {
     return app.exit(e);
   }
   if (!dataDir.empty()) opts.dataDir = dataDir;
-  if (secondsOpt->count()) opts.seconds = secondsOpt->as<float>();
-  if (framesOpt->count()) {
-    int f = framesOpt->as<int>();
-    if (f < 0) {
-      std::cerr << "--frames must be >= 0\n";
-      return 2;
-    }
-    opts.frames = f;
-  }
+  if (seed) opts.seed = static_cast<unsigned>(*seed);
+  if (seconds) opts.seconds = static_cast<float>(*seconds);
+  if (frames) opts.frames = static_cast<int>(*frames);
+  if (tanks) demoOpts.show.tanks = static_cast<int>(*tanks);
+  if (trails) demoOpts.show.trails = static_cast<int>(*trails);
+  if (maxFps) demoOpts.window.maxFps = static_cast<int>(*maxFps);
   if (!script.empty()) opts.script = script;
+
+  // Every run of the game loads and checks all content first, and refuses to start on
+  // the first problem. `content check` reports on its own; the save commands do not
+  // read content.
+  if (!*contentCheck && !*save && !(*bench && (benchList || bench->remaining().empty()))) {
+    std::ostringstream quiet;
+    if (AllContentChecks().RunAll(ContentDir(), quiet, std::cerr) != 0) return 1;
+  }
 
   if (*demo) return RunDemo(opts, demoOpts, std::cout, std::cerr);
   if (*play.cmd) return RunPlayCommand(play, opts);
@@ -84,13 +97,18 @@ int Main(int argc, char** argv) {
       return rest.empty() && !benchList ? 2 : 0;
     }
     bench::BenchArgs args{{}, opts.seed, dataDir};
-    for (size_t i = 1; i < rest.size(); ++i) {
-      // The common options may also follow the name.
-      if (rest[i] == "--seed" && i + 1 < rest.size()) args.seed = static_cast<unsigned>(std::stoul(rest[++i]));
-      else if (rest[i] == "--data-dir" && i + 1 < rest.size()) args.dataDir = rest[++i];
-      else args.extra.push_back(rest[i]);
+    try {
+      for (size_t i = 1; i < rest.size(); ++i) {
+        // The common options may also follow the name.
+        if (rest[i] == "--seed") args.seed = static_cast<unsigned>(IntegerArgAt(rest, i++, 0, kMaxSeed));
+        else if (rest[i] == "--data-dir" && i + 1 < rest.size()) args.dataDir = rest[++i];
+        else args.extra.push_back(rest[i]);
+      }
+      return bench::RunBenchmark(rest[0], args);
+    } catch (const CLI::ValidationError& e) {
+      std::cerr << "bench " << rest[0] << ": " << e.what() << "\n";
+      return 2;
     }
-    return bench::RunBenchmark(rest[0], args);
   }
   if (opts.headless) return RunHeadless(opts, std::cout, std::cerr);
   return RunPlay(opts, std::cout, std::cerr);

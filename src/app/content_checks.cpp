@@ -37,13 +37,10 @@ ContentChecks AllContentChecks() {
   checks.Add("weapons", [](const std::filesystem::path& dir) { LoadWeaponContent(dir); });
   checks.Add("enemies", [](const std::filesystem::path& dir) { LoadEnemyContent(dir); });
   checks.Add("level waves", [](const std::filesystem::path& dir) { LoadLevelWaves(dir); });
-  checks.Add("tags.json", [](const std::filesystem::path& dir) { LoadTagNames(dir); });
   checks.Add("battle.json", [](const std::filesystem::path& dir) { LoadBattleContent(dir); });
   checks.Add("heroes.json", [](const std::filesystem::path& dir) { LoadHeroTemplates(dir); });
   checks.Add("levels", [](const std::filesystem::path& dir) { LoadLevelScenes(dir); });
   checks.Add("profile references", [](const std::filesystem::path& dir) { LoadProfileContent(dir); });
-  checks.Add("physics.json",
-             [](const std::filesystem::path& dir) { LoadPhysicsSettings(dir / "physics.json", "physics.json"); });
   return checks;
 }
 

@@ -47,7 +47,7 @@ static std::string TankIds(const ProfileContent& c) {
 bool LoadPlayContent(PlayContent& c, std::ostream& err) {
   std::filesystem::path dir = ContentDir();
   try {
-    c.tags = LoadTagNames(dir);
+    c.engine = LoadEngineSettings(dir);
     c.profile = LoadProfileContent(dir);
     c.levels = LoadLevelScenes(dir);
     c.waves = LoadLevelWaves(dir, c.levels);
@@ -89,8 +89,7 @@ int CheckArgs(const PlayOptions& p, const PlayContent& c, std::ostream& err) {
 // loaded the way the game does (the loading scene active, the level added to it), so the
 // battle session spawns the hero itself.
 bool StartBattle(Engine& engine, const PlayContent& c, const PlayOptions& p, RunState& st, std::ostream& err) {
-  ConfigureEngine(engine);  // the authored physics layers and matrix
-  engine.SetTags(c.tags);
+  ApplyEngineSettings(engine, c.engine);  // the authored layers, matrix and tags
   CreateProfileObjects(engine, c.profile);
   PlayerManager* profile = PlayerManager::instance;
   if (!profile) {
@@ -278,6 +277,8 @@ PlayCommand AddPlayCommand(CLI::App& app) {
   c.level = c.cmd->add_option("--level", *c.levelValue, "level number, from 1 (default: the profile's current level)");
   c.tank = c.cmd->add_option("--tank", *c.tankValue, "tank id of tanks.json (default: the profile's selected tank)");
   c.cmd->add_option("--dummies", c.options->dummies, "practice targets on random points of the arena");
+  c.cmd->add_option("--width", c.options->window.width, "window width in points")->check(CLI::Range(320, 8192));
+  c.cmd->add_option("--height", c.options->window.height, "window height in points")->check(CLI::Range(240, 8192));
   c.pilot = c.cmd->add_option("--pilot", *c.pilotValue, "who drives the hero: keyboard (default), idle or bot");
   c.cmd->add_flag("--fullscreen", c.options->window.fullscreen, "start fullscreen");
   c.cmd->add_flag("!--no-vsync", c.options->window.vsync, "do not wait for the display's refresh");

@@ -1,11 +1,14 @@
 // `treadstorm save show` and `treadstorm save write`: the three save files as one JSON
 // object, exactly as stored (before the start-up rules of the profile run).
-#include <iostream>
+#include <algorithm>
 #include <array>
+#include <functional>
+#include <iostream>
 #include <iterator>
 
 #include "app/commands.h"
 #include "platform/files.h"
+#include "profile/profile_commit.h"
 #include "profile/save_codec.h"
 #include "profile/save_json.h"
 #include "profile/save_slot.h"
@@ -16,13 +19,61 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kFiles[3] = {"Inventory.gd", "Garage.gd", "GameProgress.gd"};
+/// What stands at a path: nothing, a file to read, or something that is neither (a
+/// dangling link, a link loop, a folder, a path through a file), described in `error`.
+enum class PathKind { Missing, File, Bad };
+
+PathKind Classify(const fs::path& path, bool wantFolder, std::string& error) {
+  std::error_code ec;
+  fs::file_status st = fs::status(path, ec);
+  if (st.type() == fs::file_type::not_found) {
+    fs::file_status link = fs::symlink_status(path, ec);
+    if (link.type() == fs::file_type::symlink) {
+      error = "it is a symbolic link to a missing file";
+      return PathKind::Bad;
+    }
+    if (link.type() != fs::file_type::not_found) {
+      error = "it cannot be examined";
+      return PathKind::Bad;
+    }
+    // Missing is only "no save" when the folders above it are folders: a path through
+    // a file reads as missing too.
+    for (fs::path up = path.parent_path(); !up.empty(); up = up.parent_path()) {
+      fs::file_status ust = fs::status(up, ec);
+      if (ust.type() == fs::file_type::not_found) {
+        if (up == up.parent_path()) break;
+        continue;
+      }
+      if (ust.type() != fs::file_type::directory) {
+        error = up.string() + " is not a folder";
+        return PathKind::Bad;
+      }
+      break;
+    }
+    return PathKind::Missing;
+  }
+  if (ec) {
+    // ELOOP: a link loop; ENOTDIR: a part of the path is a file; EACCES ...
+    error = ec.message();
+    return PathKind::Bad;
+  }
+  if (wantFolder) {
+    if (st.type() == fs::file_type::directory) return PathKind::File;
+    error = "it is not a folder";
+    return PathKind::Bad;
+  }
+  if (st.type() == fs::file_type::regular) return PathKind::File;
+  error = st.type() == fs::file_type::directory ? "it is a folder, not a file" : "it is not a regular file";
+  return PathKind::Bad;
+}
 
 /// Reads one file: nullopt value when missing; false with a message when unreadable.
 template <class T>
 bool ReadRecord(const fs::path& path, Decoded<T> (*decode)(std::string_view), std::optional<T>& out, std::string& error) {
+  PathKind kind = Classify(path, false, error);
+  if (kind == PathKind::Missing) return true;
+  if (kind == PathKind::Bad) return false;
   std::error_code ec;
-  if (!fs::exists(path, ec)) return true;
   auto size = fs::file_size(path, ec);
   if (ec || size > nrbf::Limits::kMaxInputBytes) {
     error = ec ? ec.message() : "larger than a save file can be";
@@ -42,18 +93,28 @@ bool ReadRecord(const fs::path& path, Decoded<T> (*decode)(std::string_view), st
   return true;
 }
 
+/// The data folder, when it is one or is missing; false with a message otherwise.
+bool CheckDataDir(const fs::path& dir, const char* command, std::ostream& err) {
+  std::string error;
+  if (Classify(dir, true, error) != PathKind::Bad) return true;
+  err << command << ": the data folder " << dir.string() << " cannot be used: " << error << "\n";
+  return false;
+}
+
 }  // namespace
 
 int RunSaveShow(const GlobalOptions& opts, std::ostream& out, std::ostream& err) {
   fs::path dir = ResolveDataDir(opts.dataDir);
+  if (!CheckDataDir(dir, "save show", err)) return 1;
+  RecoverProfile(dir);
   SaveRecords r;
   std::string error;
-  int bad = !ReadRecord(dir / kFiles[0], DecodeInventory, r.inventory, error) ? 0
-            : !ReadRecord(dir / kFiles[1], DecodeGarage, r.garage, error)     ? 1
-            : !ReadRecord(dir / kFiles[2], DecodeGameProgress, r.progress, error) ? 2
-                                                                                : -1;
+  int bad = !ReadRecord(dir / kSaveFileNames[0], DecodeInventory, r.inventory, error)      ? 0
+            : !ReadRecord(dir / kSaveFileNames[1], DecodeGarage, r.garage, error)          ? 1
+            : !ReadRecord(dir / kSaveFileNames[2], DecodeGameProgress, r.progress, error) ? 2
+                                                                                          : -1;
   if (bad >= 0) {
-    err << "save show: cannot load " << (dir / kFiles[bad]).string() << ": " << error << "\n";
+    err << "save show: cannot load " << (dir / kSaveFileNames[bad]).string() << ": " << error << "\n";
     return 1;
   }
   out << SaveRecordsToJson(r) << "\n";
@@ -62,7 +123,20 @@ int RunSaveShow(const GlobalOptions& opts, std::ostream& out, std::ostream& err)
 
 int RunSaveWrite(const GlobalOptions& opts, std::istream& in, std::ostream& out, std::ostream& err) {
   fs::path dir = ResolveDataDir(opts.dataDir);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Read no more than the reader would take (standard input may never end).
+  std::string text;
+  {
+    constexpr size_t kCap = SaveJsonLimits::kMaxInputBytes;
+    char buf[1 << 16];
+    while (in && text.size() <= kCap) {
+      in.read(buf, static_cast<std::streamsize>(std::min(sizeof buf, kCap + 1 - text.size())));
+      text.append(buf, static_cast<size_t>(in.gcount()));
+    }
+    if (text.size() > kCap) {
+      err << "save write: <stdin>: expected at most " << kCap << " bytes of JSON\n";
+      return 1;
+    }
+  }
   SaveRecords r;
   try {
     r = SaveRecordsFromJson(text, "<stdin>");
@@ -77,40 +151,24 @@ int RunSaveWrite(const GlobalOptions& opts, std::istream& in, std::ostream& out,
   if (r.progress) enc[2] = EncodeGameProgress(*r.progress);
   for (int k = 0; k < 3; ++k)
     if (enc[k] && !enc[k]->ok()) {
-      err << "save write: cannot encode " << kFiles[k] << ": " << enc[k]->error << "\n";
+      err << "save write: cannot encode " << kSaveFileNames[k] << ": " << enc[k]->error << "\n";
       return 1;
     }
-  auto validators = std::array<SaveSlot::Validate, 3>{
+  if (!CheckDataDir(dir, "save write", err)) return 1;
+  RecoverProfile(dir);
+  auto validators = std::array<std::function<bool(std::string_view)>, 3>{
       [](std::string_view b) { return DecodeInventory(b).ok(); }, [](std::string_view b) { return DecodeGarage(b).ok(); },
       [](std::string_view b) { return DecodeGameProgress(b).ok(); }};
-  struct Old {
-    fs::path path;
-    std::optional<std::string> bytes;
-  };
-  std::vector<Old> written;
-  for (int k = 0; k < 3; ++k) {
-    if (!enc[k]) continue;
-    fs::path path = dir / kFiles[k];
-    std::error_code ec;
-    Old old{path, fs::exists(path, ec) ? ReadFile(path, nrbf::Limits::kMaxInputBytes) : std::nullopt};
-    SaveSlot slot(path, validators[static_cast<size_t>(k)]);
-    FileResult res = slot.Save(enc[k]->bytes);
-    if (!res) {
-      err << "save write: " << res.error << "\n";
-      // Put back what was already written, so the files stay as they were.
-      for (auto it = written.rbegin(); it != written.rend(); ++it) {
-        if (it->bytes) {
-          FileResult back = WriteFileAtomic(it->path, *it->bytes);
-          if (!back) err << "save write: could not restore " << it->path.string() << ": " << back.error << "\n";
-        } else {
-          fs::remove(it->path, ec);
-        }
-      }
-      return 1;
-    }
-    written.push_back(std::move(old));
-    out << "wrote " << path.string() << "\n";
+  std::vector<ProfileFileChange> changes;
+  for (size_t k = 0; k < 3; ++k)
+    if (enc[k]) changes.push_back({kSaveFileNames[k], std::move(enc[k]->bytes), validators[k]});
+  // All files of the object change together, or none does.
+  FileResult res = CommitProfileChange(dir, changes);
+  if (!res) {
+    err << "save write: " << res.error << "\n";
+    return 1;
   }
+  for (const auto& c : changes) out << "wrote " << (dir / c.name).string() << "\n";
   return 0;
 }
 

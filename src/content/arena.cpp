@@ -87,6 +87,27 @@ void CheckInsideGround(const Arena& a, const std::vector<Vector2>& pts, const Js
                 " is off it");
 }
 
+/// An obstacle stands at least partly on the ground or its border: one wholly outside
+/// is a typing mistake (a wrong sign, a missing decimal point) that nothing else catches.
+void CheckObstacleOnArena(const Arena& a, const ArenaObstacle& ob, const JsonNode& node) {
+  float minX = 0, maxX = 0, minZ = 0, maxZ = 0;
+  std::vector<Vector2> pts;
+  if (ob.shape == ObstacleShape::Box) pts = Rect({ob.center.x, ob.center.z}, {ob.size.x, ob.size.z}, ob.yaw);
+  else if (ob.shape == ObstacleShape::Cylinder)
+    pts = {{ob.center.x - ob.radius, ob.center.z - ob.radius}, {ob.center.x + ob.radius, ob.center.z + ob.radius}};
+  else pts = ob.points;
+  for (size_t i = 0; i < pts.size(); ++i) {
+    if (i == 0 || pts[i].x < minX) minX = pts[i].x;
+    if (i == 0 || pts[i].x > maxX) maxX = pts[i].x;
+    if (i == 0 || pts[i].y < minZ) minZ = pts[i].y;
+    if (i == 0 || pts[i].y > maxZ) maxZ = pts[i].y;
+  }
+  float hx = a.size.x * 0.5f + a.borderThickness, hz = a.size.y * 0.5f + a.borderThickness;
+  if (maxX < -hx || minX > hx || maxZ < -hz || minZ > hz)
+    node.Fail("an obstacle on the arena (within +-" + std::to_string(hx) + " x, +-" + std::to_string(hz) +
+              " z with the border); this one lies wholly outside it");
+}
+
 }  // namespace
 
 int Arena::AreaFromName(const std::string& n) const {
@@ -217,6 +238,7 @@ Arena LoadArena(const std::filesystem::path& file, const std::vector<std::string
         o["type"].Fail("\"box\", \"cylinder\" or \"polygon\"");
       }
       if (!ob.center.isFinite()) o["center"].Fail("finite coordinates");
+      CheckObstacleOnArena(a, ob, ob.shape == ObstacleShape::Polygon ? o["points"] : o["center"]);
       a.obstacles.push_back(std::move(ob));
     }
   }

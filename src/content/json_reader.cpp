@@ -190,18 +190,58 @@ void JsonNode::AllowOnly(std::initializer_list<const char*> allowed) const {
   }
 }
 
+void JsonNode::Keys(std::initializer_list<const char*> required, std::initializer_list<const char*> optional) const {
+  if (!node_->is_object()) Fail(std::string("an object, found ") + TypeName(*node_));
+  for (auto it = node_->begin(); it != node_->end(); ++it) {
+    bool ok = false;
+    for (const char* a : required) ok = ok || it.key() == a;
+    for (const char* a : optional) ok = ok || it.key() == a;
+    if (!ok) {
+      std::string list;
+      for (auto l : {required, optional})
+        for (const char* a : l) list += std::string(list.empty() ? "" : ", ") + a;
+      throw ContentError(*file_, path_ + "/" + EscapePointer(it.key()), "one of the known members (" + list + ")");
+    }
+  }
+  for (const char* r : required)
+    if (!node_->contains(r)) throw ContentError(*file_, path_ + "/" + EscapePointer(r), std::string("the required member \"") + r + "\"");
+}
+
+namespace {
+struct TooDeep {};
+}  // namespace
+
 JsonNode ParseJson(const std::string& text, const std::string& displayName) {
+  if (text.size() > kMaxContentFileBytes)
+    throw ContentError(displayName, "", "a file of at most " + std::to_string(kMaxContentFileBytes) + " bytes, found " +
+                                            std::to_string(text.size()));
   auto file = std::make_shared<const std::string>(displayName);
+  // Refused while it is read: nesting past the cap (the document is checked
+  // recursively afterwards) ...
+  auto depthCap = [](int depth, nlohmann::json::parse_event_t ev, nlohmann::json&) {
+    if ((ev == nlohmann::json::parse_event_t::object_start || ev == nlohmann::json::parse_event_t::array_start) &&
+        depth >= static_cast<int>(kMaxContentDepth))
+      throw TooDeep{};
+    return true;
+  };
   try {
-    auto root = std::make_shared<const nlohmann::json>(nlohmann::json::parse(text));
+    auto root = std::make_shared<const nlohmann::json>(nlohmann::json::parse(text, depthCap));
     return JsonNode(root, root.get(), file, "");
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const TooDeep&) {
+    throw ContentError(displayName, "", "arrays and objects nested at most " + std::to_string(kMaxContentDepth) + " deep");
+  } catch (const nlohmann::json::exception& e) {
+    // ... and syntax errors, but also numbers out of range (1e400).
     throw ContentError(displayName, "", std::string("valid JSON (") + e.what() + ")");
   }
 }
 
 JsonNode LoadJsonFile(const std::filesystem::path& path, const std::string& displayName) {
   std::string name = displayName.empty() ? path.string() : displayName;
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) throw ContentError(name, "", "a readable file, found a folder");
+  auto size = std::filesystem::file_size(path, ec);
+  if (!ec && size > kMaxContentFileBytes)
+    throw ContentError(name, "", "a file of at most " + std::to_string(kMaxContentFileBytes) + " bytes, found " + std::to_string(size));
   std::ifstream in(path, std::ios::binary);
   if (!in) throw ContentError(name, "", "a readable file");
   std::ostringstream ss;

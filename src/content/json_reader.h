@@ -73,6 +73,9 @@ class JsonNode {
 
   /// Fails on any member not in `allowed` (catches misspelt keys).
   void AllowOnly(std::initializer_list<const char*> allowed) const;
+  /// Fails on a missing member of `required` and on any member in neither list. Loaders
+  /// name their optional keys here, next to the defaults they fall back on.
+  void Keys(std::initializer_list<const char*> required, std::initializer_list<const char*> optional) const;
   /// Throws a ContentError at this node.
   [[noreturn]] void Fail(const std::string& expected) const;
 
@@ -82,6 +85,10 @@ class JsonNode {
   std::shared_ptr<const std::string> file_;
   std::string path_;
 };
+
+/// Caps of an authored file, checked before and while it is parsed.
+inline constexpr size_t kMaxContentFileBytes = 64u << 20;
+inline constexpr size_t kMaxContentDepth = 64;
 
 /// A key as one segment of a JSON pointer ("a/b" -> "a~1b", "~" -> "~0").
 std::string EscapePointer(const std::string& key);

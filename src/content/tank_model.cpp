@@ -51,8 +51,15 @@ TankParts BuildTankModel(Engine& engine, GameObject& root, const TankLook& look)
   parts.turret = engine.CreateObject("Turret", &root.transform());
   parts.turret->transform().SetLocalPosition({0, deck, -0.1f * s});
   const int sides = std::clamp(look.turretSides, 3, 16);
+  std::shared_ptr<Material> turretMat = parts.bodyMaterial;
+  if (look.turretShade != 1) {
+    Color c = look.body;
+    float k = look.turretShade;
+    turretMat = std::make_shared<Material>("TankTurret", Color(std::min(1.0f, c.r * k), std::min(1.0f, c.g * k),
+                                                             std::min(1.0f, c.b * k), c.a));
+  }
   Part(engine, parts.turret->transform(), "Dome", sides == 4 ? Meshes::Box() : Meshes::Cylinder(sides),
-       parts.bodyMaterial, {0, 0.2f * th * s, 0},
+       turretMat, {0, 0.2f * th * s, 0},
        sides == 4 ? Vector3{1.15f * ts * s, 0.4f * th * s, 1.3f * ts * s} : Vector3{1.3f * ts * s, 0.4f * th * s, 1.3f * ts * s});
   if (look.hatch)
     Part(engine, parts.turret->transform(), "Hatch", Meshes::Cylinder(8), accentMat, {0.2f * ts * s, 0.44f * th * s, -0.2f * ts * s},

@@ -27,6 +27,7 @@ struct TankLook {
   int turretSides = 8;      // [Limit: 3..16] 4: a square turret, 6: hexagonal, 8+: round
   float turretSize = 1;     // factor on the turret's footprint
   float turretHeight = 1;
+  float turretShade = 1;    // turret colour = body colour times this (1: the body's material)
   bool skirts = false;      // armour plates over the tracks
   bool stripe = false;      // accent stripe along the hull
   bool hatch = false;       // commander's hatch on the turret

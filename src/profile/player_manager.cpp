@@ -4,7 +4,10 @@
 #include "platform/log.h"
 #include "profile/hero_tanks_manager.h"
 #include "profile/profile_views.h"
+#include "profile/profile_commit.h"
 #include "profile/save_codec.h"
+
+#include <utility>
 
 namespace ts {
 
@@ -39,6 +42,9 @@ void PlayerManager::MakeSlots() {
     Log::Warning("no data folder: the profile is neither loaded nor saved");
     return;
   }
+  // A change of the files cut short by a crash is completed or undone before anything
+  // is read.
+  RecoverProfile(gameObject().engine().dataDir());
   auto ok = [](auto decode) { return [decode](std::string_view b) { return decode(b).ok(); }; };
   inventorySlot_ = std::make_unique<SaveSlot>(GetSavedFilenameInventory(), ok(DecodeInventory));
   garageSlot_ = std::make_unique<SaveSlot>(GetSavedFilenameGarage(), ok(DecodeGarage));
@@ -51,14 +57,39 @@ std::string PlayerManager::GetSavedFilenameGameProgress() const {
   return gameObject().engine().dataDir().string() + "/GameProgress.gd";
 }
 
-void PlayerManager::Write(SaveSlot* slot, const Encoded& e) {
-  if (!slot) return;
-  if (!e.ok()) {
-    Log::Error("cannot save " + slot->path().string() + ": " + e.error);
+void PlayerManager::SaveFiles(unsigned files) {
+  if (changeDepth_ > 0) {
+    pendingFiles_ |= files;
     return;
   }
-  FileResult r = slot->Save(e.bytes);
-  if (!r) Log::Error("cannot save " + slot->path().string() + ": " + r.error);
+  std::vector<std::pair<SaveSlot*, std::string>> writes;
+  std::string names;
+  auto add = [&](unsigned bit, SaveSlot* slot, Encoded e) {
+    if (!(files & bit) || !slot) return true;
+    if (!e.ok()) {
+      Log::Error("cannot save " + slot->path().string() + ": " + e.error);
+      return false;
+    }
+    names += (names.empty() ? "" : " and ") + slot->path().string();
+    writes.emplace_back(slot, std::move(e.bytes));
+    return true;
+  };
+  // One record that cannot be encoded stops the whole change.
+  if (!add(kInventoryFile, inventorySlot_.get().get(), files & kInventoryFile ? EncodeInventory(inventory) : Encoded{}) ||
+      !add(kGarageFile, garageSlot_.get().get(), files & kGarageFile ? EncodeGarage(garage) : Encoded{}) ||
+      !add(kProgressFile, progressSlot_.get().get(), files & kProgressFile ? EncodeGameProgress(gameProgress) : Encoded{}))
+    return;
+  if (writes.empty()) return;
+  FileResult r = SaveSlot::SaveTogether(writes);
+  if (!r) Log::Error("cannot save " + names + ": " + r.error);
+}
+
+PlayerManager::Change::Change(PlayerManager& pm) : pm_(pm) { ++pm_.changeDepth_; }
+
+PlayerManager::Change::~Change() {
+  if (--pm_.changeDepth_ > 0) return;
+  unsigned files = std::exchange(pm_.pendingFiles_, 0u);
+  if (files) pm_.SaveFiles(files);
 }
 
 void PlayerManager::LoadInventory() {
@@ -66,7 +97,7 @@ void PlayerManager::LoadInventory() {
   if (auto v = inventorySlot_->Load(DecodeInventory)) inventory = std::move(*v);
 }
 
-void PlayerManager::SaveInventory() { Write(inventorySlot_.get().get(), EncodeInventory(inventory)); }
+void PlayerManager::SaveInventory() { SaveFiles(kInventoryFile); }
 
 void PlayerManager::LoadGarage() {
   if (garageSlot_.get())
@@ -79,7 +110,7 @@ void PlayerManager::LoadGarage() {
   }
 }
 
-void PlayerManager::SaveGarage() { Write(garageSlot_.get().get(), EncodeGarage(garage)); }
+void PlayerManager::SaveGarage() { SaveFiles(kGarageFile); }
 
 void PlayerManager::LoadGameProgress() {
   std::optional<GameProgressData> v;
@@ -89,7 +120,7 @@ void PlayerManager::LoadGameProgress() {
 }
 
 void PlayerManager::SaveGameProgress() {
-  Write(progressSlot_.get().get(), EncodeGameProgress(gameProgress));
+  SaveFiles(kProgressFile);
   Log::Info("SaveGameProgress");
 }
 

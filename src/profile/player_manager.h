@@ -91,6 +91,21 @@ class PlayerManager : public Behaviour<PlayerManager> {
   void RefreshGarage();
   void ResetChestData();
 
+  /// Groups the saves of the operations made while it lives into one change of the files,
+  /// all or nothing (a purchase spends cards or gold in the inventory and raises a level
+  /// in the garage: a crash between the two must neither lose nor duplicate value).
+  /// Scopes nest; the outermost one writes, when it ends.
+  class Change {
+   public:
+    explicit Change(PlayerManager& pm);
+    ~Change();
+    Change(const Change&) = delete;
+    Change& operator=(const Change&) = delete;
+
+   private:
+    PlayerManager& pm_;
+  };
+
   /// The catalogue: its instance, else the component in the loaded scenes.
   HeroTanksManager* Catalogue() const;
 
@@ -101,8 +116,14 @@ class PlayerManager : public Behaviour<PlayerManager> {
   };
 
  private:
+  enum SaveFile : unsigned { kInventoryFile = 1, kGarageFile = 2, kProgressFile = 4 };
   void MakeSlots();
-  void Write(SaveSlot* slot, const Encoded& e);
+  /// Saves the files named by `files` (SaveFile bits) as one change, or marks them for
+  /// the open Change scope.
+  void SaveFiles(unsigned files);
+
+  int changeDepth_ = 0;
+  unsigned pendingFiles_ = 0;
 
   // Each live manager opens its own save slots.
   NotCopied<std::unique_ptr<SaveSlot>> inventorySlot_, garageSlot_, progressSlot_;

@@ -41,44 +41,43 @@ TypeChest ParseTypeChest(const JsonNode& n) {
 }
 
 TankCatalogue ParseTankCatalogue(const JsonNode& root) {
-  root.AllowOnly({"tanks", "hpScale1", "hpScale2", "powerScale1", "powerScale2", "prefabPellickRagdoll"});
+  // Optional: only the ragdoll template (none: no crew figure).
+  root.Keys({"tanks", "hpScale1", "hpScale2", "powerScale1", "powerScale2"}, {"prefabPellickRagdoll"});
   TankCatalogue c;
-  c.hpScale1 = root.Float("hpScale1", c.hpScale1);
-  c.hpScale2 = root.Float("hpScale2", c.hpScale2);
-  c.powerScale1 = root.Float("powerScale1", c.powerScale1);
-  c.powerScale2 = root.Float("powerScale2", c.powerScale2);
-  for (const char* k : {"hpScale1", "powerScale1"})
-    if (auto n = root.Optional(k)) n->Float(0.0f, 10.0f);
+  c.hpScale1 = root["hpScale1"].Float(0.0f, 10.0f);
+  c.hpScale2 = root["hpScale2"].Float();
+  c.powerScale1 = root["powerScale1"].Float(0.0f, 10.0f);
+  c.powerScale2 = root["powerScale2"].Float();
   c.prefabPellickRagdoll = root.String("prefabPellickRagdoll", "");
   std::set<std::string> ids;
   for (const auto& t : root["tanks"].Items()) {
-    t.AllowOnly({"id", "name", "rarity", "countCardsForBuy", "prefab", "icon", "iconLocked", "health", "powerInPercentage",
-                 "moveSpeed", "energy", "energyRecoveryInSecond", "armor", "regeneration", "maxLevel", "skill1", "skill2",
-                 "passiveSkills"});
+    // Optional: the two garage icons (none: the cell shows no picture).
+    t.Keys({"id", "name", "rarity", "countCardsForBuy", "prefab", "health", "powerInPercentage", "moveSpeed", "energy",
+            "energyRecoveryInSecond", "armor", "regeneration", "maxLevel", "skill1", "skill2", "passiveSkills"},
+           {"icon", "iconLocked"});
     TankInfo info;
     info.id = t["id"].Name();
     if (!ids.insert(info.id).second) t["id"].Fail("a tank id not used by an earlier tank");
     info.name = t["name"].Name();
     info.rarity = ParseRarity(t["rarity"]);
-    if (auto n = t.Optional("countCardsForBuy")) info.countCardsForBuy = n->Int(0, kI32Max);
-    info.prefab = t.String("prefab", "");
+    info.countCardsForBuy = t["countCardsForBuy"].Int(0, kI32Max);
+    info.prefab = t["prefab"].String();
     info.icon = t.String("icon", "");
     info.iconLocked = t.String("iconLocked", "");
-    if (auto n = t.Optional("health")) info.health = n->Int(1, 1000000);
-    if (auto n = t.Optional("powerInPercentage")) info.powerInPercentage = n->Int(1, 1000000);
-    info.moveSpeed = t.Float("moveSpeed", info.moveSpeed);
-    info.energy = t.Float("energy", info.energy);
-    info.energyRecoveryInSecond = t.Float("energyRecoveryInSecond", info.energyRecoveryInSecond);
-    info.armor = t.Float("armor", info.armor);
-    info.regeneration = t.Float("regeneration", info.regeneration);
-    if (auto n = t.Optional("maxLevel")) info.maxLevel = n->Int(1, 10000);
-    info.skill1 = t.String("skill1", "");
-    info.skill2 = t.String("skill2", "");
-    if (auto ps = t.Optional("passiveSkills")) {
-      for (const auto& p : ps->Items()) {
-        p.AllowOnly({"id", "levelOpen"});
-        info.passiveSkills.push_back({p["id"].Name(), p.Int("levelOpen", 0)});
-      }
+    info.health = t["health"].Int(1, 1000000);
+    info.powerInPercentage = t["powerInPercentage"].Int(1, 1000000);
+    info.moveSpeed = t["moveSpeed"].Float(0.0f, 1000.0f);
+    info.energy = t["energy"].Float(0.0f, 1000000.0f);
+    info.energyRecoveryInSecond = t["energyRecoveryInSecond"].Float(0.0f, 1000000.0f);
+    info.armor = t["armor"].Float();
+    info.regeneration = t["regeneration"].Float();
+    info.maxLevel = t["maxLevel"].Int(1, 10000);
+    info.skill1 = t["skill1"].Name();
+    info.skill2 = t["skill2"].Name();
+    for (const auto& p : t["passiveSkills"].Items()) {
+      // Optional: levelOpen, which the game does not read (default 0).
+      p.Keys({"id"}, {"levelOpen"});
+      info.passiveSkills.push_back({p["id"].Name(), p.Int("levelOpen", 0)});
     }
     c.tanks.push_back(std::move(info));
   }
@@ -86,11 +85,11 @@ TankCatalogue ParseTankCatalogue(const JsonNode& root) {
 }
 
 UpgradePrices ParseUpgradePrices(const JsonNode& root) {
-  root.AllowOnly({"countCardsForUpgrade", "tanksTypePriceForUpgrades"});
+  root.Keys({"countCardsForUpgrade", "tanksTypePriceForUpgrades"}, {});
   UpgradePrices p;
   p.countCardsForUpgrade = IntArray(root["countCardsForUpgrade"], 0, kI32Max);
   for (const auto& e : root["tanksTypePriceForUpgrades"].Items()) {
-    e.AllowOnly({"rarity", "priceCardInGems", "prices"});
+    e.Keys({"rarity", "priceCardInGems", "prices"}, {});
     TypeTankUpgradePriceInfo info;
     info.rarity = ParseRarity(e["rarity"]);
     info.priceCardInGems = e["priceCardInGems"].Int(0, kI32Max);
@@ -101,16 +100,19 @@ UpgradePrices ParseUpgradePrices(const JsonNode& root) {
 }
 
 std::vector<ChestInfo> ParseChests(const JsonNode& root) {
-  root.AllowOnly({"chests"});
+  root.Keys({"chests"}, {});
   std::vector<ChestInfo> out;
   for (const auto& c : root["chests"].Items()) {
-    c.AllowOnly({"typeChest", "icon", "lootFromLevels"});
+    // Optional: the icon (none: no picture).
+    c.Keys({"typeChest", "lootFromLevels"}, {"icon"});
     ChestInfo info;
     info.typeChest = ParseTypeChest(c["typeChest"]);
     info.icon = c.String("icon", "");
     for (const auto& l : c["lootFromLevels"].Items()) {
-      l.AllowOnly({"countGold", "countCard", "countGuaranteedCardTypes", "guaranteedRarityCards", "weightCommon", "weightRare",
-                   "weightEpic", "weightLegendary", "minGems", "maxGems", "chancePercentage"});
+      // Optional: guaranteedRarityCards (none: no guaranteed rarity).
+      l.Keys({"countGold", "countCard", "countGuaranteedCardTypes", "weightCommon", "weightRare", "weightEpic", "weightLegendary",
+              "minGems", "maxGems", "chancePercentage"},
+             {"guaranteedRarityCards"});
       LootChestInfo t;
       t.countGold = l["countGold"].Int(0, kI32Max);
       t.countCard = l["countCard"].Int(0, 100000);
@@ -134,11 +136,12 @@ std::vector<ChestInfo> ParseChests(const JsonNode& root) {
 }
 
 std::vector<PassiveSkill> ParsePassiveSkills(const JsonNode& root) {
-  root.AllowOnly({"passiveSkills"});
+  root.Keys({"passiveSkills"}, {});
   std::vector<PassiveSkill> out;
   std::set<std::string> ids;
   for (const auto& s : root["passiveSkills"].Items()) {
-    s.AllowOnly({"id", "title", "description", "icon", "ranks"});
+    // Optional: the description and the icon (none: empty).
+    s.Keys({"id", "title", "ranks"}, {"description", "icon"});
     PassiveSkill ps;
     ps.id = s["id"].Name();
     if (!ids.insert(ps.id).second) s["id"].Fail("a passive skill id not used by an earlier skill");
@@ -147,7 +150,8 @@ std::vector<PassiveSkill> ParsePassiveSkills(const JsonNode& root) {
     ps.icon = s.String("icon", "");
     int last = std::numeric_limits<int>::min();
     for (const auto& r : s["ranks"].Items()) {
-      r.AllowOnly({"value", "levelOpened"});
+      // Optional: value, which the game does not read (default 0).
+      r.Keys({"levelOpened"}, {"value"});
       PassiveSkill::Rank rank;
       rank.value = r.Float("value", 0);
       rank.levelOpened = r["levelOpened"].Int(0, 10000);
@@ -161,11 +165,12 @@ std::vector<PassiveSkill> ParsePassiveSkills(const JsonNode& root) {
 }
 
 std::vector<LevelInfo> ParseLevels(const JsonNode& root) {
-  root.AllowOnly({"levels"});
+  root.Keys({"levels"}, {});
   std::vector<LevelInfo> out;
   for (const auto& l : root["levels"].Items()) {
-    l.AllowOnly({"nameScene", "hpMultiplier", "damageMultiplier", "expMultiplier", "isShowButtonSkill1",
-                 "isShowButtonSkill2", "isShowButtonPerk"});
+    // Optional: the multipliers (default 1) and the button switches (default shown).
+    l.Keys({"nameScene"}, {"hpMultiplier", "damageMultiplier", "expMultiplier", "isShowButtonSkill1", "isShowButtonSkill2",
+                           "isShowButtonPerk"});
     LevelInfo info;
     info.nameScene = l["nameScene"].Name();
     if (auto n = l.Optional("hpMultiplier")) info.hpMultiplier = n->Float(0.01f, 1000);
@@ -238,16 +243,76 @@ ProfileContent LoadProfileContent(const fs::path& dir) {
     if (!priced.count(c.catalogue.tanks[i].rarity))
       throw ContentError("upgrade_prices.json", "/tanksTypePriceForUpgrades",
                          std::string("a price entry for rarity ") + ToString(c.catalogue.tanks[i].rarity));
+  // Every level a tank can reach has a card count and a gold price.
+  for (size_t i = 0; i < c.catalogue.tanks.size(); ++i) {
+    const TankInfo& t = c.catalogue.tanks[i];
+    auto need = static_cast<size_t>(t.maxLevel);
+    if (c.prices.countCardsForUpgrade.size() < need)
+      throw ContentError("upgrade_prices.json", "/countCardsForUpgrade",
+                         "a card count for each of the " + std::to_string(need) + " levels of " + t.id + " (tanks.json /tanks/" +
+                             std::to_string(i) + "/maxLevel), found " + std::to_string(c.prices.countCardsForUpgrade.size()));
+    for (size_t k = 0; k < c.prices.tanksTypePriceForUpgrades.size(); ++k) {
+      const auto& p = c.prices.tanksTypePriceForUpgrades[k];
+      if (p.rarity == t.rarity && p.prices.size() < need)
+        throw ContentError("upgrade_prices.json", "/tanksTypePriceForUpgrades/" + std::to_string(k) + "/prices",
+                           "a price for each of the " + std::to_string(need) + " levels of " + t.id + " (tanks.json /tanks/" +
+                               std::to_string(i) + "/maxLevel), found " + std::to_string(p.prices.size()));
+    }
+  }
+  std::set<TypeChest> chestTypes;
+  for (size_t i = 0; i < c.chests.size(); ++i)
+    if (!chestTypes.insert(c.chests[i].typeChest).second)
+      throw ContentError("chests.json", "/chests/" + std::to_string(i) + "/typeChest",
+                         std::string("one definition per chest type, found a second ") + ToString(c.chests[i].typeChest));
+  if (!chestTypes.count(TypeChest::Drop)) throw ContentError("chests.json", "/chests", "a \"Drop\" chest definition");
+
+  // The new player: everything it names exists, and no amount is negative.
+  const std::string np = "new_player.json";
+  const auto& inv = c.newPlayer.inventory;
+  if (inv.gold < 0) throw ContentError(np, "/inventory/gold", "a gold amount of 0 or more, found " + std::to_string(inv.gold));
+  if (inv.gems < 0) throw ContentError(np, "/inventory/gems", "a gem amount of 0 or more, found " + std::to_string(inv.gems));
+  if (inv.cards)
+    for (const auto& [id, count] : inv.cards->entries()) {
+      std::string at = "/inventory/cards/" + EscapePointer(id);
+      if (!tankIds.count(id)) throw ContentError(np, at, "cards of a catalogue tank, found the unknown tank \"" + id + "\"");
+      if (count < 0) throw ContentError(np, at, "a card count of 0 or more, found " + std::to_string(count));
+    }
+  if (inv.chests)
+    for (size_t i = 0; i < inv.chests->size(); ++i) {
+      const auto& e = (*inv.chests)[i];
+      std::string at = "/inventory/chests/" + std::to_string(i);
+      if (!e) throw ContentError(np, at, "a chest entry, found null");
+      const ChestInfo* def = nullptr;
+      for (const auto& ch : c.chests)
+        if (e->name && *e->name == ToString(ch.typeChest)) def = &ch;
+      if (!def)
+        throw ContentError(np, at + "/name", "the name of a chest defined in chests.json, found " + (e->name ? "\"" + *e->name + "\"" : std::string("null")));
+      if (e->count < 1) throw ContentError(np, at + "/count", "a count of 1 or more, found " + std::to_string(e->count));
+      if (e->level < 0 || static_cast<size_t>(e->level) >= def->lootFromLevels.size())
+        throw ContentError(np, at + "/level", "a level index with a loot table in chests.json (0 to " +
+                                                  std::to_string(static_cast<int>(def->lootFromLevels.size()) - 1) + "), found " +
+                                                  std::to_string(e->level));
+    }
   const auto& g = c.newPlayer.garage;
+  std::set<std::string> garageIds;
   if (g.tanks)
     for (size_t i = 0; i < g.tanks->size(); ++i) {
       const auto& e = (*g.tanks)[i];
-      if (!e || !e->id || !tankIds.count(*e->id))
-        throw ContentError("new_player.json", "/garage/tanks/" + std::to_string(i), "an entry naming a catalogue tank");
+      std::string at = "/garage/tanks/" + std::to_string(i);
+      if (!e || !e->id || !tankIds.count(*e->id)) throw ContentError(np, at, "an entry naming a catalogue tank");
+      if (!garageIds.insert(*e->id).second) throw ContentError(np, at + "/id", "each tank once, found " + *e->id + " again");
+      const TankInfo* t = nullptr;
+      for (const auto& ti : c.catalogue.tanks)
+        if (ti.id == *e->id) t = &ti;
+      if (e->level < 0 || e->level > t->maxLevel)
+        throw ContentError(np, at + "/level", "a level from 0 to the tank's maxLevel " + std::to_string(t->maxLevel) + ", found " +
+                                                  std::to_string(e->level));
+      if (e->countCards < 0) throw ContentError(np, at + "/countCards", "0 or more, found " + std::to_string(e->countCards));
     }
-  bool hasDrop = false;
-  for (const auto& ch : c.chests) hasDrop |= ch.typeChest == TypeChest::Drop;
-  if (!hasDrop) throw ContentError("chests.json", "/chests", "a \"Drop\" chest definition");
+  // "" (or null) leaves the choice to the game; any other id must be a catalogue tank.
+  for (auto [field, id] : {std::pair{"selectedGarageTankId", &g.selectedGarageTankId}, std::pair{"selectedPlayTankId", &g.selectedPlayTankId}})
+    if (*id && !(*id)->empty() && !tankIds.count(**id))
+      throw ContentError(np, std::string("/garage/") + field, "a catalogue tank id or \"\", found the unknown tank \"" + **id + "\"");
   return c;
 }
 

@@ -333,6 +333,18 @@ class GraphWriter {
   const std::string comparerName_ = ComparerName();
 };
 
+/// A file the game writes must load: the bytes are read back with the same reader as
+/// any other file, and anything it refuses (a string, a list or a whole file past its
+/// caps) or reads differently is refused here instead of being written.
+template <class T>
+Encoded Verified(Encoded e, const T& v, Decoded<T> (*decode)(std::string_view)) {
+  if (!e.ok()) return e;
+  Decoded<T> back = decode(e.bytes);
+  if (!back.ok()) return Encoded{{}, "the record could not be read back: " + back.error.message};
+  if (!(*back.value == v)) return Encoded{{}, "the record would not read back the same"};
+  return e;
+}
+
 }  // namespace
 
 Decoded<InventoryData> DecodeInventory(std::string_view bytes) {
@@ -407,7 +419,7 @@ Encoded EncodeInventory(const InventoryData& v) {
     g.w().Int32(c.level);
   });
   g.w().Null();  // boosters
-  return g.Finish();
+  return Verified(g.Finish(), v, DecodeInventory);
 }
 
 Encoded EncodeGarage(const GarageData& v) {
@@ -430,7 +442,7 @@ Encoded EncodeGarage(const GarageData& v) {
   });
   g.Str(v.selectedGarageTankId);
   g.Str(v.selectedPlayTankId);
-  return g.Finish();
+  return Verified(g.Finish(), v, DecodeGarage);
 }
 
 Encoded EncodeGameProgress(const GameProgressData& v) {
@@ -441,7 +453,7 @@ Encoded EncodeGameProgress(const GameProgressData& v) {
                        GraphWriter::kLibraryId);
   g.w().Int32(v.countCompleteLevels);
   g.w().Int32(v.currentLevel);
-  return g.Finish();
+  return Verified(g.Finish(), v, DecodeGameProgress);
 }
 
 }  // namespace ts

@@ -79,8 +79,12 @@ OrderedJson ToJson(const InventoryData& v) {
   j["gold"] = v.gold;
   j["gems"] = v.gems;
   if (v.cards) {
+    // Appended directly: the keys of a card map are unique, and a lookup per key would make
+    // a large map quadratic.
     OrderedJson cards = OrderedJson::object();
-    for (const auto& [k, c] : v.cards->entries()) cards[k] = c;
+    auto& members = static_cast<std::vector<std::pair<const std::string, OrderedJson>>&>(cards.get_ref<OrderedJson::object_t&>());
+    members.reserve(v.cards->size());
+    for (const auto& [k, c] : v.cards->entries()) members.emplace_back(k, c);
     j["cards"] = cards;
   } else {
     j["cards"] = nullptr;
@@ -124,31 +128,150 @@ std::string SaveRecordsToJson(const SaveRecords& r) {
   return j.dump(2);
 }
 
-OrderedJson ParseOrderedJson(const std::string& text, const std::string& displayName) {
-  // Duplicate keys would silently drop a value: refuse them.
-  std::string dupPath;
-  std::vector<std::unordered_set<std::string>> keys;
-  std::vector<std::string> lastKey;
-  auto cb = [&](int /*depth*/, OrderedJson::parse_event_t ev, OrderedJson& parsed) {
-    switch (ev) {
-      case OrderedJson::parse_event_t::object_start: keys.emplace_back(); break;
-      case OrderedJson::parse_event_t::object_end: keys.pop_back(); break;
-      case OrderedJson::parse_event_t::key: {
-        auto k = parsed.get<std::string>();
-        if (!keys.empty() && !keys.back().insert(k).second && dupPath.empty()) dupPath = "/" + EscapePointer(k);
-        break;
-      }
-      default: break;
-    }
+namespace {
+
+/// Builds the document while it is read, refusing on the spot what no save can hold: a
+/// nesting deeper than the cap (the tree and its destruction would otherwise recurse
+/// without bound), more values or a longer string than a save file can store, a number
+/// out of the double range, and a key twice in one object (it would silently drop a
+/// value). Members are appended in document order in constant time: the duplicate check
+/// above is what keeps keys unique.
+class SaveJsonBuilder {
+ public:
+  explicit SaveJsonBuilder(OrderedJson& root) : root_(root) {}
+
+  bool null() { return Value(OrderedJson(nullptr)); }
+  bool boolean(bool v) { return Value(OrderedJson(v)); }
+  bool number_integer(int64_t v) { return Value(OrderedJson(v)); }
+  bool number_unsigned(uint64_t v) { return Value(OrderedJson(v)); }
+  bool number_float(double v, const std::string&) { return Value(OrderedJson(v)); }
+  bool string(std::string& v) {
+    if (!StringFits(v)) return false;
+    return Value(OrderedJson(std::move(v)));
+  }
+  bool binary(OrderedJson::binary_t&) { return Fail(Path(), "no binary value"); }
+  bool start_object(std::size_t) { return Open(OrderedJson::object()); }
+  bool start_array(std::size_t) { return Open(OrderedJson::array()); }
+  bool end_object() { return Close(); }
+  bool end_array() { return Close(); }
+  bool key(std::string& k) {
+    Frame& f = stack_.back();
+    // An over-long key is reported at its object, not quoted whole.
+    if (!StringFits(k, true)) return false;
+    if (!f.keys.insert(k).second) return Fail(Path() + "/" + EscapePointer(k), "each key once in its object");
+    f.key = std::move(k);
     return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+    // 1e400 and the like arrive here as well (number overflow), not only syntax errors.
+    return Fail("", std::string("valid JSON: ") + e.what());
+  }
+
+  const std::string& errorPath() const { return errorPath_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  struct Frame {
+    OrderedJson* node;
+    std::unordered_set<std::string> keys;  // objects only
+    std::string key;                       // the member being read
+    size_t index = 0;                      // arrays: the element being read
   };
+
+  bool Fail(std::string path, std::string expected) {
+    if (error_.empty()) {
+      errorPath_ = std::move(path);
+      error_ = std::move(expected);
+    }
+    return false;
+  }
+
+  /// Where the parser is; `frames` limits it to the outer containers (the path of the
+  /// innermost one is that of the first frames - 1).
+  std::string Path(size_t frames = SIZE_MAX) const {
+    std::string p;
+    for (size_t i = 0; i < stack_.size() && i < frames; ++i) {
+      const Frame& f = stack_[i];
+      p += f.node->is_object() ? "/" + EscapePointer(f.key) : "/" + std::to_string(f.index);
+    }
+    return p;
+  }
+
+  bool StringFits(const std::string& s, bool isKey = false) {
+    if (s.size() <= SaveJsonLimits::kMaxStringBytes) return true;
+    return Fail(isKey ? Path(stack_.size() - 1) : Path(), std::string(isKey ? "a key" : "a string") + " of at most " + std::to_string(SaveJsonLimits::kMaxStringBytes) + " bytes, found " +
+                            std::to_string(s.size()));
+  }
+
+  /// Places `v` where the document is; returns it.
+  OrderedJson* Place(OrderedJson&& v) {
+    if (++values_ > SaveJsonLimits::kMaxValues)
+      return Fail(Path(), "at most " + std::to_string(SaveJsonLimits::kMaxValues) + " values in the document"), nullptr;
+    if (stack_.empty()) {
+      root_ = std::move(v);
+      return &root_;
+    }
+    Frame& f = stack_.back();
+    if (f.node->is_array()) {
+      auto& arr = f.node->get_ref<OrderedJson::array_t&>();
+      arr.push_back(std::move(v));
+      return &arr.back();
+    }
+    auto& members = static_cast<std::vector<std::pair<const std::string, OrderedJson>>&>(
+        f.node->get_ref<OrderedJson::object_t&>());
+    members.emplace_back(f.key, std::move(v));
+    return &members.back().second;
+  }
+
+  bool Value(OrderedJson&& v) {
+    if (!Place(std::move(v))) return false;
+    Advance();
+    return true;
+  }
+
+  bool Open(OrderedJson&& container) {
+    if (stack_.size() >= SaveJsonLimits::kMaxDepth)
+      return Fail(Path(), "arrays and objects nested at most " + std::to_string(SaveJsonLimits::kMaxDepth) + " deep");
+    OrderedJson* node = Place(std::move(container));
+    if (!node) return false;
+    stack_.push_back(Frame{node, {}, {}, 0});
+    return true;
+  }
+
+  bool Close() {
+    stack_.pop_back();
+    Advance();
+    return true;
+  }
+
+  void Advance() {
+    if (!stack_.empty() && stack_.back().node->is_array()) ++stack_.back().index;
+  }
+
+  OrderedJson& root_;
+  std::vector<Frame> stack_;
+  size_t values_ = 0;
+  std::string errorPath_, error_;
+};
+
+}  // namespace
+
+OrderedJson ParseOrderedJson(const std::string& text, const std::string& displayName) {
+  if (text.size() > SaveJsonLimits::kMaxInputBytes)
+    throw ContentError(displayName, "", "at most " + std::to_string(SaveJsonLimits::kMaxInputBytes) + " bytes of JSON, found " +
+                                            std::to_string(text.size()));
   OrderedJson j;
+  SaveJsonBuilder builder(j);
+  bool ok = false;
   try {
-    j = OrderedJson::parse(text, cb);
-  } catch (const nlohmann::json::parse_error& e) {
+    ok = OrderedJson::sax_parse(text, &builder);
+  } catch (const nlohmann::json::exception& e) {
     throw ContentError(displayName, "", std::string("valid JSON: ") + e.what());
   }
-  if (!dupPath.empty()) throw ContentError(displayName, dupPath, "each key once in its object");
+  if (!ok) {
+    if (builder.error().empty()) throw ContentError(displayName, "", "valid JSON");
+    throw ContentError(displayName, builder.errorPath(), builder.error());
+  }
   return j;
 }
 
@@ -163,8 +286,9 @@ InventoryData InventoryFromJson(const OrderedJson& j, const std::string& file, c
     d.cards.reset();
   } else {
     if (!cards.is_object()) r.Fail(path + "/cards", "an object of tank id -> count, or null");
+    // Keys are unique here (the parser refuses a key twice), so each is appended as it comes.
     for (auto it = cards.begin(); it != cards.end(); ++it)
-      d.cards->Set(it.key(), r.Int(it.value(), path + "/cards/" + EscapePointer(it.key())));
+      d.cards->AppendNew(it.key(), r.Int(it.value(), path + "/cards/" + EscapePointer(it.key())));
   }
   d.chests = r.List<ChestData>(j["chests"], path + "/chests", [&r](const OrderedJson& e, const std::string& p) {
     r.Object(e, p, {"name", "count", "level"});

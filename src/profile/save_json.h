@@ -9,11 +9,21 @@
 #include <string>
 
 #include "content/json_reader.h"
+#include "profile/nrbf_reader.h"
 #include "profile/save_records.h"
 
 namespace ts {
 
 using OrderedJson = nlohmann::ordered_json;
+
+/// Caps checked while the text is read (before any record is built): nothing past them
+/// could be stored in a save file anyway.
+struct SaveJsonLimits {
+  static constexpr size_t kMaxInputBytes = 64u << 20;
+  static constexpr size_t kMaxDepth = 32;
+  static constexpr size_t kMaxValues = nrbf::Limits::kMaxValueSlots;
+  static constexpr size_t kMaxStringBytes = nrbf::Limits::kMaxStringBytes;
+};
 
 struct SaveRecords {
   std::optional<InventoryData> inventory;  // nullopt: no file
@@ -28,7 +38,7 @@ OrderedJson ToJson(const GameProgressData& v);
 /// {"inventory": ..., "garage": ..., "progress": ...}, indented by two spaces.
 std::string SaveRecordsToJson(const SaveRecords& r);
 
-/// Parses text; `displayName` names the source in errors.
+/// Parses text within SaveJsonLimits; `displayName` names the source in errors.
 OrderedJson ParseOrderedJson(const std::string& text, const std::string& displayName);
 /// Each throws ContentError(displayName, path, expectation).
 InventoryData InventoryFromJson(const OrderedJson& j, const std::string& displayName, const std::string& path);

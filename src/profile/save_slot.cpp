@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/log.h"
+#include "profile/profile_commit.h"
 
 namespace ts {
 
@@ -60,35 +61,27 @@ std::optional<std::string> SaveSlot::ReadBytes(const fs::path& p, std::string* r
   return bytes;
 }
 
-void SaveSlot::MakeBackup() {
-  std::error_code ec;
-  if (!fs::exists(file_, ec)) return;
-  if (!fileGood_) {
-    // Only a good file replaces the backup.
-    std::string reason;
-    auto bytes = ReadBytes(file_, &reason);
-    if (!bytes || !validate_ || !validate_(*bytes)) return;
-  }
-  fs::path bak = backupPath();
-  fs::path tmp = bak;
-  tmp += ".tmp";
-  fs::remove(tmp, ec);
-  // A hard link costs no copy: the file is always replaced by a rename, never changed
-  // in place, so the link keeps the old content.
-  if (::link(file_.c_str(), tmp.c_str()) == 0) {
-    if (std::rename(tmp.c_str(), bak.c_str()) == 0) return;
-    fs::remove(tmp, ec);
-  }
-  std::string reason;
-  auto bytes = ReadBytes(file_, &reason);
-  FileResult r = bytes ? WriteFileAtomic(bak, *bytes) : FileResult::Fail(reason);
-  if (!r) Log::Warning("cannot keep a backup of " + file_.string() + ": " + r.error);
+ProfileFileChange SaveSlot::Change(std::string_view bytes) const {
+  // A file this slot loaded or wrote is known to be good: no need to read it again.
+  return ProfileFileChange{file_.filename().string(), std::string(bytes), fileGood_ ? nullptr : validate_};
 }
 
 FileResult SaveSlot::Save(std::string_view bytes) {
-  MakeBackup();
-  FileResult r = WriteFileAtomic(file_, bytes);
+  FileResult r = CommitProfileChange(file_.parent_path(), {Change(bytes)});
   if (r) fileGood_ = true;
+  return r;
+}
+
+FileResult SaveSlot::SaveTogether(const std::vector<std::pair<SaveSlot*, std::string>>& writes) {
+  if (writes.empty()) return {};
+  std::vector<ProfileFileChange> changes;
+  for (const auto& [slot, bytes] : writes) changes.push_back(slot->Change(bytes));
+  fs::path dir = writes.front().first->file_.parent_path();
+  for (const auto& w : writes)
+    if (w.first->file_.parent_path() != dir) return FileResult::Fail("files of one change must share a folder");
+  FileResult r = CommitProfileChange(dir, changes);
+  if (r)
+    for (const auto& w : writes) w.first->fileGood_ = true;
   return r;
 }
 

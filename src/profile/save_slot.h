@@ -1,10 +1,11 @@
 #pragma once
 // One save file in the data folder, with its backup and the handling of a damaged file.
 //
-// Saving: when the file on disk holds a good stream, it becomes the backup
-// ("<name>.bak", a hard link where the file system allows, else a copy), then the new
-// bytes are written to a temporary file, flushed and renamed over the file. A failure at
-// any step leaves the previous file (or, failing that, its backup) loadable.
+// Saving is a change of the profile (profile_commit.h): the new file is written in full
+// beside the old one and renamed over it; the old file, when it held a good stream,
+// becomes the backup ("<name>.bak") only once the new one is in place; a file that is
+// not good is set aside as damaged. A failure at any step leaves the previous file and
+// backup as they were. Several slots can be saved as one all-or-nothing change.
 // Loading: a missing file is "no record" (no message). A file that cannot be read or
 // decoded is set aside as "<name>.damaged" (or ".damaged-2", ... : never overwritten),
 // an error naming the file and the reason is logged, and the backup is loaded when it
@@ -14,9 +15,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/log.h"
+#include "profile/profile_commit.h"
 #include "profile/save_codec.h"
 
 namespace ts {
@@ -37,6 +41,8 @@ class SaveSlot {
 
   /// Writes `bytes` as described above; the error names the file.
   FileResult Save(std::string_view bytes);
+  /// Writes several slots of one folder as one change: all files or none.
+  static FileResult SaveTogether(const std::vector<std::pair<SaveSlot*, std::string>>& writes);
   /// Removes the file and its backup (a reset of the profile).
   void Delete();
 
@@ -46,7 +52,7 @@ class SaveSlot {
  private:
   /// Renames `p` aside; returns the new name (empty when even that failed).
   std::filesystem::path SetAside(const std::filesystem::path& p);
-  void MakeBackup();
+  ProfileFileChange Change(std::string_view bytes) const;
   std::optional<std::string> ReadBytes(const std::filesystem::path& p, std::string* reason) const;
 
   std::filesystem::path file_;

@@ -40,13 +40,50 @@ TEST(Cli, BadFlagsAreRefusedWithAMessage) {
     const char* args;
     const char* message;
   };
-  for (Case c : {Case{"--headless --frames -3", "--frames must be >= 0"},
+  for (Case c : {Case{"--headless --frames -3", "--frames: expected a whole number from 0 to 100000000, found \"-3\""},
                  Case{"--headless --frames 10 --seconds 2", "excludes"}, Case{"--bogus", "--bogus"},
                  Case{"bench nosuch", "unknown benchmark 'nosuch'"}}) {
     RunResult r = RunCli(c.args);
     EXPECT_NE(r.code, 0) << c.args;
     EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args << "\n" << r.out;
   }
+}
+
+// Every number on the command line is read one way: the whole argument, in its range,
+// refused with the option, the range and the value (escaped) and an exit code below 128.
+TEST(Cli, EveryNumberIsCheckedAgainstItsRange) {
+  struct Case {
+    const char* args;
+    const char* message;
+  };
+  const char* frames = "--frames: expected a whole number from 0 to 100000000, found ";
+  const char* seed = "--seed: expected a whole number from 0 to 4294967295, found ";
+  const char* seconds = "--seconds: expected a number from 0 to 1000000, found ";
+  for (Case c : {Case{"--headless --frames abc", "\"abc\""}, Case{"--headless --frames 99999999999", "\"99999999999\""},
+                 Case{"--headless --frames 1.5", "\"1.5\""}, Case{"--headless --seconds abc", "\"abc\""},
+                 Case{"--headless --seconds inf", "\"inf\""}, Case{"--headless --seconds nan", "\"nan\""},
+                 Case{"--headless --seconds 1e3", "\"1e3\""}, Case{"--headless --seconds -1", "\"-1\""},
+                 Case{"--headless --frames 1 --seed -1", "\"-1\""}, Case{"--headless --frames 1 --seed ''", "\"\""},
+                 Case{"--headless --frames 1 --seed 4294967296", "\"4294967296\""},
+                 Case{"--headless --frames 1 --seed ' 7'", "\" 7\""}, Case{"bench core --seed abc", "\"abc\""},
+                 Case{"bench save --seed 99999999999", "\"99999999999\""}, Case{"bench core --frames abc", "\"abc\""},
+                 Case{"bench save --iterations 0", "\"0\""}, Case{"demo --tanks abc", "\"abc\""},
+                 Case{"--headless --frames \"$(printf '\\377\\001')\"", "\"\\xFF\\x01\""}}) {
+    RunResult r = RunCli(c.args);
+    EXPECT_GT(r.code, 0) << c.args;
+    EXPECT_LT(r.code, 128) << c.args;
+    std::string arg = c.args;
+    const char* prefix = arg.find("--seed") != std::string::npos   ? seed
+                         : arg.find("--seconds") != std::string::npos ? seconds
+                         : arg.find("--frames") != std::string::npos  ? frames
+                                                                      : "";
+    EXPECT_NE(r.out.find(std::string(prefix) + c.message), std::string::npos) << c.args << "\n" << r.out;
+  }
+  // The bounds themselves are accepted.
+  TempDir dir;
+  RunResult ok = RunCli("--headless --frames 0 --seed 4294967295 --data-dir " + dir.path().string());
+  EXPECT_EQ(ok.code, 0) << ok.out;
+  EXPECT_NE(ok.out.find("seed=4294967295 frames=0"), std::string::npos) << ok.out;
 }
 
 TEST(Cli, PlayWithoutDisplayFallsBackToHeadless) {

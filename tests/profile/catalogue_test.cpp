@@ -1,6 +1,7 @@
 // The tank catalogue, the passive skills, and the authored content files.
 #include <gtest/gtest.h>
 
+#include "profile/save_json.h"
 #include "tests/profile/profile_fixture.h"
 
 namespace ts::testing {
@@ -107,14 +108,43 @@ TEST(ProfileContentFiles, AuthoredContentLoadsAndIsFair) {
 }
 
 TEST(ProfileContentFiles, ErrorsNameTheFileAndPath) {
+  // One whole tank, then each case breaks one thing of it.
+  const OrderedJson tank = OrderedJson::parse(R"({"id": "A", "name": "A", "rarity": "Rare", "countCardsForBuy": 5,
+      "prefab": "HeroTank", "health": 50, "powerInPercentage": 100, "moveSpeed": 5, "energy": 200,
+      "energyRecoveryInSecond": 100, "armor": 0, "regeneration": 0, "maxLevel": 15, "skill1": "Repair",
+      "skill2": "Shield", "passiveSkills": [{"id": "armor"}]})");
+  auto catalogue = [](std::vector<OrderedJson> tanks) {
+    OrderedJson j = {{"hpScale1", 1.02}, {"hpScale2", 15}, {"powerScale1", 1.02}, {"powerScale2", 1}};
+    j["tanks"] = tanks;
+    return j.dump();
+  };
+  auto with = [&](const char* key, OrderedJson v) {
+    OrderedJson t = tank;
+    t[key] = std::move(v);
+    return t;
+  };
+  auto without = [&](const char* key) {
+    OrderedJson t = tank;
+    t.erase(key);
+    return t;
+  };
+  ASSERT_NO_THROW(ParseTankCatalogue(ParseJson(catalogue({tank}), "tanks.json")));
   struct Case {
-    const char* json;
-    const char* path;
+    std::string json;
+    std::string path;
   } cases[] = {
-      {R"({"tanks":[{"id":"A","name":"A","rarity":"Shiny"}]})", "/tanks/0/rarity"},
-      {R"({"tanks":[{"id":"A","name":"A","rarity":"Rare","helth":5}]})", "/tanks/0/helth"},
-      {R"({"tanks":[{"id":"A","name":"A","rarity":"Rare"},{"id":"A","name":"B","rarity":"Rare"}]})", "/tanks/1/id"},
-      {R"({"tanks":[{"id":"A","name":"A","rarity":"Rare","maxLevel":0}]})", "/tanks/0/maxLevel"},
+      {catalogue({with("rarity", "Shiny")}), "/tanks/0/rarity"},
+      {catalogue({with("helth", 5)}), "/tanks/0/helth"},
+      {catalogue({tank, tank}), "/tanks/1/id"},
+      {catalogue({with("maxLevel", 0)}), "/tanks/0/maxLevel"},
+      // Required keys are never silently defaulted.
+      {catalogue({without("health")}), "/tanks/0/health"},
+      {catalogue({without("moveSpeed")}), "/tanks/0/moveSpeed"},
+      {catalogue({without("maxLevel")}), "/tanks/0/maxLevel"},
+      {catalogue({without("skill1")}), "/tanks/0/skill1"},
+      {catalogue({without("energy")}), "/tanks/0/energy"},
+      {catalogue({without("passiveSkills")}), "/tanks/0/passiveSkills"},
+      {R"({"tanks": []})", "/hpScale1"},
   };
   for (const auto& c : cases) {
     try {
@@ -125,6 +155,9 @@ TEST(ProfileContentFiles, ErrorsNameTheFileAndPath) {
       EXPECT_EQ(e.path(), c.path) << e.what();
     }
   }
+  // The icons are optional.
+  OrderedJson noIcons = without("icon");
+  EXPECT_NO_THROW(ParseTankCatalogue(ParseJson(catalogue({noIcons}), "tanks.json")));
   try {
     ParseNewPlayer(R"({"inventory":{"gold":1,"gems":2,"cards":{},"chests":[],"boosters":null},"garage":{"tanks":[{"id":"T","level":"x","countCards":0}],"selectedGarageTankId":"","selectedPlayTankId":null}})",
                    "new_player.json");

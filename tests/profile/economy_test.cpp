@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "profile/currency_views.h"
+#include "profile/profile_commit.h"
 #include "tests/profile/profile_fixture.h"
 
 namespace ts::testing {
@@ -14,14 +15,15 @@ std::vector<ChestData> Chests(const PlayerManager& pm) {
 }
 
 /// Counts the atomic writes of one save file.
+// Counts the times a save file is replaced by a new one.
 struct WriteCounter {
   explicit WriteCounter(std::string name) {
-    SetWriteFaultHook([this, name](WriteStep s, const std::filesystem::path& p) {
-      if (s == WriteStep::Open && p.filename() == name) ++count;
+    SetCommitFaultHook([this, name](CommitStep s, const std::filesystem::path& p) {
+      if (s == CommitStep::Replace && p.filename() == name) ++count;
       return false;
     });
   }
-  ~WriteCounter() { SetWriteFaultHook(nullptr); }
+  ~WriteCounter() { SetCommitFaultHook(nullptr); }
   int count = 0;
 };
 

@@ -2,6 +2,8 @@
 // commands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <sstream>
 
 #include "app/commands.h"
@@ -84,8 +86,9 @@ TEST_F(ProfileFixture, FaultAtEachWriteStepKeepsAGoodProfile) {
       PlayerManager& pm = Restart();
       for (int i = 0; i < saves; ++i) pm.IncGold(1);
       int old = pm.inventory.gold;
+      // The new file is written in full beside the old one before it replaces it.
       SetWriteFaultHook([step](WriteStep s, const std::filesystem::path& p) {
-        return s == step && p.filename() == "Inventory.gd";
+        return s == step && p.filename() == "Inventory.gd.new";
       });
       log.Clear();
       pm.IncGold(1000);
@@ -176,7 +179,7 @@ TEST(SaveCommands, AFailedWriteLeavesTheOldFiles) {
   TempDir dir;
   ASSERT_EQ(Write(dir.path(), kProfileJson).code, 0);
   std::string inv = ReadAll(dir.path() / "Inventory.gd"), gar = ReadAll(dir.path() / "Garage.gd");
-  SetWriteFaultHook([](WriteStep s, const std::filesystem::path& p) { return s == WriteStep::Rename && p.filename() == "GameProgress.gd"; });
+  SetWriteFaultHook([](WriteStep s, const std::filesystem::path& p) { return s == WriteStep::Rename && p.filename() == "GameProgress.gd.new"; });
   std::string changed = R"({"inventory": {"gold": 1, "gems": 1, "cards": {}, "chests": null, "boosters": null},
     "garage": {"tanks": null, "selectedGarageTankId": null, "selectedPlayTankId": null},
     "progress": {"countCompleteLevels": 0, "currentLevel": 1}})";
@@ -185,6 +188,120 @@ TEST(SaveCommands, AFailedWriteLeavesTheOldFiles) {
   EXPECT_NE(r.code, 0);
   EXPECT_EQ(ReadAll(dir.path() / "Inventory.gd"), inv);
   EXPECT_EQ(ReadAll(dir.path() / "Garage.gd"), gar);
+}
+
+// Input no save could hold is refused before it is built: numbers out of range, nesting
+// past the cap (it used to overflow the stack), strings longer than a save file stores.
+TEST(SaveCommands, InputPastTheCapsIsRefused) {
+  TempDir dir;
+  std::string progress = R"("progress": {"countCompleteLevels": 0, "currentLevel": 1})";
+  auto garageWith = [&](const std::string& selected) {
+    return R"({"inventory": null, "garage": {"tanks": null, "selectedGarageTankId": ")" + selected +
+           R"(", "selectedPlayTankId": null}, )" + progress + "}";
+  };
+  struct Case {
+    std::string json;
+    const char* message;
+  } cases[] = {
+      {R"({"inventory": {"gold": 1e400, "gems": 0, "cards": {}, "chests": null, "boosters": null}, "garage": null, )" + progress + "}",
+       "number overflow"},
+      {std::string(200000, '[') + std::string(200000, ']'), "nested at most 32 deep"},
+      {R"({"inventory": null, "garage": null, "progress": )" + std::string(40, '[') + std::string(40, ']') + "}",
+       "at /progress/0/0/0"},
+      {garageWith(std::string((1u << 20) + 1, 'a')), "at /garage/selectedGarageTankId: expected a string of at most 1048576 bytes"},
+      {R"({"inventory": {"gold": 0, "gems": 0, "cards": {")" + std::string((1u << 20) + 1, 'k') +
+           R"(": 1}, "chests": null, "boosters": null}, "garage": null, )" + progress + "}",
+       "at /inventory/cards: expected a key of at most 1048576 bytes"},
+  };
+  for (const auto& c : cases) {
+    CommandResult r = Write(dir.path(), c.json);
+    EXPECT_EQ(r.code, 1) << c.message;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err.substr(0, 300);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  // At the cap itself: written, and it loads.
+  CommandResult w = Write(dir.path(), garageWith(std::string(1u << 20, 'a')));
+  ASSERT_EQ(w.code, 0) << w.err;
+  EXPECT_EQ(Show(dir.path()).code, 0);
+}
+
+// Standard input is read up to the cap and no further.
+TEST(SaveCommands, EndlessInputStopsAtTheCap) {
+  struct Endless : std::streambuf {
+    char buf[4096];
+    size_t served = 0;
+    int underflow() override {
+      std::fill(std::begin(buf), std::end(buf), ' ');
+      served += sizeof buf;
+      setg(buf, buf, buf + sizeof buf);
+      return ' ';
+    }
+  } endless;
+  std::istream in(&endless);
+  TempDir dir;
+  std::ostringstream out, err;
+  GlobalOptions o;
+  o.dataDir = dir.path().string();
+  EXPECT_EQ(RunSaveWrite(o, in, out, err), 1);
+  EXPECT_NE(err.str().find("at most 67108864 bytes"), std::string::npos) << err.str();
+  EXPECT_LE(endless.served, SaveJsonLimits::kMaxInputBytes + (1u << 17));
+}
+
+// The writer refuses what its own reader would refuse, so a file it writes always loads.
+TEST(SaveCodec, WriterRefusesWhatTheReaderRefuses) {
+  GarageData g;
+  g.selectedGarageTankId = std::string(nrbf::Limits::kMaxStringBytes + 1, 'x');
+  Encoded e = EncodeGarage(g);
+  EXPECT_FALSE(e.ok());
+  EXPECT_TRUE(e.bytes.empty());
+  EXPECT_NE(e.error.find("exceeds the cap"), std::string::npos) << e.error;
+  g.selectedGarageTankId = std::string(nrbf::Limits::kMaxStringBytes, 'x');
+  EXPECT_TRUE(EncodeGarage(g).ok());
+  InventoryData inv;
+  inv.cards->AppendNew("twice", 1);
+  inv.cards->AppendNew("twice", 2);  // a map the reader would refuse
+  EXPECT_FALSE(EncodeInventory(inv).ok());
+}
+
+// A file `save write` cannot read is kept aside, not overwritten.
+TEST(SaveCommands, WriteOverADamagedFileKeepsItAside) {
+  TempDir dir;
+  std::ofstream(dir.path() / "Garage.gd", std::ios::binary) << "junk";
+  CommandResult w = Write(dir.path(), kProfileJson);
+  ASSERT_EQ(w.code, 0) << w.err;
+  EXPECT_EQ(ReadAll(dir.path() / "Garage.gd.damaged"), "junk");
+  EXPECT_TRUE(DecodeGarage(ReadAll(dir.path() / "Garage.gd")).ok());
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "Garage.gd.bak"));
+}
+
+// Whatever is not a save file or a folder is an error naming the path, not "no save".
+TEST(SaveCommands, ShowRefusesLinksToNothingLoopsAndAFileAsTheFolder) {
+  namespace fs = std::filesystem;
+  TempDir dir;
+  struct Case {
+    const char* name;
+    std::function<fs::path(const fs::path&)> make;  // returns the data folder
+    const char* message;
+  } cases[] = {
+      {"dangling link", [](const fs::path& d) { fs::create_symlink(d / "gone", d / "Inventory.gd"); return d; }, "symbolic link to a missing file"},
+      {"link loop", [](const fs::path& d) { fs::create_symlink(d / "Garage.gd", d / "Garage.gd"); return d; }, "Garage.gd"},
+      {"folder as a save file", [](const fs::path& d) { fs::create_directory(d / "GameProgress.gd"); return d; }, "is a folder, not a file"},
+      {"file as the data folder", [](const fs::path& d) { std::ofstream(d / "f") << "x"; return d / "f"; }, "it is not a folder"},
+      {"path through a file", [](const fs::path& d) { std::ofstream(d / "f") << "x"; return d / "f" / "sub"; }, "sub"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path sub = dir.path() / c.name;
+    fs::create_directories(sub);
+    fs::path data = c.make(sub);
+    CommandResult r = Show(data);
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(data.string()), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  // A folder that does not exist yet is simply no save.
+  EXPECT_EQ(Show(dir.path() / "new").code, 0);
 }
 
 TEST(SaveCommands, CommandLine) {

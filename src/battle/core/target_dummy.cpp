@@ -26,6 +26,14 @@ void TargetDummy::Update() {
   if (healthFill) healthFill->fillAmount = std::max(0.0f, static_cast<float>(currentHealth) / static_cast<float>(maxHealth));
 }
 
+void TargetDummy::TakeDamage(int damage, BaseBullet* bullet) {
+  BaseTank::TakeDamage(damage, bullet);
+  // Burn ticks come back through here too; a running burn is left to end by itself.
+  if (fireDoT || currentHealth <= 0 || burnDamage <= 0) return;
+  if (static_cast<float>(currentHealth) < burnBelow * static_cast<float>(maxHealth))
+    AddDoT(burnDamage, burnDuration, burnInterval);
+}
+
 void TargetDummy::OnDestroy() {
   GameManager* gm = GameManager::instance;
   if (!counted_ || !gm) return;
@@ -48,6 +56,10 @@ GameObject* BuildDummyTemplate(Engine& engine, const DummyDef& def) {
   auto* dummy = root->AddComponent<TargetDummy>();
   dummy->currentHealth = def.health;
   dummy->maxHealth = def.health;
+  dummy->burnBelow = def.burnBelow;
+  dummy->burnDamage = def.burnDamage;
+  dummy->burnDuration = def.burnDuration;
+  dummy->burnInterval = def.burnInterval;
   dummy->turret = &parts.turret->transform();
   dummy->spawnerBulletTransform = &parts.muzzle->transform();
   if (GameObject* death = engine.GetTemplate(kTankDeathTemplate)) dummy->deathEffect = death;
@@ -83,10 +95,10 @@ std::vector<TargetDummy*> SpawnDummies(Engine& engine, const GameObject& dummyTe
   float total = 0;
   for (size_t t = 0; t + 2 < tri.indices.size(); t += 3) {
     float area = 0;
-    if (tri.areas[t / 3] == 0) {  // plain walkable ground only
-      Vector3 a = tri.vertices[tri.indices[t]], b = tri.vertices[tri.indices[t + 1]], c = tri.vertices[tri.indices[t + 2]];
-      area = Vector3::Cross(b - a, c - a).magnitude() * 0.5f;
-    }
+    Vector3 a = tri.vertices[tri.indices[t]], b = tri.vertices[tri.indices[t + 1]], c = tri.vertices[tri.indices[t + 2]];
+    // Plain walkable ground only: not the tops of rocks and silos the mesh also covers.
+    bool ground = std::fabs(a.y) < 0.5f && std::fabs(b.y) < 0.5f && std::fabs(c.y) < 0.5f;
+    if (tri.areas[t / 3] == 0 && ground) area = Vector3::Cross(b - a, c - a).magnitude() * 0.5f;
     total += area;
     cumulative.push_back(total);
   }

@@ -19,7 +19,7 @@ namespace {
 
 TankLook ParseLook(const JsonNode& n) {
   n.AllowOnly({"body", "tracks", "gun", "accent", "scale", "gunLength", "hullLength", "hullWidth", "hullHeight",
-               "turretSides", "turretSize", "turretHeight", "skirts", "stripe", "hatch", "antenna"});
+               "turretSides", "turretSize", "turretHeight", "turretShade", "skirts", "stripe", "hatch", "antenna"});
   TankLook l;
   l.body = n["body"].ColorValue();
   if (auto v = n.Optional("tracks")) l.tracks = v->ColorValue();
@@ -33,6 +33,7 @@ TankLook ParseLook(const JsonNode& n) {
   if (auto v = n.Optional("turretSides")) l.turretSides = v->Int(3, 16);
   if (auto v = n.Optional("turretSize")) l.turretSize = v->Float(0.4f, 2);
   if (auto v = n.Optional("turretHeight")) l.turretHeight = v->Float(0.3f, 3);
+  if (auto v = n.Optional("turretShade")) l.turretShade = v->Float(0.2f, 3);
   l.skirts = n.Bool("skirts", false);
   l.stripe = n.Bool("stripe", false);
   l.hatch = n.Bool("hatch", false);

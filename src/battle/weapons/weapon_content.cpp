@@ -128,7 +128,7 @@ std::vector<std::string> ClassKeys(const std::string& cls) {
 bool NeedsSpeed(const std::string& cls) { return cls != "GaussBullet" && cls != "Mine"; }
 
 ProjectileDef ParseProjectile(const std::string& id, const JsonNode& n, const std::vector<std::string>& layers,
-                              const std::vector<std::string>& sounds) {
+                              const std::vector<std::string>& tags, const std::vector<std::string>& sounds) {
   ProjectileDef p;
   p.id = id;
   p.cls = OneOf(n["class"], ProjectileClasses(), "a projectile class");
@@ -136,7 +136,7 @@ ProjectileDef ParseProjectile(const std::string& id, const JsonNode& n, const st
   for (auto& k : ClassKeys(p.cls)) allowed.push_back(k);
   AllowOnly(n, allowed);
   p.layer = OneOf(n["layer"], layers, "a layer of physics.json");
-  if (auto t = n.Optional("tag")) p.tag = OneOf(*t, {"Untagged", "Missile"}, "a projectile tag");
+  if (auto t = n.Optional("tag")) p.tag = OneOf(*t, tags, "a tag of physics.json");
   p.damage = n["damage"].Int(0, kMaxDamage);
   JsonNode speed = n["startSpeed"];
   p.startSpeed = speed.Float(0, kMaxSpeed);
@@ -262,7 +262,7 @@ const GunDef* WeaponContent::FindGun(const std::string& id) const {
 }
 
 WeaponContent ParseWeaponContent(const JsonNode& effects, const JsonNode& projectiles, const JsonNode& guns,
-                                 const std::vector<std::string>& layerNames) {
+                                 const std::vector<std::string>& layerNames, const std::vector<std::string>& tagNames) {
   WeaponContent out;
   std::set<std::string> ids;
   const std::vector<std::string> sounds = SoundNames();
@@ -276,7 +276,7 @@ WeaponContent ParseWeaponContent(const JsonNode& effects, const JsonNode& projec
   AllowOnly(projectiles, {"projectiles"});
   for (const auto& [id, n] : projectiles["projectiles"].Members()) {
     CheckNewId(ids, id, n);
-    ProjectileDef p = ParseProjectile(id, n, layerNames, sounds);
+    ProjectileDef p = ParseProjectile(id, n, layerNames, tagNames, sounds);
     if (!p.explosionFX.empty() && !out.FindEffect(p.explosionFX))
       n["explosionFX"].Fail("an effect id of weapons/effects.json, found \"" + p.explosionFX + "\"");
     out.projectiles.push_back(std::move(p));
@@ -291,14 +291,14 @@ WeaponContent ParseWeaponContent(const JsonNode& effects, const JsonNode& projec
 }
 
 WeaponContent LoadWeaponContent(const std::filesystem::path& contentDir) {
-  PhysicsSettings physics = LoadPhysicsSettings(contentDir / "physics.json", "physics.json");
+  EngineSettings engine = LoadEngineSettings(contentDir);
   std::vector<std::string> layers;
-  for (const auto& l : physics.layers)
+  for (const auto& l : engine.physics.layers)
     if (!l.empty()) layers.push_back(l);
   JsonNode effects = LoadJsonFile(contentDir / "weapons" / "effects.json", "weapons/effects.json");
   JsonNode projectiles = LoadJsonFile(contentDir / "weapons" / "projectiles.json", "weapons/projectiles.json");
   JsonNode guns = LoadJsonFile(contentDir / "weapons" / "guns.json", "weapons/guns.json");
-  return ParseWeaponContent(effects, projectiles, guns, layers);
+  return ParseWeaponContent(effects, projectiles, guns, layers, engine.tags);
 }
 
 }  // namespace ts

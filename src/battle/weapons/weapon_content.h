@@ -129,11 +129,12 @@ struct WeaponContent {
 const std::vector<std::string>& ProjectileClasses();
 const std::vector<std::string>& GunClasses();
 
-/// Parses the three files from already loaded documents; `layerNames` are the authored
-/// physics layers (references to other layers are errors).
+/// Parses the three files from already loaded documents; `layerNames` and `tagNames` are
+/// the authored physics layers and tags (references to others are errors).
 WeaponContent ParseWeaponContent(const JsonNode& effects, const JsonNode& projectiles, const JsonNode& guns,
-                                 const std::vector<std::string>& layerNames);
-/// Reads data/weapons/*.json and physics.json from the content folder.
+                                 const std::vector<std::string>& layerNames, const std::vector<std::string>& tagNames);
+/// Reads data/weapons/*.json, and the layers and tags of physics.json, from the content
+/// folder.
 WeaponContent LoadWeaponContent(const std::filesystem::path& contentDir);
 
 }  // namespace ts

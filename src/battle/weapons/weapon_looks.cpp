@@ -61,8 +61,10 @@ void AddTrail(Engine& engine, GameObject& root, const ProjectileLook& l, Vector3
   t->endWidth = 0;
   t->startColor = l.trailColor;
   t->endColor = Color(l.trailColor.r, l.trailColor.g, l.trailColor.b, 0);
-  t->minVertexDistance = 0.15f;
-  t->maxPoints = 32;
+  // Projectiles fly straight or in wide curves: a point every 0.35 units draws them
+  // smoothly with a third of the ribbon work of a finer spacing.
+  t->minVertexDistance = 0.35f;
+  t->maxPoints = 24;
 }
 
 ParticleShape ShapeOf(const std::string& s) {
@@ -223,7 +225,13 @@ void BuildProjectileLook(Engine& engine, GameObject& root, const ProjectileLook&
     line->startColor = l.glow;
     line->endColor = l.color;
   }
-  if (bodyMat) Part(engine, root, "Body", body.Build(root.name + "Body"), bodyMat, shadows);
+  if (bodyMat) {
+    // On the root itself: one object fewer per projectile for the renderer to walk.
+    auto* mr = root.AddComponent<MeshRenderer>();
+    mr->mesh = body.Build(root.name + "Body");
+    mr->material = bodyMat;
+    mr->castShadows = shadows;
+  }
   if (l.trail) AddTrail(engine, root, l, {0, 0, -len * 0.5f});
 }
 

@@ -9,6 +9,8 @@
 //   210 pointer up            (optionally X Y; else where the pointer last was)
 //   240 press NAME            press and release the widget whose object is named NAME
 //   250 axis leftx 0.7        gamepad axis, -1..1
+//   260 button down a         gamepad button (SDL game controller names); also up
+//   Unknown key, axis and button names are errors naming the line.
 //   300 screenshot out.png    after the frame is drawn; needs a renderer
 //   600 quit                  after the frame
 //
@@ -30,7 +32,7 @@ namespace ts {
 
 class Engine;
 
-enum class ScriptVerb { KeyDown, KeyUp, PointerDown, PointerMove, PointerUp, Press, Axis, Screenshot, Quit };
+enum class ScriptVerb { KeyDown, KeyUp, ButtonDown, ButtonUp, PointerDown, PointerMove, PointerUp, Press, Axis, Screenshot, Quit };
 
 struct ScriptCommand {
   int line = 0;            // 1-based line in the file

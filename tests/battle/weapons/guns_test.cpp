@@ -243,6 +243,28 @@ TEST_F(GunsTest, GrenadeArcRisesWithTheTargetsDistance) {
   EXPECT_FLOAT_EQ(gun->Lift(6), -0.4f + 0.5f * 0.25f);
 }
 
+TEST_F(GunsTest, AShotCostsItsEnergyOnceHoweverManyProjectilesItMakes) {
+  struct Case {
+    const char* gun;
+    const char* bullet;
+    size_t projectiles;
+  };
+  GameObject* target = engine->CreateObject("Target");
+  target->transform().SetPosition({0, 0.5f, 10});
+  for (const Case c : {Case{"Cannon", "HeroBullet", 1}, Case{"TripleCannon", "HeroBullet", 3},
+                       Case{"Shotgun", "HeroPellet", 6}}) {
+    BaseGun* gun = Mount(c.gun);
+    hero->gun = gun;
+    hero->spawnerBulletTransform = muzzle;
+    hero->closestTarget = &target->transform();
+    params->currentEnergy = 200;
+    hero->ShootClosestVisible();
+    EXPECT_FLOAT_EQ(params->currentEnergy, 200 - gun->energyOneShoot) << c.gun;
+    Seconds(0.15f);  // the shotgun's pellets are delayed calls
+    EXPECT_EQ(Fresh(c.bullet).size(), c.projectiles) << c.gun;
+  }
+}
+
 TEST_F(GunsTest, SoundsAndNumbersComeFromTheTemplate) {
   for (const std::string& id : GunTemplateIds()) {
     BaseGun* g = FindGunTemplate(id);

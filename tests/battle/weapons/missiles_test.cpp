@@ -105,6 +105,19 @@ TEST_F(MissilesTest, GrenadeWaitsForItsTimerUnlessItRunsIntoAnEnemy) {
   EXPECT_EQ(e2->hits, (std::vector<int>{20}));
 }
 
+TEST_F(MissilesTest, ABlastDueAfterTheProjectileHasEndedDoesNotFire) {
+  RecordingTank* e = Enemy({1, 0.5f, 0}, 1000, {0.5f, 0.5f, 0.5f});
+  Ref<TimeDelayGrenade> g = Fire<TimeDelayGrenade>("HeroGrenade", {0, 0.5f, 0}, Quaternion::identity(), 20);
+  g->m_rb->SetIsKinematic(true);
+  g->timer = 0.03f;  // due in the frame that destroys it
+  Frames(1);
+  g->ExplodeAoE();  // a hit: its object goes at the end of the next frame
+  Frames(3);
+  EXPECT_FALSE(g);
+  EXPECT_EQ(e->hits, (std::vector<int>{20})) << "one blast only";
+  EXPECT_EQ(CountNamed("Blast"), 1);
+}
+
 TEST_F(MissilesTest, MineArmsAfterHalfASecondAndHitsByWhoTouchesIt) {
   struct Case {
     const char* name;

@@ -9,6 +9,7 @@
 
 #include "battle/weapons/guns.h"
 #include "battle/weapons/weapon_catalogue.h"
+#include "content/engine_settings.h"
 #include "platform/physics/layers.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/exec.h"
@@ -36,7 +37,7 @@ std::string Replace(std::string s, const std::string& from, const std::string& t
 std::string ErrorOf(const std::string& effects, const std::string& projectiles, const std::string& guns) {
   try {
     ParseWeaponContent(ParseJson(effects, "weapons/effects.json"), ParseJson(projectiles, "weapons/projectiles.json"),
-                       ParseJson(guns, "weapons/guns.json"), kLayers);
+                       ParseJson(guns, "weapons/guns.json"), kLayers, {"Untagged", "Missile"});
   } catch (const ContentError& e) {
     return e.what();
   }
@@ -69,6 +70,8 @@ TEST(WeaponContent, ABrokenEntryNamesFileAndPath) {
        "weapons/guns.json: at /guns/G/class: expected a gun class"},
       {"a key of another class", 2, R"("reloadDuration": 0.3,)", R"("reloadDuration": 0.3, "countBullets": 4,)",
        "weapons/guns.json: at /guns/G/countBullets: expected no member \"countBullets\" here"},
+      {"unknown tag", 1, R"("layer": "BulletHero")", R"("layer": "BulletHero", "tag": "Rocket")",
+       "weapons/projectiles.json: at /projectiles/B/tag: expected a tag of physics.json"},
       {"unknown layer", 1, R"("layer": "BulletHero")", R"("layer": "Bullets")",
        "weapons/projectiles.json: at /projectiles/B/layer: expected a layer of physics.json"},
       {"unknown effect", 1, R"("explosionFX": "Sparks")", R"("explosionFX": "Boom")",
@@ -94,6 +97,7 @@ class ShippedWeapons : public EngineFixture {
  protected:
   void SetUp() override {
     EngineFixture::SetUp();
+    ASSERT_TRUE(ConfigureEngine(*engine, ContentDir()));
     LoadWeaponTemplates(*engine, ContentDir());
   }
 };

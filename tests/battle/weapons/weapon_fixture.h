@@ -7,6 +7,7 @@
 #include "battle/hero/hero_tank.h"
 #include "battle/weapons/base_bullet.h"
 #include "battle/weapons/weapon_catalogue.h"
+#include "content/engine_settings.h"
 #include "content/json_reader.h"
 #include "platform/physics/physics_world.h"
 #include "tests/battle/battle_fixture.h"
@@ -34,7 +35,7 @@ class WeaponFixture : public BattleFixture {
  protected:
   void SetUp() override {
     BattleFixture::SetUp();
-    EnsurePhysics(*engine);
+    ASSERT_TRUE(ConfigureEngine(*engine, ContentDir()));  // the authored layers and tags
     LoadWeaponTemplates(*engine, ContentDir());
   }
 

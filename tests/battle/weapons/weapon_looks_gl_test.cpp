@@ -9,6 +9,7 @@
 
 #include "battle/weapons/base_bullet.h"
 #include "battle/weapons/weapon_catalogue.h"
+#include "content/engine_settings.h"
 #include "content/json_reader.h"
 #include "platform/physics/physics_world.h"
 #include "platform/render/font.h"
@@ -39,7 +40,7 @@ TEST(WeaponLooks, EveryProjectileAndBlastIsVisible) {
   Engine engine(EngineConfig{.seed = 3});
   window->UpdateDisplay(engine.display());
   RenderSystem& render = engine.AddSystem(std::make_unique<RenderSystem>(std::move(gl)));
-  EnsurePhysics(engine);
+  ConfigureEngine(engine, ContentDir());
   LoadWeaponTemplates(engine, ContentDir());
 
   GameObject* cam = engine.CreateObject("Camera");

@@ -69,6 +69,12 @@ TEST(ScriptParse, BadLinesAreErrorsNamingTheLine) {
       {"10 axis leftx 2", "from -1 to 1"},
       {"10 screenshot", "a file name must follow"},
       {"10 quit now", "takes no arguments"},
+      {"10 key down nosuchkey", "unknown key name \"nosuchkey\""},
+      {"10 key up left shoe", "unknown key name \"left shoe\""},
+      {"10 axis sideways 0.5", "unknown gamepad axis name \"sideways\""},
+      {"10 button down z", "unknown gamepad button name \"z\""},
+      {"10 button push a", "expected \"button down NAME\""},
+      {"10 button up", "a gamepad button name must follow"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -78,6 +84,29 @@ TEST(ScriptParse, BadLinesAreErrorsNamingTheLine) {
     EXPECT_NE(r.error.find(c.expect), std::string::npos) << r.error;
     EXPECT_NE(r.error.find(c.line), std::string::npos) << r.error;
   }
+}
+
+TEST(ScriptParse, KnownNamesOfKeysAxesAndButtonsAreAccepted) {
+  ScriptParseResult r = ParseScript("1 key down Escape\n2 key down keypad 7\n3 key down F12\n4 key down ;\n"
+                                    "5 axis RightTrigger 1\n6 button down a\n7 button up DPLeft\n",
+                                    "s.txt");
+  ASSERT_EQ(r.error, "");
+  ASSERT_EQ(r.commands.size(), 7u);
+  EXPECT_EQ(r.commands[5].verb, ScriptVerb::ButtonDown);
+  EXPECT_EQ(r.commands[6].verb, ScriptVerb::ButtonUp);
+  EXPECT_EQ(r.commands[6].arg, "dpleft");
+}
+
+// A message quotes what the file holds escaped: never a raw control byte or a byte
+// outside ASCII (a terminal could act on them).
+TEST(ScriptParse, BadInputIsQuotedEscaped) {
+  for (std::string line : {std::string("3 key down \xff\x01\"\\"), std::string("3 fly\x1b[2J"), std::string("\x80 quit")}) {
+    ScriptParseResult r = ParseScript(line + "\n", "s.txt");
+    ASSERT_NE(r.error, "") << line;
+    for (char c : r.error) EXPECT_TRUE(c >= 0x20 && c < 0x7f) << r.error;
+  }
+  EXPECT_NE(ParseScript("3 key down \xff\x01\"\n", "s.txt").error.find("unknown key name \"\\xFF\\x01\\\"\""), std::string::npos)
+      << ParseScript("3 key down \xff\x01\"\n", "s.txt").error;
 }
 
 TEST(ScriptParse, LoadReportsAMissingFile) {

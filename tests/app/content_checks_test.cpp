@@ -1,0 +1,113 @@
+// `content check` over broken copies of the shipped content: each break is found, named
+// by file and JSON path, and the game refuses to start on it too.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+
+#include "app/commands.h"
+#include "content/content_check.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/exec.h"
+
+namespace ts::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+Json Read(const fs::path& p) {
+  std::ifstream in(p);
+  return Json::parse(in);
+}
+void Write(const fs::path& p, const Json& j) { std::ofstream(p) << j.dump(2); }
+
+/// A copy of the shipped content.
+void CopyContent(const fs::path& to) {
+  fs::copy(fs::path(TREADSTORM_SOURCE_DIR) / "data", to, fs::copy_options::recursive);
+}
+
+TEST(ContentCheck, EveryReferenceAndRequiredKeyIsChecked) {
+  struct Case {
+    const char* name;
+    const char* file;
+    std::function<void(Json&)> edit;
+    const char* message;  // file: at path
+  } cases[] = {
+      {"selected tank unknown", "new_player.json", [](Json& j) { j["garage"]["selectedPlayTankId"] = "NoSuchTank"; },
+       "new_player.json: at /garage/selectedPlayTankId"},
+      {"selected garage tank unknown", "new_player.json", [](Json& j) { j["garage"]["selectedGarageTankId"] = "Tank99"; },
+       "new_player.json: at /garage/selectedGarageTankId"},
+      {"cards of an unknown tank", "new_player.json", [](Json& j) { j["inventory"]["cards"]["Ghost"] = 3; },
+       "new_player.json: at /inventory/cards/Ghost"},
+      {"unknown chest", "new_player.json", [](Json& j) { j["inventory"]["chests"][0]["name"] = "Golden"; },
+       "new_player.json: at /inventory/chests/0/name"},
+      {"chest level without a loot table", "new_player.json", [](Json& j) { j["inventory"]["chests"][0]["level"] = 999; },
+       "new_player.json: at /inventory/chests/0/level"},
+      {"negative gold", "new_player.json", [](Json& j) { j["inventory"]["gold"] = -5; }, "new_player.json: at /inventory/gold"},
+      {"negative gems", "new_player.json", [](Json& j) { j["inventory"]["gems"] = -1; }, "new_player.json: at /inventory/gems"},
+      {"short price list", "upgrade_prices.json",
+       [](Json& j) { j["tanksTypePriceForUpgrades"][1]["prices"].erase(j["tanksTypePriceForUpgrades"][1]["prices"].size() - 1); },
+       "upgrade_prices.json: at /tanksTypePriceForUpgrades/1/prices"},
+      {"short card counts", "upgrade_prices.json", [](Json& j) { j["countCardsForUpgrade"].erase(0); },
+       "upgrade_prices.json: at /countCardsForUpgrade"},
+      {"obstacle far outside", "arenas/outpost.json", [](Json& j) { j["obstacles"][0]["center"] = {400, 1.5, 8}; },
+       "at /obstacles/0/center"},
+      {"tank without health", "tanks.json", [](Json& j) { j["tanks"][2].erase("health"); }, "tanks.json: at /tanks/2/health"},
+      {"tank without moveSpeed", "tanks.json", [](Json& j) { j["tanks"][0].erase("moveSpeed"); }, "tanks.json: at /tanks/0/moveSpeed"},
+      {"tank without maxLevel", "tanks.json", [](Json& j) { j["tanks"][0].erase("maxLevel"); }, "tanks.json: at /tanks/0/maxLevel"},
+      {"tank without skill1", "tanks.json", [](Json& j) { j["tanks"][0].erase("skill1"); }, "tanks.json: at /tanks/0/skill1"},
+      {"tank without energy", "tanks.json", [](Json& j) { j["tanks"][0].erase("energy"); }, "tanks.json: at /tanks/0/energy"},
+      {"tank without passiveSkills", "tanks.json", [](Json& j) { j["tanks"][0].erase("passiveSkills"); },
+       "tanks.json: at /tanks/0/passiveSkills"},
+      {"a string for a number", "levels.json", [](Json& j) { j["levels"][0]["hpMultiplier"] = "@@"; }, "levels.json: at /levels/0/hpMultiplier"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    CopyContent(dir.path());
+    Json j = Read(dir.path() / c.file);
+    c.edit(j);
+    Write(dir.path() / c.file, j);
+    std::ostringstream out, err;
+    EXPECT_EQ(AllContentChecks().RunAll(dir.path(), out, err), 1);
+    EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+  }
+}
+
+TEST(ContentCheck, AnOverflowingNumberIsAContentError) {
+  TempDir dir;
+  CopyContent(dir.path());
+  std::ofstream(dir.path() / "levels.json") << R"({"levels": [{"nameScene": "A", "hpMultiplier": 1e400}]})";
+  std::ostringstream out, err;
+  EXPECT_EQ(AllContentChecks().RunAll(dir.path(), out, err), 1);
+  EXPECT_NE(err.str().find("levels.json: at /: expected valid JSON"), std::string::npos) << err.str();
+}
+
+TEST(ContentCheck, EachPartRunsOnce) {
+  std::set<std::string> names;
+  ContentChecks all = AllContentChecks();
+  for (const auto& c : all.checks()) EXPECT_TRUE(names.insert(c.name).second) << c.name << " twice";
+}
+
+// Every run of the game loads all content first and refuses to start on a problem.
+TEST(ContentCheck, TheGameRefusesToStartOnBrokenContent) {
+  TempDir dir, data;
+  CopyContent(dir.path());
+  Json j = Read(dir.path() / "chests.json");
+  j["chests"][0]["lootFromLevels"][0].erase("countGold");
+  Write(dir.path() / "chests.json", j);
+  for (const char* args : {"--headless --frames 1", "--frames 1", "demo --headless --frames 1"}) {
+    ExecResult r = Exec("env -u DISPLAY -u WAYLAND_DISPLAY TREADSTORM_CONTENT_DIR=" + dir.path().string() + " " +
+                        TREADSTORM_BINARY + " " + args + " --data-dir " + data.path().string());
+    EXPECT_EQ(r.code, 1) << args << "\n" << r.out;
+    EXPECT_NE(r.out.find("chests.json: at /chests/0/lootFromLevels/0/countGold"), std::string::npos) << args << "\n" << r.out;
+    EXPECT_EQ(r.out.find("headless scene="), std::string::npos) << args;
+  }
+}
+
+}  // namespace
+}  // namespace ts::testing
