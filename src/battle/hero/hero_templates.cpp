@@ -6,6 +6,7 @@
 #include "battle/hero/hero_params.h"
 #include "battle/hero/hero_tank.h"
 #include "battle/weapons/weapon_content.h"
+#include "platform/audio/audio_system.h"
 #include "platform/log.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/layers.h"
@@ -187,6 +188,14 @@ GameObject* BuildHeroTemplate(Engine& engine, const HeroTemplateDef& d) {
   anim->target = &parts.hull->transform();
   anim->motions.push_back({"speed", {}, {0, 0.035f, 0}, 7});
 
+  // Engine sound: loops from the start, muted while the tank stands still.
+  auto* engineSound = tank->AddComponent<AudioSource>();
+  engineSound->loop = true;
+  engineSound->playOnAwake = true;
+  engineSound->volume = 0.22f;
+  engineSound->mute = true;
+  if (AudioSystem* audio = AudioSystem::Current()) engineSound->clip = audio->Clip("engine");
+
   auto* hero = tank->AddComponent<HeroTank>();
   hero->isHero = true;
   hero->tankRotationSpeed = d.tankRotationSpeed;
@@ -200,6 +209,7 @@ GameObject* BuildHeroTemplate(Engine& engine, const HeroTemplateDef& d) {
   hero->shootFX = parts.muzzle->GetComponent<ParticleSystem>();
   hero->baseAnimator = anim;
   hero->gunModel = parts.gun;
+  hero->movement = engineSound;
   if (GameObject* death = engine.GetTemplate("TankDeathFX")) hero->deathEffect = death;
   hero->currentHealth = d.health;
 
