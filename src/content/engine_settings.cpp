@@ -84,7 +84,17 @@ EngineSettings LoadEngineSettings(const std::filesystem::path& contentDir) {
   return {LoadPhysicsSettings(file, "physics.json"), LoadTags(file, "physics.json")};
 }
 
+std::vector<MaterialAlias> GameMaterialAliases() {
+  using From = MaterialAlias::From;
+  return {
+      {"_hp", From::Int, std::string(kShaderSegments), 0.01f, 0},
+      {"_Alpha", From::OffsetY, std::string(kShaderVisibility), 1, 1},
+      {"_Alpha", From::OffsetX, std::string(kShaderPattern), 1, 0},
+  };
+}
+
 void ApplyEngineSettings(Engine& engine, EngineSettings settings) {
+  SetMaterialAliases(GameMaterialAliases());
   engine.SetTags(std::move(settings.tags));
   InstallPhysics(engine, std::move(settings.physics));
 }

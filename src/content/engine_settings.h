@@ -8,6 +8,7 @@
 
 #include "content/json_reader.h"
 #include "platform/physics/layers.h"
+#include "platform/render/material.h"
 
 namespace ts {
 
@@ -28,7 +29,12 @@ struct EngineSettings {
 };
 /// Both of the above from "physics.json" in `contentDir`. Throws ContentError.
 EngineSettings LoadEngineSettings(const std::filesystem::path& contentDir);
-/// Hands the settings to the engine: its tags, and its physics world's layers and matrix.
+/// The game's material properties that drive the mesh shader: "_hp" (an int, health
+/// points of a bar: one segment per 100 points) and the texture offset "_Alpha" (x
+/// scrolls the stripes; y fades from -1 invisible to 0 fully shown).
+std::vector<MaterialAlias> GameMaterialAliases();
+/// Hands the settings to the engine: its tags, its physics world's layers and matrix,
+/// and the game's material aliases.
 void ApplyEngineSettings(Engine& engine, EngineSettings settings);
 /// The app's start: loads and applies the authored settings. A broken or missing file
 /// logs the error (naming file and JSON path) and leaves the built-in layers and tags;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/color.h"
@@ -15,6 +16,11 @@
 
 namespace ts {
 
+/// `text` fit for a message: control characters and bytes that are not well-formed UTF-8
+/// become \xHH, so bad input never reaches a terminal or a log raw.
+std::string EscapeForMessage(std::string_view text);
+
+/// what() is "file: at path: expected ...", escaped as above; the parts keep their bytes.
 class ContentError : public std::runtime_error {
  public:
   ContentError(std::string file, std::string path, std::string expected);

@@ -71,5 +71,20 @@ TEST(JsonReader, MissingFileIsAContentError) {
   }
 }
 
+// Messages carry bad input escaped: control bytes and broken UTF-8 as \xHH; readable
+// text (Cyrillic included) as it is.
+TEST(JsonReader, MessagesQuoteBadInputEscaped) {
+  std::string m = ErrorOf("{\"a\\u0001\": 1, \"\u0422\u0430\u043d\u043a\": \"\\u001b[2J\"}", [](const JsonNode& r) {
+    r.AllowOnly({"x"});
+  });
+  EXPECT_NE(m.find("at /a\\x01: expected"), std::string::npos) << m;
+  ContentError e("f.json", "/\xff\xfe", "a name, found \"\x1b[2J\u0422\"");
+  EXPECT_STREQ(e.what(), "f.json: at /\\xFF\\xFE: expected a name, found \"\\x1B[2J\u0422\"");
+  EXPECT_EQ(e.path(), "/\xff\xfe");  // the parts keep their bytes
+  // Syntax errors quote what was read as well.
+  std::string syntax = ErrorOf("[\"\xff\xfe\x80", [](const JsonNode&) {});
+  for (char c : syntax) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0xF5) << syntax;
+}
+
 }  // namespace
 }  // namespace ts

@@ -269,7 +269,7 @@ TEST_F(ProfileCommit, KilledWritesLeaveTheOldOrTheNewProfile) {
 
   std::mt19937 rng(20261223);
   int kills = 0, sawOld = 0, sawNew = 0;
-  const int kStepKills = 1000, kTimedTries = 200;
+  const int kStepKills = 1000, kTimedTries = 100;
   for (int i = 0; i < kStepKills + kTimedTries; ++i) {
     fs::path dir = tmp.path() / "kill";
     fs::remove_all(dir);

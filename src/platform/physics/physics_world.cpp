@@ -404,8 +404,8 @@ void PhysicsWorld::PhysicsStep(Engine& engine, float dt) {
   std::vector<std::tuple<Vector3, Vector3>> velocities;
   velocities.reserve(events.size());
   for (auto& [p, entering] : events) {
-    auto* a = static_cast<Collider*>(engine.Resolve(p.a));
-    auto* b = static_cast<Collider*>(engine.Resolve(p.b));
+    auto* a = static_cast<Collider*>(detail::ResolveObject(p.a));
+    auto* b = static_cast<Collider*>(detail::ResolveObject(p.b));
     velocities.emplace_back(a ? bodyVelocity(a) : Vector3::zero(), b ? bodyVelocity(b) : Vector3::zero());
   }
   I.pairs = std::move(now);
@@ -414,7 +414,7 @@ void PhysicsWorld::PhysicsStep(Engine& engine, float dt) {
     const PairState& p = events[e].first;
     bool entering = events[e].second;
     // Ids name exactly the object they were taken from (or nothing once it is gone).
-    auto resolve = [&](ObjectId id) { return static_cast<Collider*>(engine.Resolve(id)); };
+    auto resolve = [&](ObjectId id) { return static_cast<Collider*>(detail::ResolveObject(id)); };
     if (!Usable(engine, resolve(p.a)) || !Usable(engine, resolve(p.b))) {
       if (entering) I.pairs.erase({p.a.packed(), p.b.packed()});
       continue;
@@ -444,7 +444,7 @@ void PhysicsWorld::PhysicsStep(Engine& engine, float dt) {
       for (GameObject* g : receivers)
         for (auto& comp : g->components()) targets.push_back(comp->id());
       for (ObjectId tid : targets) {
-        auto* comp = static_cast<Component*>(engine.Resolve(tid));
+        auto* comp = static_cast<Component*>(detail::ResolveObject(tid));
         if (!comp || !comp->enabled() || engine.IsDestroyPending(*comp)) continue;
         self = resolve(selfId);
         other = resolve(otherId);

@@ -76,7 +76,10 @@ class PhysicsWorld final : public EngineSystem {
   void OnObjectDestroyed(Engine& engine, GameObject& obj) override;
   void OnLayerChanged(Engine& engine, GameObject& obj, int oldLayer) override;
 
-  // --- used by Collider and Rigidbody ---
+ private:
+  friend class Collider;
+  friend class Rigidbody;
+  friend struct detail::WorldImpl;
   void ColliderEnabled(Collider& c);
   void ColliderDisabled(Collider& c);
   void ColliderChanged(Collider& c);
@@ -85,7 +88,6 @@ class PhysicsWorld final : public EngineSystem {
   void BodyChanged(Rigidbody& rb);
   void BodyTeleported(Rigidbody& rb);
 
- private:
   PhysicsSettings settings_;
   std::unique_ptr<detail::WorldImpl> impl_;
   uint64_t stepCount_ = 0;
