@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "app/play_level.h"
+#include "app/recording.h"
 #include "battle/core/game_manager.h"
 #include "battle/hero/hero_tank.h"
 #include "battle/pilot/pilot.h"
@@ -33,6 +34,8 @@ BattleCommand AddBattleCommand(CLI::App& app) {
   c.cmd->add_option("--tank", *c.tankValue, "tank id of tanks.json (default: the profile's selected tank)");
   c.cmd->add_option("--pilot", c.options->pilot, "who drives the hero: bot (default) or idle");
   c.cmd->add_option("--max-seconds", c.options->maxSeconds, "time limit in game seconds (default 900)");
+  c.cmd->add_option("--fps", c.options->fps, "frames per game second of the simulated clock (default 60)")
+      ->check(CLI::Range(10, 1000));
   c.cmd->fallthrough();
   return c;
 }
@@ -80,6 +83,9 @@ int RunBattle(const GlobalOptions& opts, const BattleOptions& b, std::ostream& o
   }
   // A fresh battle, as the main menu's battle button starts one.
   SuperWaveSpawner::ResetValues();
+  const float frameStep = 1.0f / static_cast<float>(b.fps);
+  RecordingSession recording;
+  if (!BeginRecording(engine, opts, frameStep, recording, err)) return 2;
   RunState st;
   if (!StartBattle(engine, content, p, st, err)) return 1;
   InstallPilot(engine, p.pilot, opts.seed);
@@ -88,7 +94,7 @@ int RunBattle(const GlobalOptions& opts, const BattleOptions& b, std::ostream& o
   const float start = engine.time();
   const char* outcome = "timeout";
   while (!engine.display().quitRequested) {
-    engine.Tick(1.0f / 60.0f);
+    engine.Tick(frameStep);
     Observe(st);
     BattleEndBanner* banner = BattleEndBanner::instance;
     if (banner && banner->outcome != BattleEndBanner::Outcome::None) {
@@ -112,6 +118,11 @@ int RunBattle(const GlobalOptions& opts, const BattleOptions& b, std::ostream& o
     << " waves=" << reached << "/" << total << " kills=" << SuperWaveSpawner::killedEnemies
     << " damage=" << (gm ? gm->damageGiven : 0) << " hero_health=" << (st.hero ? std::max(0, st.hero->currentHealth) : 0)
     << " hash=" << HashHex(WorldHash(engine)) << "\n";
+  if (!EndRecording(engine, recording,
+                    {.command = "battle", .level = st.level, .tank = st.tank, .seed = opts.seed, .pilot = PilotName(p.pilot),
+                     .frameStep = frameStep},
+                    err))
+    return 1;
   out << s.str();
   return ScriptOutcome(script, engine, err);
 }

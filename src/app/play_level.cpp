@@ -10,6 +10,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "app/recording.h"
 #include "battle/core/battle_content.h"
 #include "battle/core/game_manager.h"
 #include "battle/core/level_scene.h"
@@ -210,6 +211,8 @@ int RunHeadlessLevel(const GlobalOptions& opts, const PlayContent& c, const Play
   render.SetUiSource(&ui.ui);
   ScriptPlayer* player = nullptr;
   if (!AddScript(opts, engine, &player, err)) return 2;
+  RecordingSession recording;
+  if (!BeginRecording(engine, opts, 1.0f / 60.0f, recording, err)) return 2;
   RunState st;
   if (!StartBattle(engine, c, p, st, err)) return 1;
   InstallPilot(engine, p.pilot, opts.seed);
@@ -218,6 +221,11 @@ int RunHeadlessLevel(const GlobalOptions& opts, const PlayContent& c, const Play
     engine.Tick(1.0f / 60.0f);
     Observe(st);
   }
+  if (!EndRecording(engine, recording,
+                    {.command = "play", .level = st.level, .tank = st.tank, .seed = static_cast<unsigned>(opts.seed),
+                     .pilot = PilotName(p.pilot)},
+                    err))
+    return 1;
   PrintResult(out, engine, st);
   return ScriptOutcome(player, engine, err);
 }
@@ -249,6 +257,8 @@ int RunWindowedLevel(const GlobalOptions& opts, const PlayContent& c, const Play
   InputSink sink = [&ui](const InputEvent& e) { ui.input.Queue(e); };
   ScriptPlayer* player = nullptr;
   if (!AddScript(opts, engine, &player, err)) return 2;
+  RecordingSession recording;
+  if (!BeginRecording(engine, opts, 1.0f / 60.0f, recording, err)) return 2;
   RunState st;
   if (!StartBattle(engine, c, p, st, err)) return 1;
   InstallPilot(engine, p.pilot, opts.seed);
@@ -261,6 +271,11 @@ int RunWindowedLevel(const GlobalOptions& opts, const PlayContent& c, const Play
     Observe(st);
     window->Swap();
   }
+  if (!EndRecording(engine, recording,
+                    {.command = "play", .level = st.level, .tank = st.tank, .seed = static_cast<unsigned>(opts.seed),
+                     .pilot = PilotName(p.pilot)},
+                    err))
+    return 1;
   PrintResult(out, engine, st);
   return ScriptOutcome(player, engine, err);
 }
