@@ -149,7 +149,17 @@ HeroTemplates LoadHeroTemplates(const std::filesystem::path& contentDir) {
   return LoadHeroTemplates(contentDir, LoadTankCatalogue(contentDir), guns);
 }
 
+namespace {
+GameObject* BuildHero(Engine& engine, const HeroTemplateDef& d, std::set<std::string>& reported);
+}  // namespace
+
 GameObject* BuildHeroTemplate(Engine& engine, const HeroTemplateDef& d) {
+  std::set<std::string> reported;
+  return BuildHero(engine, d, reported);
+}
+
+namespace {
+GameObject* BuildHero(Engine& engine, const HeroTemplateDef& d, std::set<std::string>& reported) {
   GameObject* root = engine.CreateTemplate(d.templateName);
   GameObject* tank = engine.CreateObject("Tank", &root->transform());
   const int heroLayer = std::max(0, LayerMask::NameToLayer("Hero"));
@@ -215,7 +225,6 @@ GameObject* BuildHeroTemplate(Engine& engine, const HeroTemplateDef& d) {
 
   MountHeroGun(*hero, d.gun);
   hero->skillSlots.resize(2);
-  static std::set<std::string> reported;
   for (size_t i = 0; i < d.skills.size() && i < 2; ++i) {
     // Skills are built by their own subsystem; until a skill exists its slot stays empty.
     if (reported.insert(d.skills[i]).second)
@@ -223,9 +232,11 @@ GameObject* BuildHeroTemplate(Engine& engine, const HeroTemplateDef& d) {
   }
   return root;
 }
+}  // namespace
 
 void BuildHeroTemplates(Engine& engine, const HeroTemplates& heroes) {
-  for (const HeroTemplateDef& d : heroes.heroes) engine.RegisterTemplate(d.templateName, BuildHeroTemplate(engine, d));
+  std::set<std::string> reported;  // each missing skill is reported once, not once per tank
+  for (const HeroTemplateDef& d : heroes.heroes) engine.RegisterTemplate(d.templateName, BuildHero(engine, d, reported));
 }
 
 }  // namespace ts

@@ -76,6 +76,18 @@ TEST_F(LevelSceneTest, EveryLevelLoadsByNameAndSpawnsTheHeroAtItsEntry) {
   }
 }
 
+TEST_F(LevelSceneTest, SkillsNotBuiltYetLeaveEmptySlotsReportedOnce) {
+  // RepairSkill is a slot of two tanks; it is reported once.
+  EXPECT_EQ(log.Count("skill \"RepairSkill\" is not built yet"), 1);
+  Enter("Level1");
+  HeroTank* hero = GameManager::instance->hero.get();
+  ASSERT_EQ(hero->skillSlots.size(), 2u);
+  EXPECT_FALSE(hero->skillSlots[0].id().valid());
+  EXPECT_FALSE(hero->skillSlots[1].id().valid());
+  Seconds(1);
+  EXPECT_TRUE(GameManager::isHeroAlive);
+}
+
 TEST_F(LevelSceneTest, OnlyTheLoadThatFindsLoadingActiveSpawnsTheHero) {
   engine->scenes().LoadScene("Loading");
   engine->scenes().LoadScene("Level1", LoadSceneMode::Additive);
