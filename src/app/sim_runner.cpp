@@ -188,7 +188,7 @@ std::vector<SimResult> RunSimJobs(const std::vector<SimJob>& jobs, const SimRunC
     running.erase(it);
     ++done;
     // Every battle on a terminal; otherwise about twenty lines per run.
-    if (c.progressInPlace || done == jobs.size() || (done - lastReported) * 20 >= jobs.size()) {
+    if (done < jobs.size() && (c.progressInPlace || (done - lastReported) * 20 >= jobs.size())) {
       lastReported = done;
       report(false);
     }
