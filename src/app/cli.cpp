@@ -87,6 +87,11 @@ int Main(int argc, char** argv) {
   if (maxFps) demoOpts.window.maxFps = static_cast<int>(*maxFps);
   if (!script.empty()) opts.script = script;
   if (!record.empty()) opts.record = record;
+  if (opts.record && !*play.cmd && !*battle.cmd) {
+    // The plain game is still the demonstration, which has no battle to record.
+    std::cerr << "--record: only play and battle runs can be recorded\n";
+    return 2;
+  }
 
   // Every run of the game loads and checks all content first, and refuses to start on
   // the first problem. `content check` reports on its own; the save commands do not

@@ -9,6 +9,7 @@
 #include "app/recording.h"
 #include "platform/files.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/render/xvfb_server.h"
 #include "tests/support/exec.h"
 
 namespace ts {
@@ -189,6 +190,39 @@ TEST_F(ReplayTest, DamagedOrForeignFilesGetAnErrorNamingTheLine) {
   auto [rc, out] = Replay(dir.path() / "missing.txt");
   EXPECT_EQ(rc, 2) << out;
   EXPECT_NE(out.find("cannot read"), std::string::npos) << out;
+}
+
+// A window gives frame steps of the wall clock and its own events; both are in the
+// recording, so the headless replay reaches the same end.
+TEST_F(ReplayTest, AWindowedGameReplaysHeadlessToTheSameEnd) {
+  ::ts::testing::XvfbServer x(1280, 720);
+  if (!x.ok()) GTEST_SKIP() << "skipped: no X server could be started for the windowed test: " << x.error();
+  const auto script = File("input.txt", kMixedInput);
+  const auto rec = dir.path() / "window.txt";
+  auto r = Exec("env DISPLAY=" + x.display() + " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy " + TREADSTORM_BINARY +
+                " --data-dir " + (dir.path() / "data").string() + " --seed 9 --frames 260 --script " + script.string() +
+                " --record " + rec.string() + " play --level 1 --no-sound");
+  if (r.out.find("cannot open a window") != std::string::npos)
+    GTEST_SKIP() << "skipped: the X server runs but no GLES 3.0 window opens on it:\n" << r.out;
+  ASSERT_EQ(r.code, 0) << r.out;
+  const std::string text = Read(rec);
+  EXPECT_NE(text.find(" step "), std::string::npos) << "a window's frames are not all of the usual length";
+  auto [rc, out] = Replay(rec);
+  EXPECT_EQ(rc, 0) << out;
+  EXPECT_NE(out.find("RESULT replay outcome=match frames=260"), std::string::npos) << out;
+}
+
+TEST_F(ReplayTest, OnlyBattlesCanBeRecorded) {
+  int code = 0;
+  std::string out = Run("--record " + (dir.path() / "r.txt").string() + " --headless --frames 5", &code);
+  EXPECT_EQ(code, 2) << out;
+  EXPECT_NE(out.find("only play and battle runs can be recorded"), std::string::npos) << out;
+  out = Run("--record " + (dir.path() / "no" / "such" / "x" / "r.txt").string() + " battle --level 1 --max-seconds 1", &code);
+  EXPECT_EQ(code, 0) << out;  // the folder is made
+  std::ofstream(dir.path() / "file") << "x";
+  out = Run("--record " + (dir.path() / "file" / "r.txt").string() + " battle --level 1 --max-seconds 1", &code);
+  EXPECT_EQ(code, 2) << out;
+  EXPECT_NE(out.find("cannot write there"), std::string::npos) << out;
 }
 
 TEST(Recording, TimeStepsRoundTripToTheEnginesMicroseconds) {
