@@ -18,6 +18,7 @@
 #include "battle/hero/hero_tank.h"
 #include "battle/hero/hero_templates.h"
 #include "battle/weapons/weapon_catalogue.h"
+#include "content/engine_settings.h"
 #include "content/json_reader.h"
 #include "platform/audio/audio_system.h"
 #include "platform/files.h"
@@ -105,6 +106,7 @@ struct RunState {
 // loaded the way the game does (the loading scene active, the level added to it), so the
 // battle session spawns the hero itself.
 bool StartBattle(Engine& engine, const PlayContent& c, const PlayOptions& p, RunState& st, std::ostream& err) {
+  ConfigureEngine(engine);  // the authored physics layers and collision matrix
   engine.SetTags(c.tags);
   CreateProfileObjects(engine, c.profile);
   PlayerManager* profile = PlayerManager::instance;
