@@ -2,6 +2,7 @@
 
 #include "app/commands.h"
 #include "app/demo_scene.h"
+#include "battle/enemies/enemy_content.h"
 #include "battle/core/battle_content.h"
 #include "battle/core/level_scene.h"
 #include "battle/hero/hero_templates.h"
@@ -33,6 +34,7 @@ ContentChecks AllContentChecks() {
   checks.Add("levels.json", [](const std::filesystem::path& dir) { LoadLevels(dir); });
   checks.Add("new_player.json", [](const std::filesystem::path& dir) { LoadNewPlayer(dir); });
   checks.Add("weapons", [](const std::filesystem::path& dir) { LoadWeaponContent(dir); });
+  checks.Add("enemies", [](const std::filesystem::path& dir) { LoadEnemyContent(dir); });
   checks.Add("tags.json", [](const std::filesystem::path& dir) { LoadTagNames(dir); });
   checks.Add("battle.json", [](const std::filesystem::path& dir) { LoadBattleContent(dir); });
   checks.Add("heroes.json", [](const std::filesystem::path& dir) { LoadHeroTemplates(dir); });
