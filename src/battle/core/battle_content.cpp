@@ -76,7 +76,8 @@ HeroUiDef ParseHeroUi(const JsonNode& n) {
 }
 
 DummyDef ParseDummy(const JsonNode& n) {
-  n.AllowOnly({"health", "size", "color", "minDistanceFromHero", "barColor"});
+  n.AllowOnly({"health", "size", "color", "minDistanceFromHero", "barColor", "burnBelow", "burnDamage", "burnDuration",
+               "burnInterval"});
   DummyDef d;
   d.health = n["health"].Int(1, 1000000);
   if (auto v = n.Optional("size")) {
@@ -86,6 +87,10 @@ DummyDef ParseDummy(const JsonNode& n) {
   if (auto v = n.Optional("color")) d.color = v->ColorValue();
   if (auto v = n.Optional("minDistanceFromHero")) d.minDistanceFromHero = v->Float(0, 500);
   if (auto v = n.Optional("barColor")) d.barColor = v->ColorValue();
+  if (auto v = n.Optional("burnBelow")) d.burnBelow = v->Float(0, 1);
+  if (auto v = n.Optional("burnDamage")) d.burnDamage = v->Int(0, 1000000);
+  if (auto v = n.Optional("burnDuration")) d.burnDuration = v->Float(0, 600);
+  if (auto v = n.Optional("burnInterval")) d.burnInterval = v->Float(0.05f, 60);
   return d;
 }
 
@@ -214,18 +219,6 @@ BattleContent ParseBattleContent(const JsonNode& root) {
   if (auto v = root.Optional("controls")) c.controls = ParseControls(*v, c.controls);
   c.dummy = ParseDummy(root["dummy"]);
   return c;
-}
-
-std::vector<std::string> LoadTagNames(const std::filesystem::path& contentDir) {
-  JsonNode root = LoadJsonFile(contentDir / "tags.json", "tags.json");
-  root.AllowOnly({"tags"});
-  std::vector<std::string> out{"Untagged"};
-  for (const JsonNode& t : root["tags"].Items()) {
-    std::string name = t.Name();
-    if (std::find(out.begin(), out.end(), name) != out.end()) t.Fail("a tag not listed before, found \"" + name + "\" again");
-    out.push_back(name);
-  }
-  return out;
 }
 
 BattleContent LoadBattleContent(const std::filesystem::path& contentDir) {

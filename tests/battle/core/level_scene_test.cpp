@@ -34,7 +34,6 @@ class LevelSceneTest : public EngineFixture {
     levels = LoadLevelScenes(dir);
     profile = LoadProfileContent(dir);
     heroes = LoadHeroTemplates(dir);
-    engine->SetTags(LoadTagNames(dir));
     CreateProfileObjects(*engine, profile);
     BuildBattleTemplates(*engine, levels.battle);
     LoadWeaponTemplates(*engine, dir);
@@ -130,6 +129,31 @@ TEST_F(LevelSceneTest, DummiesStandOnTheMeshAwayFromTheHeroAndCount) {
   dummies[0]->TakeDamage(100000, nullptr);
   Frames(1);
   EXPECT_EQ(counter->shownCount, 11);
+
+  // A target hit below its burn threshold catches fire, burns its own course and can burn
+  // to death.
+  TargetDummy* d = dummies[1];
+  Ref<TargetDummy> ref = d;
+  d->burnBelow = 0.5f;
+  d->burnDamage = 10;
+  d->burnDuration = 2;
+  d->burnInterval = 0.5f;
+  d->TakeDamage(d->maxHealth / 4, nullptr);
+  EXPECT_FALSE(d->fireDoT) << "above the threshold";
+  int before = d->currentHealth;
+  d->TakeDamage(d->maxHealth / 2, nullptr);
+  EXPECT_TRUE(d->fireDoT);
+  EXPECT_EQ(d->currentHealth, before - d->maxHealth / 2 - 10) << "the first tick comes at once";
+  Seconds(2.2f);
+  ASSERT_TRUE(ref);
+  EXPECT_FALSE(ref->fireDoT) << "the burn ends by itself";
+  EXPECT_EQ(ref->currentHealth, before - ref->maxHealth / 2 - 40);
+  ref->currentHealth = 15;
+  ref->TakeDamage(1, nullptr);
+  Seconds(1.1f);
+  EXPECT_FALSE(ref) << "burnt to death";
+  Frames(1);
+  EXPECT_EQ(counter->shownCount, 10);
 }
 
 }  // namespace
