@@ -14,6 +14,7 @@
 #include "battle/core/level_scene.h"
 #include "battle/hero/hero_templates.h"
 #include "battle/pilot/pilot.h"
+#include "battle/rewards/rewards_content.h"
 #include "battle/waves/level_waves.h"
 #include "content/engine_settings.h"
 #include "platform/render/window.h"
@@ -46,6 +47,7 @@ struct PlayContent {
   ProfileContent profile;
   LevelScenes levels;
   LevelWaves waves;
+  RewardsContent rewards;
   HeroTemplates heroes;
   PlayContent() = default;
   PlayContent(const PlayContent&) = delete;
