@@ -32,8 +32,8 @@ void DroneHero::InitTarget() {
 }
 
 Vector3 DroneHero::NextOrbitPoint() {
-  lastAngleRandom += Random::Range(90, 270);
-  float r = Random::Range(minDistanceRadius, maxDistanceRadius);
+  lastAngleRandom += RewardsRandom().Range(90, 270);
+  float r = RewardsRandom().Range(minDistanceRadius, maxDistanceRadius);
   float a = static_cast<float>(lastAngleRandom) * Mathf::Deg2Rad;
   Vector3 h = target ? target->position() : transform().position();
   return Vector3(h.x + std::cos(a) * r, transform().position().y, h.z + std::sin(a) * r);

@@ -349,14 +349,14 @@ void ChestInGame::Open() {
 void ChestInGame::DropGold() {
   Vector3 at = transform().position();
   for (int i = 0; i < 6; ++i) {
-    float deg = static_cast<float>(i * 60 + Random::Range(-15, 15));
+    float deg = static_cast<float>(i * 60 + RewardsRandom().Range(-15, 15));
     float r = deg * Mathf::Deg2Rad;
     Vector3 p(at.x + std::cos(r) * 2, at.y, at.z + std::sin(r) * 2);
     NavMeshHit hit;
     if (!NavMesh::SamplePosition(p, hit, 1, NavMesh::AllAreas)) continue;
     GameObject* pile = gameObject().engine().CreateObject("GoldPile");
     pile->transform().SetPositionAndRotation(hit.position + Vector3(0, 0.15f, 0),
-                                             Quaternion::Euler(0, static_cast<float>(Random::Range(0, 360)), 0));
+                                             Quaternion::Euler(0, static_cast<float>(RewardsRandom().Range(0, 360)), 0));
     pile->transform().SetLocalScale({0.5f, 0.3f, 0.5f});
     auto* mr = pile->AddComponent<MeshRenderer>();
     mr->mesh = Meshes::Cylinder(8);
@@ -427,7 +427,7 @@ const DropBonusesManager::WeaponInfo* DropBonusesManager::GetRandomGun() const {
   for (const WeaponInfo& i : dropWeapons) w.push_back(i.weight);
   int total = WeightTotal(w);
   if (total <= 0) return nullptr;
-  int k = WeightedIndex(w, Random::Range(0, total));
+  int k = WeightedIndex(w, RewardsRandom().Range(0, total));
   return k >= 0 ? &dropWeapons[static_cast<size_t>(k)] : nullptr;
 }
 
@@ -436,16 +436,16 @@ const DropBonusesManager::BonusInfo* DropBonusesManager::GetRandomBonus() const 
   for (const BonusInfo& i : dropBonuses) w.push_back(i.weight);
   int total = WeightTotal(w);
   if (total <= 0) return nullptr;
-  int k = WeightedIndex(w, Random::Range(0, total));
+  int k = WeightedIndex(w, RewardsRandom().Range(0, total));
   return k >= 0 ? &dropBonuses[static_cast<size_t>(k)] : nullptr;
 }
 
 void DropBonusesManager::GenerateDropBonus(Vector3 pos) {
-  if (Random::Range(0, 100) >= percentageDropBonus) return;
+  if (RewardsRandom().Range(0, 100) >= percentageDropBonus) return;
   int total = std::max(0, weightDropBonuses) + std::max(0, weightDropWeapons);
   if (total <= 0) return;
   GameObject* made = nullptr;
-  if (Random::Range(0, total) >= std::max(0, weightDropBonuses)) {
+  if (RewardsRandom().Range(0, total) >= std::max(0, weightDropBonuses)) {
     const WeaponInfo* w = GetRandomGun();
     if (!gunBoxPrefab || !w) return;
     Vector3 own = gunBoxPrefab->transform().localPosition();

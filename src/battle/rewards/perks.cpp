@@ -95,7 +95,7 @@ void PerksManager::GeneratePerksForNextLevel() {
   for (size_t i = 0; i < perks.size(); ++i)
     if (perks[i].HasOptionLeft()) candidates.push_back(static_cast<int>(i));
   while (perksForNextLevel.size() < 3 && !candidates.empty()) {
-    int k = Random::Range(0, static_cast<int>(candidates.size()));
+    int k = RewardsRandom().Range(0, static_cast<int>(candidates.size()));
     perksForNextLevel.push_back(candidates[static_cast<size_t>(k)]);
     candidates.erase(candidates.begin() + k);
   }
@@ -308,6 +308,7 @@ Vector2 Fill() { return {0, 0}; }
 }  // namespace
 
 void BuildPerkUi(Engine& engine, const RewardsContent& content) {
+  SeedRewardsRandom(engine.config().seed);
   GameObject* root = engine.CreateObject("RewardsCanvas");
   root->AddComponent<Canvas>()->sortingOrder = 20;
   auto* scaler = root->AddComponent<CanvasScaler>();

@@ -82,6 +82,13 @@ std::optional<TypeDropBonus> ParseTypeDropBonus(const std::string& name) {
   return std::nullopt;
 }
 
+Rng& RewardsRandom() {
+  static Rng rng(1);
+  return rng;
+}
+
+void SeedRewardsRandom(uint64_t engineSeed) { RewardsRandom().Seed(engineSeed * 0x9E3779B97F4A7C15ull + 0x5EEDull); }
+
 const std::vector<std::string>& KnownPerkNames() {
   static const std::vector<std::string> names = {"MoreDamage", "CriticalChance", "Regeneration", "Armor",
                                                  "AttackSpeed", "MoveSpeed", "MoreHealth", "Drone",

@@ -23,6 +23,7 @@
 
 #include "content/json_reader.h"
 #include "platform/color.h"
+#include "platform/random.h"
 
 namespace ts {
 
@@ -108,6 +109,12 @@ struct RewardsContent {
   /// The tables of a level: its own, else the defaults.
   const DropTablesDef& DropsFor(const std::string& nameScene) const;
 };
+
+/// The random source of the rewards (offers, drop rolls, the drone's orbit, the chest's
+/// gold), apart from the battle's own so that rewards never shift what the enemies do.
+/// Seeded from the engine's seed when a battle's rewards are built.
+Rng& RewardsRandom();
+void SeedRewardsRandom(uint64_t engineSeed);
 
 /// The perk names the hero's numbers understand.
 const std::vector<std::string>& KnownPerkNames();
