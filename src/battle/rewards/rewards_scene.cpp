@@ -37,7 +37,7 @@ std::string RewardsResultKeys() {
   int perks = PerksManager::instance ? PerksManager::instance->perksTaken : 0;
   DropBonusesManager* m = DropBonusesManager::instance;
   return " hero_level=" + std::to_string(level) + " perks=" + std::to_string(perks) +
-         " drops=" + std::to_string(m ? m->drops : 0) + " chests=" + std::to_string(m ? m->chests : 0);
+         " drops=" + std::to_string(m ? m->drops : 0) + " chests=" + std::to_string(m ? m->chests : 0) + " pickups=" + std::to_string(m ? m->pickedUp : 0);
 }
 
 void RewardsLink::Update() {

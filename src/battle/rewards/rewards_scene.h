@@ -21,7 +21,7 @@ void AddRewardsToLevelScenes(LevelScenes& levels, const RewardsContent& content)
 
 /// The bot pilot's part in the rewards (see RewardsBot), on an object of its own.
 void InstallRewardsBot(Engine& engine, const RewardsContent& content);
-/// " hero_level=L perks=P drops=D chests=C" of the running battle, for RESULT lines.
+/// " hero_level=L perks=P drops=D chests=C pickups=K" of the running battle, for RESULT lines.
 std::string RewardsResultKeys();
 
 /// Gives the spawned hero the drone template once it exists (the hero is spawned after
