@@ -92,7 +92,7 @@ int CheckArgs(const PlayOptions& p, const PlayContent& c, std::ostream& err) {
 // loaded the way the game does (the loading scene active, the level added to it), so the
 // battle session spawns the hero itself.
 bool StartBattle(Engine& engine, const PlayContent& c, const PlayOptions& p, RunState& st, std::ostream& err) {
-  ApplyEngineSettings(engine, c.engine);
+  ApplyEngineSettings(engine, c.engine);  // the authored layers, matrix and tags
   CreateProfileObjects(engine, c.profile);
   PlayerManager* profile = PlayerManager::instance;
   if (!profile) {

@@ -12,6 +12,7 @@
 
 #include "app/commands.h"
 #include "battle/core/level_scene.h"
+#include "content/engine_settings.h"
 #include "battle/hero/hero_templates.h"
 #include "battle/pilot/pilot.h"
 #include "battle/rewards/rewards_content.h"

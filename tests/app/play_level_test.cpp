@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
 #include <map>
 #include <sstream>
 #include <string>
@@ -110,15 +112,16 @@ TEST(PlayLevel, BrokenContentStopsBothContentCheckAndPlayWithFileAndPath) {
   const std::string env = "TREADSTORM_CONTENT_DIR=" + (dir.path() / "content").string();
   struct Case {
     const char* file;
-    std::string from, to;
+    std::function<void(nlohmann::json&)> damage;
     const char* message;
   };
   const Case cases[] = {
-      {"heroes.json", "\"gun\": \"Cannon\"", "\"gun\": \"Peashooter\"", "heroes.json: at /heroes/0/gun: expected a gun id"},
-      {"heroes.json", "\"startMoveSpeed\": 7.5", "\"startMoveSpeed\": -7.5",
+      {"heroes.json", [](auto& j) { j["heroes"][0]["gun"] = "Peashooter"; },
+       "heroes.json: at /heroes/0/gun: expected a gun id"},
+      {"heroes.json", [](auto& j) { j["heroes"][0]["params"]["startMoveSpeed"] = -7.5; },
        "heroes.json: at /heroes/0/params/startMoveSpeed: expected a number in 0..100, found -7.5"},
-      {"levels/Level3.json", "\"arena\": \"quarry\"", "\"arena\": 3", "levels/Level3.json: at /arena: expected"},
-      {"battle.json", "\"health\": 300", "\"health\": -300", "battle.json: at /dummy/health"},
+      {"levels/Level3.json", [](auto& j) { j["arena"] = 3; }, "levels/Level3.json: at /arena: expected"},
+      {"battle.json", [](auto& j) { j["dummy"]["health"] = -300; }, "battle.json: at /dummy/health"},
   };
   for (const Case& c : cases) {
     std::filesystem::path file = dir.path() / "content" / c.file;
@@ -129,11 +132,9 @@ TEST(PlayLevel, BrokenContentStopsBothContentCheckAndPlayWithFileAndPath) {
       ss << in.rdbuf();
       original = ss.str();
     }
-    std::string damaged = original;
-    size_t at = damaged.find(c.from);
-    ASSERT_NE(at, std::string::npos) << c.file << " has no " << c.from;
-    damaged.replace(at, c.from.size(), c.to);
-    std::ofstream(file) << damaged;
+    nlohmann::json j = nlohmann::json::parse(original);
+    c.damage(j);
+    std::ofstream(file) << j.dump(2);
 
     ExecResult check = Exec(env + " " + TREADSTORM_BINARY + " content check");
     EXPECT_EQ(check.code, 1) << check.out;

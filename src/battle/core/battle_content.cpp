@@ -4,6 +4,7 @@
 
 #include "battle/core/auto_destroy.h"
 #include "battle/core/floating_text.h"
+#include "platform/audio/audio_system.h"
 #include "platform/render/effects.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
@@ -247,6 +248,7 @@ void BuildBattleTemplates(Engine& engine, const BattleContent& c) {
   engine.RegisterTemplate(kTankFireTemplate, BuildEffectTemplate(engine, kTankFireTemplate, c.tankFire));
   GameObject* death = BuildEffectTemplate(engine, kTankDeathTemplate, c.tankDeath);
   if (c.tankDeath.lifetime > 0) death->AddComponent<AutoDestroy>()->time = c.tankDeath.lifetime;
+  death->AddComponent<AudioSource>();
   engine.RegisterTemplate(kTankDeathTemplate, death);
   engine.RegisterTemplate(kEmpMainTemplate, BuildEffectTemplate(engine, kEmpMainTemplate, c.empMain));
   engine.RegisterTemplate(kEmpElectrizedTemplate, BuildEffectTemplate(engine, kEmpElectrizedTemplate, c.empElectrized));

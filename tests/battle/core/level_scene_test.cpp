@@ -76,6 +76,35 @@ TEST_F(LevelSceneTest, EveryLevelLoadsByNameAndSpawnsTheHeroAtItsEntry) {
   }
 }
 
+TEST_F(LevelSceneTest, SkillsNotBuiltYetLeaveEmptySlotsReportedOnce) {
+  // RepairSkill is a slot of two tanks; it is reported once.
+  EXPECT_EQ(log.Count("skill \"RepairSkill\" is not built yet"), 1);
+  Enter("Level1");
+  HeroTank* hero = GameManager::instance->hero.get();
+  ASSERT_EQ(hero->skillSlots.size(), 2u);
+  EXPECT_FALSE(hero->skillSlots[0].id().valid());
+  EXPECT_FALSE(hero->skillSlots[1].id().valid());
+  Seconds(1);
+  EXPECT_TRUE(GameManager::isHeroAlive);
+}
+
+TEST_F(LevelSceneTest, OnlyTheLoadThatFindsLoadingActiveSpawnsTheHero) {
+  engine->scenes().LoadScene("Loading");
+  engine->scenes().LoadScene("Level1", LoadSceneMode::Additive);
+  engine->scenes().LoadScene("Level2", LoadSceneMode::Additive);  // arrives with the level
+  Frames(1);
+  EXPECT_EQ(engine->FindObjectsOfType<HeroTank>().size(), 1u);
+  EXPECT_EQ(engine->scenes().GetActiveScene().name, "Level1");
+}
+
+TEST_F(LevelSceneTest, LoadedWithoutTheLoadingSceneNoHeroIsSpawned) {
+  engine->scenes().LoadScene("Level1");
+  Frames(1);
+  ASSERT_NE(GameManager::instance, nullptr);
+  EXPECT_FALSE(GameManager::instance->hero);
+  EXPECT_FALSE(GameManager::isHeroAlive);
+}
+
 TEST_F(LevelSceneTest, EveryHeroTankFightsWithItsOwnGunAndLook) {
   std::set<std::string> looks;
   for (const TankInfo& tank : profile.catalogue.tanks) {
