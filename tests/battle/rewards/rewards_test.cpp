@@ -400,3 +400,31 @@ TEST_F(RewardsTest, DroneZapsTheClosestEnemyNearTheHeroAtItsRate) {
 
 }  // namespace
 }  // namespace ts::testing
+
+namespace ts::testing {
+namespace {
+
+TEST_F(RewardsTest, DroneOrbitPointsGoAQuarterToThreeQuartersRoundAtItsDistance) {
+  hero->transform().SetPosition({4, 0, -3});
+  GameObject* d = engine->CreateObject("Drone");
+  d->transform().SetPosition({4, 1.6f, 0});
+  auto* drone = d->AddComponent<DroneHero>();
+  Frames(1);
+  drone->InitTarget();
+  ASSERT_EQ(drone->target.get(), &hero->transform());
+  int last = drone->lastAngleRandom;
+  for (int i = 0; i < 50; ++i) {
+    Vector3 p = drone->NextOrbitPoint();
+    int step = drone->lastAngleRandom - last;
+    last = drone->lastAngleRandom;
+    EXPECT_GE(step, 90);
+    EXPECT_LT(step, 270);
+    float r = Vector2(p.x - 4, p.z + 3).magnitude();
+    EXPECT_GE(r, drone->minDistanceRadius - 1e-4f);
+    EXPECT_LE(r, drone->maxDistanceRadius + 1e-4f);
+    EXPECT_FLOAT_EQ(p.y, 1.6f);  // the drone keeps its own height
+  }
+}
+
+}  // namespace
+}  // namespace ts::testing
