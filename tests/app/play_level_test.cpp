@@ -83,6 +83,22 @@ TEST(PlayLevel, ScriptedDrivingMovesTheHeroAndShotsHurtTheDummies) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "Garage.gd")) << "a run of play saves nothing";
 }
 
+// The same wish through the on-screen joystick: a finger (the script's pointer) lands
+// on the left of the screen and drags up.
+TEST(PlayLevel, DraggingTheOnScreenJoystickDrivesTheHero) {
+  TempDir dir;
+  const std::string script = WriteScript(dir, "drag.txt",
+                                         "10 pointer down 0.2 0.7\n"
+                                         "12 pointer move 0.2 0.55\n"
+                                         "70 pointer up\n");
+  std::string common = "--level 1 --tank Tank1 --headless --data-dir " + dir.path().string() + " --script " + script;
+  auto before = ResultOf(Play(common + " --frames 11").out);
+  ExecResult r = Play(common + " --frames 70");
+  auto after = ResultOf(r.out);
+  EXPECT_GT(F(after, "hero_z") - F(before, "hero_z"), 3) << r.out;
+  EXPECT_NEAR(F(after, "hero_x"), F(before, "hero_x"), 0.3f) << r.out;
+}
+
 TEST(PlayLevel, BadLevelOrTankNamesTheValidChoicesAndWritesNothing) {
   TempDir dir;
   const std::filesystem::path data = dir.path() / "data";
