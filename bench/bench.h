@@ -35,5 +35,6 @@ int BenchNav(const BenchArgs& args);
 int BenchSave(const BenchArgs& args);
 int BenchUi(const BenchArgs& args);
 int BenchWeapons(const BenchArgs& args);
+int BenchBattle(const BenchArgs& args);
 
 }  // namespace ts::bench

@@ -188,9 +188,12 @@ void SuperWaveSpawner::SpawnTanksFromWaveGroup(const PresetGroup& group) {
 Sequence SuperWaveSpawner::Spawn(Ref<EnemyTank> tmpl, Vector3 point) {
   ++activeEnemies;
   co_await Wait(1);
-  if (!tmpl) co_return;
-  EnemyTank* enemy = Instantiate(*tmpl, point, Quaternion::identity());
-  if (!enemy) co_return;
+  EnemyTank* enemy = tmpl ? Instantiate(*tmpl, point, Quaternion::identity()) : nullptr;
+  if (!enemy) {
+    // Nothing came of the announcement: it must not hold the wave open for ever.
+    --activeEnemies;
+    co_return;
+  }
   enemy->startHealth = static_cast<int>(hpMultiplier * static_cast<float>(enemy->startHealth));
   enemy->deadExpirience = static_cast<int>(expMultiplier * static_cast<float>(enemy->deadExpirience));
   enemy->damageMultiplier = enemy->damageMultiplier * damageMultiplier;

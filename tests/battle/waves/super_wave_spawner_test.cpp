@@ -301,3 +301,19 @@ TEST_F(SuperWaveSpawnerTest, StartOnTriggerWaitsForTheHeroOnce) {
 
 }  // namespace
 }  // namespace ts::testing
+
+namespace ts::testing {
+namespace {
+
+TEST_F(SuperWaveSpawnerTest, AnAnnouncementWithoutATemplateDoesNotHoldTheWaveOpen) {
+  SuperWaveSpawner* s = MakeSpawner({{60, {{{0, 2}}}}});
+  s->waves[0].randomWavesContainer[0]->presetGroups[0].presetGroup[0].tank = nullptr;  // a template gone missing
+  Frames(1);
+  RunUntil([&] { return s->wavesStarted == 1; });
+  EXPECT_EQ(SuperWaveSpawner::activeEnemies, 0) << "nothing is announced without a template";
+  RunUntil([&] { return s->allWavesCleared; }, 20);
+  EXPECT_TRUE(s->allWavesCleared);
+}
+
+}  // namespace
+}  // namespace ts::testing
