@@ -23,6 +23,9 @@ struct BenchEntry {
 
 /// Every benchmark, in the order they are listed by `treadstorm bench --list`.
 const std::vector<BenchEntry>& AllBenchmarks();
+/// Adds a benchmark defined above this library (the app's windowed demonstration), or
+/// replaces the one of that name.
+void AddBenchmark(BenchEntry entry);
 /// Runs one by name; 2 (with a message) for an unknown name.
 int RunBenchmark(const std::string& name, const BenchArgs& args);
 
@@ -30,7 +33,6 @@ int BenchCore(const BenchArgs& args);
 int BenchPhysics(const BenchArgs& args);
 int BenchNav(const BenchArgs& args);
 int BenchSave(const BenchArgs& args);
-int BenchRender(const BenchArgs& args);
 int BenchUi(const BenchArgs& args);
 
 }  // namespace ts::bench

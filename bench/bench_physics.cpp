@@ -10,6 +10,7 @@
 
 #include "app/cli_numbers.h"
 #include "bench/bench.h"
+#include "content/engine_settings.h"
 #include "platform/engine.h"
 #include "platform/physics/physics_world.h"
 
@@ -75,6 +76,7 @@ int BenchPhysics(const BenchArgs& args) {
     if (args.extra[i] == "--queries") queries = static_cast<int>(IntegerArgAt(args.extra, i, 1, 100000000));
   }
   Engine engine(EngineConfig{.seed = args.seed, .dataDir = {}});
+  ConfigureEngine(engine);
   PhysicsWorld& world = EnsurePhysics(engine);
   Rng& rng = engine.random();
   int enemies = LayerMask::NameToLayer("Enemies");

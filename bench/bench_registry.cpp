@@ -4,17 +4,29 @@
 
 namespace ts::bench {
 
-const std::vector<BenchEntry>& AllBenchmarks() {
-  static const std::vector<BenchEntry> all = {
+namespace {
+std::vector<BenchEntry>& Registry() {
+  static std::vector<BenchEntry> all = {
       {"core", "engine tick with 2,000 objects (update, sequence, repeating call each)", BenchCore},
       {"physics", "physics step (200 kinematic tanks, 10 dynamic bodies, 300 trigger projectiles), rays, overlaps",
        BenchPhysics},
       {"nav", "navmesh bake and cached load of a 100 x 100 arena, 200 agents chasing a target for 60 s", BenchNav},
       {"save", "save files of a 50-tank, 100-card profile: load and save times", BenchSave},
-      {"render", "demonstration in a window: fps and CPU ms per frame outside GL (--tanks 200 --trails 300)", BenchRender},
       {"ui", "widget draw list and pointer dispatch: 200 bars over tanks, a battle HUD, a 60-cell list", BenchUi},
   };
   return all;
+}
+}  // namespace
+
+const std::vector<BenchEntry>& AllBenchmarks() { return Registry(); }
+
+void AddBenchmark(BenchEntry entry) {
+  for (auto& b : Registry())
+    if (b.name == entry.name) {
+      b = std::move(entry);
+      return;
+    }
+  Registry().push_back(std::move(entry));
 }
 
 int RunBenchmark(const std::string& name, const BenchArgs& args) {

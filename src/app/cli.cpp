@@ -13,6 +13,7 @@
 namespace ts {
 
 int Main(int argc, char** argv) {
+  RegisterAppBenchmarks();
   CLI::App app{"Treadstorm: a top-down tank-arena action game"};
   app.set_version_flag("--version", "treadstorm 0.1.0");
   GlobalOptions opts;

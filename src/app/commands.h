@@ -40,4 +40,8 @@ int ScriptOutcome(const ScriptPlayer* player, Engine& engine, std::ostream& err)
 
 int Main(int argc, char** argv);
 
+/// The app's own benchmarks (they run the demonstration, which lives here), added to
+/// the bench registry before the command line is read.
+void RegisterAppBenchmarks();
+
 }  // namespace ts

@@ -5,7 +5,7 @@
 #include "content/arena.h"
 #include "content/content_check.h"
 #include "content/json_reader.h"
-#include "platform/physics/layers.h"
+#include "content/engine_settings.h"
 #include "profile/profile_content.h"
 
 namespace ts {
@@ -18,7 +18,7 @@ ContentChecks AllContentChecks() {
     root["contentVersion"].Int(1, 1000);
   });
   checks.Add("demo.json", [](const std::filesystem::path& dir) { LoadDemoSettings(dir); });
-  checks.Add("physics.json", [](const std::filesystem::path& dir) { LoadPhysicsSettings(dir / "physics.json", "physics.json"); });
+  checks.Add("physics.json", [](const std::filesystem::path& dir) { LoadEngineSettings(dir); });
   checks.Add("arenas", [](const std::filesystem::path& dir) {
     for (const Arena& a : LoadAllArenas(dir)) CheckArenaBakes(a);
   });

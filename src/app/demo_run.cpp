@@ -7,6 +7,7 @@
 #include <iostream>
 #include <memory>
 
+#include "content/engine_settings.h"
 #include "content/json_reader.h"
 #include "platform/audio/audio_system.h"
 #include "platform/files.h"
@@ -63,6 +64,7 @@ int RunDemoHeadless(const GlobalOptions& opts, const DemoOptions& demo, std::ost
     return 2;
   }
   Engine engine(EngineConfig{.seed = opts.seed, .dataDir = ResolveDataDir(opts.dataDir)});
+  ConfigureEngine(engine);
   RenderSystem& render = engine.AddSystem(std::make_unique<RenderSystem>());
   engine.AddSystem(std::make_unique<AudioSystem>(true));
   UiSystems ui = InstallUi(engine);
@@ -102,6 +104,7 @@ DemoOutcome RunDemoWindowed(const GlobalOptions& opts, const DemoOptions& demo, 
   GlRenderBackend* glRaw = gl.get();
 
   Engine engine(EngineConfig{.seed = opts.seed, .dataDir = ResolveDataDir(opts.dataDir)});
+  ConfigureEngine(engine);
   engine.SetRealtimeClock([w = window.get()] { return w->Now(); });
   window->UpdateDisplay(engine.display());
   RenderSystem& render = engine.AddSystem(std::make_unique<RenderSystem>(std::move(gl)));

@@ -8,6 +8,7 @@
 #include "app/commands.h"
 #include "app/demo_run.h"
 #include "app/demo_scene.h"
+#include "content/engine_settings.h"
 #include "content/json_reader.h"
 #include "platform/files.h"
 #include "platform/log.h"
@@ -40,6 +41,7 @@ int RunHeadless(const GlobalOptions& opts, std::ostream& out, std::ostream& err)
     }
   }
   Engine engine(EngineConfig{.seed = opts.seed, .dataDir = ResolveDataDir(opts.dataDir)});
+  ConfigureEngine(engine);
   InstallUi(engine);
   RegisterDemoScene(engine, settings);
   engine.scenes().LoadScene("Demo");

@@ -36,7 +36,19 @@ void Component::SetEnabled(bool enabled) {
   }
 }
 
+namespace {
+bool Registered(const Component& c, std::string_view name, const char* call) {
+  if (c.HasMethod(name)) return true;
+  Log::Error(std::string(call) + ": " + c.typeName() + " has no method '" + std::string(name) +
+             "' (list it in the class's kMethods)");
+  return false;
+}
+}  // namespace
+
+Sequence Component::MakeSequence(std::string_view) { return Sequence(); }
+
 void Component::Invoke(std::string_view name, float delay) {
+  if (!Registered(*this, name, "Invoke")) return;
   owner_->engine().ScheduleInvoke(*this, name, delay, 0, nullptr);
 }
 void Component::Invoke(std::string_view name, float delay, std::function<void()> fn) {
@@ -47,6 +59,7 @@ void Component::InvokeRepeating(std::string_view name, float delay, float rate) 
     Log::Error("InvokeRepeating '" + std::string(name) + "': the rate must be positive");
     return;
   }
+  if (!Registered(*this, name, "InvokeRepeating")) return;
   owner_->engine().ScheduleInvoke(*this, name, delay, rate, nullptr);
 }
 void Component::InvokeRepeating(std::string_view name, float delay, float rate, std::function<void()> fn) {
@@ -63,6 +76,14 @@ bool Component::IsInvoking() const { return owner_->engine().HasInvoke(*this, st
 
 SequenceHandle Component::StartSequence(std::string_view name, Sequence seq) {
   return owner_->engine().StartSequence(*this, name, std::move(seq));
+}
+SequenceHandle Component::StartSequence(std::string_view name) {
+  if (!HasSequenceMethod(name)) {
+    Log::Error("StartSequence: " + std::string(typeName()) + " has no sequence '" + std::string(name) +
+               "' (list it in the class's kSequences)");
+    return {};
+  }
+  return StartSequence(name, MakeSequence(name));
 }
 SequenceHandle Component::StartSequence(Sequence seq) { return StartSequence("", std::move(seq)); }
 void Component::StopSequence(std::string_view name) { owner_->engine().StopSequences(*this, name); }

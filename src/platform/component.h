@@ -15,6 +15,7 @@
 
 #include "platform/not_copied.h"
 #include "platform/object.h"
+#include "platform/sequence.h"
 #include "platform/vector.h"
 
 namespace ts {
@@ -23,7 +24,6 @@ class GameObject;
 class Transform;
 class Collider;
 struct Collision;
-class Sequence;
 
 /// Pointer event from the mouse, a finger or the test driver. Positions are in canvas
 /// pixels, origin bottom-left.
@@ -134,6 +134,8 @@ class Component : public Object {
 
   // --- delayed calls by name (game time; they die with the component) ---
   /// Calls the method registered under `name` (see Behaviour's kMethods) after `delay`.
+  /// A name the class does not register is an error at the call (logged, naming the
+  /// class and the name; nothing is scheduled). With `fn`, the name is only a label.
   void Invoke(std::string_view name, float delay);
   void Invoke(std::string_view name, float delay, std::function<void()> fn);
   /// First call after `delay`, then every `rate` seconds, keeping its phase.
@@ -145,6 +147,10 @@ class Component : public Object {
   bool IsInvoking() const;
 
   // --- timed sequences (coroutines); stopped when the object is deactivated ---
+  /// Starts the sequence method registered under `name` (see Behaviour's kSequences); a
+  /// name the class does not register is an error at the call, naming class and name.
+  SequenceHandle StartSequence(std::string_view name);
+  /// Starts `seq`, labelled `name` for StopSequence / IsSequenceRunning.
   SequenceHandle StartSequence(std::string_view name, Sequence seq);
   SequenceHandle StartSequence(Sequence seq);
   void StopSequence(std::string_view name);
@@ -154,6 +160,11 @@ class Component : public Object {
 
   /// Runs the by-name method `name`; false when there is none.
   virtual bool CallMethod(std::string_view /*name*/) { return false; }
+  /// Does the class (or a base) register a by-name method / sequence called `name`?
+  virtual bool HasMethod(std::string_view /*name*/) const { return false; }
+  virtual bool HasSequenceMethod(std::string_view /*name*/) const { return false; }
+  /// Makes the registered sequence `name`; an invalid Sequence when there is none.
+  virtual Sequence MakeSequence(std::string_view /*name*/);
   /// Deep copy for Instantiate; nullptr for components that cannot be copied.
   virtual std::unique_ptr<Component> Clone() const { return nullptr; }
   virtual uint32_t callbackMask() const { return 0; }
@@ -219,6 +230,10 @@ std::string DemangledName(const char* mangled);
 ///   static constexpr MethodEntry<HeroTank> kMethods[] = {{"Shoot", &HeroTank::Shoot}};
 template <class S>
 using MethodEntry = std::pair<std::string_view, void (S::*)()>;
+/// Sequences startable by name, declared the same way:
+///   static constexpr SequenceEntry<Spawner> kSequences[] = {{"SpawnAllWaves", &Spawner::SpawnAllWaves}};
+template <class S>
+using SequenceEntry = std::pair<std::string_view, Sequence (S::*)()>;
 
 /// Base of game components. `Self` is the class being defined, `Base` the component
 /// class it extends (Component by default):
@@ -266,6 +281,30 @@ class Behaviour : public Base {
       }
     }
     return Base::CallMethod(name);
+  }
+
+  bool HasMethod(std::string_view name) const override {
+    if constexpr (requires { Self::kMethods; }) {
+      for (const auto& entry : Self::kMethods)
+        if (entry.first == name) return true;
+    }
+    return Base::HasMethod(name);
+  }
+
+  bool HasSequenceMethod(std::string_view name) const override {
+    if constexpr (requires { Self::kSequences; }) {
+      for (const auto& entry : Self::kSequences)
+        if (entry.first == name) return true;
+    }
+    return Base::HasSequenceMethod(name);
+  }
+
+  Sequence MakeSequence(std::string_view name) override {
+    if constexpr (requires { Self::kSequences; }) {
+      for (const auto& [n, fn] : Self::kSequences)
+        if (n == name) return (static_cast<Self*>(this)->*fn)();
+    }
+    return Base::MakeSequence(name);
   }
 
   const char* typeName() const override {

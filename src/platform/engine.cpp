@@ -384,14 +384,16 @@ void Engine::ComponentLeftLive(Component& c) {
 
 void Engine::Destroy(GameObject* obj, float delay) {
   if (!obj) return;
-  int64_t due = timeNs_ + (delay > 0 && std::isfinite(delay) ? SecondsToNs(delay) : 0);
+  // Counted from timeNs(), as Invoke and Wait are: inside a fixed step (contact
+  // callbacks) that is the step's time, not the frame's.
+  int64_t due = timeNs() + (delay > 0 && std::isfinite(delay) ? SecondsToNs(delay) : 0);
   pendingDestroy_.push_back({obj->id(), due});
 }
 
 void Engine::Destroy(Component* c, float delay) {
   if (!c) return;
   assert(c != &c->gameObject().transform() && "a Transform cannot be destroyed: destroy its GameObject");
-  int64_t due = timeNs_ + (delay > 0 && std::isfinite(delay) ? SecondsToNs(delay) : 0);
+  int64_t due = timeNs() + (delay > 0 && std::isfinite(delay) ? SecondsToNs(delay) : 0);
   pendingDestroy_.push_back({c->id(), due});
 }
 

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "platform/component.h"
-#include "platform/frontend.h"
+#include "platform/display.h"
 #include "platform/engine_system.h"
 #include "platform/game_object.h"
 #include "platform/prefs.h"
@@ -217,8 +217,18 @@ class Engine {
   }
   void RemoveSystem(EngineSystem* system);
 
-  // ---------------------------------------------------------------- internals used by
-  // components, game objects and scenes
+  /// Diagnostics for tests and benchmarks.
+  size_t runningSequenceCount() const;
+  size_t pendingInvokeCount() const;
+
+ private:
+  friend class GameObject;
+  friend class Component;
+  friend class SceneManager;
+  friend class Transform;
+  friend Object* detail::ResolveObject(ObjectId id);
+
+  // Reached through Component, GameObject, SceneManager and Ref (detail::ResolveObject).
   Object* Resolve(ObjectId id) const {
     if (id.index >= slots_.size()) return nullptr;
     const Slot& s = slots_[id.index];
@@ -230,14 +240,7 @@ class Engine {
   SequenceHandle StartSequence(Component& owner, std::string_view name, Sequence seq);
   void StopSequences(const Component& owner, std::optional<std::string_view> name, uint64_t handle = 0);
   bool HasSequence(const Component& owner, std::string_view name) const;
-  size_t runningSequenceCount() const;
-  size_t pendingInvokeCount() const;
 
- private:
-  friend class GameObject;
-  friend class Component;
-  friend class SceneManager;
-  friend class Transform;
 
   struct Slot {
     Object* ptr = nullptr;

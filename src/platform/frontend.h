@@ -1,6 +1,6 @@
 #pragma once
 // What the window backend, the input layer, the interface widgets and the renderer share,
-// so each can be built and tested alone:
+// so each can be built and tested alone (game code needs none of it):
 //  - InputEvent: platform-neutral input (the SDL backend, the --script player and tests
 //    all produce these; the input system consumes them);
 //  - UiDrawList / UiDrawSource: what the widget layer asks the renderer to draw;
@@ -11,19 +11,11 @@
 #include <vector>
 
 #include "platform/color.h"
+#include "platform/display.h"
 #include "platform/vector.h"
 
 namespace ts {
 
-/// Screen state, written by the window backend (headless: a fixed 1280 x 720).
-struct DisplayState {
-  int width = 1280;   // drawable size in pixels
-  int height = 720;
-  float pixelScale = 1;  // drawable pixels per window point (HiDPI)
-  bool focused = true;
-  bool quitRequested = false;
-  bool headless = true;
-};
 
 enum class InputEventType {
   KeyDown,       // key: SDL key name in lower case ("w", "escape", "space", "left")

@@ -119,13 +119,18 @@ Scene SceneManager::LoadScene(const std::string& name, LoadSceneMode mode) {
     return {};
   }
   Pending p{Pending::Load, name, mode, std::make_shared<AsyncOperation>(), false};
+  // The scene gets its handle now, so what is returned during a tick is the scene that
+  // the end of the frame loads (valid at once; isLoaded once loaded).
+  p.building = nextHandle_++;
+  scenes_.push_back({p.building, p.name, false});
+  SceneHandle handle = p.building;
   if (!engine_.inTick()) {
     bool finished = false;
     RunPending(p, true, finished);
-    return GetScene(p.building);
+    return GetScene(handle);
   }
   pending_.push_back(std::move(p));
-  return {};
+  return GetScene(handle);
 }
 
 std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& name, LoadSceneMode mode) {

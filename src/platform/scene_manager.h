@@ -45,13 +45,14 @@ class SceneManager {
   int SubscribeSceneUnloaded(SceneUnloadedFn fn);
   void UnsubscribeSceneUnloaded(int token);
 
-  // Used by the engine.
+ private:
+  friend class Engine;
+  friend class GameObject;
   bool IsLive(SceneHandle h) const;
   SceneHandle TargetForNewObjects() const;
   SceneHandle dontDestroyOnLoadScene() const { return ddol_; }
   void Process();
 
- private:
   struct Rec {
     SceneHandle handle;
     std::string name;

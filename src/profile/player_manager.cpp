@@ -13,16 +13,6 @@ namespace ts {
 
 PlayerManager* PlayerManager::instance = nullptr;
 
-PlayerManager::PlayerManager(const PlayerManager& o)
-    : Behaviour(o),
-      CurrentLevelIndex(o.CurrentLevelIndex),
-      inventory(o.inventory),
-      boosters(o.boosters),
-      garage(o.garage),
-      gameProgress(o.gameProgress),
-      levels(o.levels),
-      quitApplication(o.quitApplication) {}
-
 void LogNoPlayerManager(const char* className) {
   Log::Error(std::string("PlayerManager instance has no attribute, ") + className);
 }
@@ -85,9 +75,9 @@ void PlayerManager::SaveFiles(unsigned files) {
     return true;
   };
   // One record that cannot be encoded stops the whole change.
-  if (!add(kInventoryFile, inventorySlot_.get(), files & kInventoryFile ? EncodeInventory(inventory) : Encoded{}) ||
-      !add(kGarageFile, garageSlot_.get(), files & kGarageFile ? EncodeGarage(garage) : Encoded{}) ||
-      !add(kProgressFile, progressSlot_.get(), files & kProgressFile ? EncodeGameProgress(gameProgress) : Encoded{}))
+  if (!add(kInventoryFile, inventorySlot_.get().get(), files & kInventoryFile ? EncodeInventory(inventory) : Encoded{}) ||
+      !add(kGarageFile, garageSlot_.get().get(), files & kGarageFile ? EncodeGarage(garage) : Encoded{}) ||
+      !add(kProgressFile, progressSlot_.get().get(), files & kProgressFile ? EncodeGameProgress(gameProgress) : Encoded{}))
     return;
   if (writes.empty()) return;
   FileResult r = SaveSlot::SaveTogether(writes);
@@ -103,14 +93,14 @@ PlayerManager::Change::~Change() {
 }
 
 void PlayerManager::LoadInventory() {
-  if (!inventorySlot_) return;
+  if (!inventorySlot_.get()) return;
   if (auto v = inventorySlot_->Load(DecodeInventory)) inventory = std::move(*v);
 }
 
 void PlayerManager::SaveInventory() { SaveFiles(kInventoryFile); }
 
 void PlayerManager::LoadGarage() {
-  if (garageSlot_)
+  if (garageSlot_.get())
     if (auto v = garageSlot_->Load(DecodeGarage)) garage = std::move(*v);
   CheckNewTanks();
   if (garage.selectedGarageTankId && garage.selectedGarageTankId->empty() && garage.tanks && !garage.tanks->empty()) {
@@ -124,7 +114,7 @@ void PlayerManager::SaveGarage() { SaveFiles(kGarageFile); }
 
 void PlayerManager::LoadGameProgress() {
   std::optional<GameProgressData> v;
-  if (progressSlot_) v = progressSlot_->Load(DecodeGameProgress);
+  if (progressSlot_.get()) v = progressSlot_->Load(DecodeGameProgress);
   gameProgress = v ? *v : GameProgressData{};
   Log::Info("LoadGameProgress = " + ToString(gameProgress));
 }
@@ -222,7 +212,7 @@ void PlayerManager::SortTanks() {
 
 void PlayerManager::ClickResetData() {
   Log::Info("ClickResetData");
-  for (SaveSlot* s : {inventorySlot_.get(), garageSlot_.get(), progressSlot_.get()})
+  for (SaveSlot* s : {inventorySlot_.get().get(), garageSlot_.get().get(), progressSlot_.get().get()})
     if (s) s->Delete();
   RefreshView();
   if (quitApplication) quitApplication();

@@ -35,7 +35,7 @@ class PlayerManager : public Behaviour<PlayerManager> {
   std::function<void()> quitApplication;
 
   PlayerManager() = default;
-  PlayerManager(const PlayerManager& o);
+  PlayerManager(const PlayerManager&) = default;
 
   void Awake() override;
   void Start() override;
@@ -125,7 +125,8 @@ class PlayerManager : public Behaviour<PlayerManager> {
   int changeDepth_ = 0;
   unsigned pendingFiles_ = 0;
 
-  std::unique_ptr<SaveSlot> inventorySlot_, garageSlot_, progressSlot_;
+  // Each live manager opens its own save slots.
+  NotCopied<std::unique_ptr<SaveSlot>> inventorySlot_, garageSlot_, progressSlot_;
 };
 
 /// Logged by components that need the profile and find none.

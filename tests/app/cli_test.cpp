@@ -9,6 +9,7 @@
 #include "app/demo_scene.h"
 #include "platform/files.h"
 #include "platform/scene_manager.h"
+#include "content/engine_settings.h"
 #include "platform/world_hash.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/exec.h"
@@ -126,6 +127,23 @@ TEST(Determinism, ScriptedDemoRunHashesAlike) {
   auto a = run(42), b = run(42), c = run(43);
   EXPECT_EQ(a, b);
   EXPECT_NE(a.back(), c.back());
+}
+
+// A fixed fingerprint of a seeded demonstration run: it changes only when behaviour
+// changes, and then on purpose (update the value in the same commit, saying why).
+TEST(Determinism, SeededDemoRunMatchesItsGoldenHash) {
+  Engine e(EngineConfig{.seed = 42});
+  ConfigureEngine(e);
+  RegisterDemoScene(e, DemoSettings{});
+  e.scenes().LoadScene("Demo");
+  std::vector<uint64_t> hashes;
+  for (int i = 0; i < 6; ++i) {
+    e.RunFrames(50, i % 2 ? 1.0f / 30.0f : 1.0f / 60.0f);
+    if (i == 3) e.SetTimeScale(0.5f);
+    hashes.push_back(WorldHash(e));
+  }
+  for (size_t i = 1; i < hashes.size(); ++i) EXPECT_NE(hashes[i], hashes[i - 1]) << "the world must move";
+  EXPECT_EQ(HashHex(hashes.back()), "ee0ed745321e4c66");
 }
 
 }  // namespace

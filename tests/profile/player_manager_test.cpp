@@ -228,3 +228,25 @@ TEST_F(ProfileFixture, CatalogueStartingAfterTheProfileIsFound) {
 
 }  // namespace
 }  // namespace ts::testing
+
+namespace ts::testing {
+namespace {
+TEST_F(ProfileFixture, TemplateCopyKeepsTheAuthoredFields) {
+  GameObject* t = engine->CreateTemplate("PlayerManager");
+  auto* pm = t->AddComponent<PlayerManager>();
+  pm->CurrentLevelIndex = 3;
+  pm->inventory.gold = 77;
+  pm->gameProgress.currentLevel = 4;
+  pm->levels.resize(2);
+  pm->quitApplication = [] {};
+  std::unique_ptr<Component> c = pm->Clone();
+  auto* copy = dynamic_cast<PlayerManager*>(c.get());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->CurrentLevelIndex, 3);
+  EXPECT_EQ(copy->inventory.gold, 77);
+  EXPECT_EQ(copy->gameProgress.currentLevel, 4);
+  EXPECT_EQ(copy->levels.size(), 2u);
+  EXPECT_TRUE(copy->quitApplication);
+}
+}  // namespace
+}  // namespace ts::testing

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "content/engine_settings.h"
 #include "platform/render/font.h"
 #include "platform/render/gl_backend.h"
 #include "platform/render/window.h"
@@ -18,6 +19,7 @@ namespace {
 class GlDrawTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    SetMaterialAliases(GameMaterialAliases());  // as the game's start does
     x_ = std::make_unique<testing::XvfbServer>(640, 480);
     if (!x_->ok()) GTEST_SKIP() << "no X server for the GL test: " << x_->error();
     setenv("DISPLAY", x_->display().c_str(), 1);

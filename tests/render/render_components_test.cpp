@@ -298,3 +298,26 @@ TEST_F(RenderTest, NullRendererCannotTakeScreenshots) {
 
 }  // namespace
 }  // namespace ts
+
+namespace ts {
+namespace {
+// The shader reads generic inputs; the game's property names reach them only through the
+// aliases it installs.
+TEST(MaterialShaderInputs, GenericInputsComeFromOwnValuesOrTheGamesAliases) {
+  SetMaterialAliases({});
+  Material m;
+  m.SetInt("_hp", 400);
+  m.SetTextureOffset("_Alpha", {0.25f, -0.5f});
+  EXPECT_EQ(m.ShaderInput(kShaderSegments, 0), 0) << "without aliases a game name means nothing to the shader";
+  EXPECT_EQ(m.ShaderInput(kShaderVisibility, 1), 1);
+  SetMaterialAliases(GameMaterialAliases());
+  EXPECT_FLOAT_EQ(m.ShaderInput(kShaderSegments, 0), 4);
+  EXPECT_FLOAT_EQ(m.ShaderInput(kShaderVisibility, 1), 0.5f);
+  EXPECT_FLOAT_EQ(m.ShaderInput(kShaderPattern, 0), 0.25f);
+  m.SetFloat(std::string(kShaderSegments), 2);
+  EXPECT_FLOAT_EQ(m.ShaderInput(kShaderSegments, 0), 2) << "the material's own input wins";
+  Material plain;
+  EXPECT_EQ(plain.ShaderInput(kShaderVisibility, 1), 1);
+}
+}  // namespace
+}  // namespace ts

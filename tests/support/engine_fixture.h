@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "content/engine_settings.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 
@@ -33,11 +34,13 @@ class EngineFixture : public ::testing::Test {
   void TearDown() override { engine.reset(); }
 
   /// Replaces the engine (same data folder), e.g. to check what survives a restart.
+  /// The engine gets the game's authored layers and tags, as the app gives them at start.
   /// The wall clock stands at `wallClock` (shared by every engine of the test) until a
   /// test moves it.
   void NewEngine(uint64_t seed = kSeed) {
     engine.reset();
     engine = std::make_unique<Engine>(EngineConfig{.seed = seed, .dataDir = temp.path()});
+    ConfigureEngine(*engine);
     engine->SetWallClock(wallClock);
   }
   void Frames(int n, float frameSeconds = kFrame) { engine->RunFrames(n, frameSeconds); }

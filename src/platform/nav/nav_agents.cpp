@@ -434,21 +434,6 @@ void NavigationSystem::Impl::WriteTransform(AgentState& a, float dt) {
 
 // ------------------------------------------------------------------ the component
 
-NavMeshAgent::NavMeshAgent(const NavMeshAgent& o)
-    : Behaviour(o),
-      speed(o.speed),
-      acceleration(o.acceleration),
-      angularSpeed(o.angularSpeed),
-      stoppingDistance(o.stoppingDistance),
-      radius(o.radius),
-      height(o.height),
-      baseOffset(o.baseOffset),
-      autoBraking(o.autoBraking),
-      updatePosition(o.updatePosition),
-      updateRotation(o.updateRotation),
-      areaMask(o.areaMask),
-      avoidancePriority(o.avoidancePriority) {}
-
 NavMeshAgent::~NavMeshAgent() {
   if (system_ && slot_ >= 0) system_->impl_->Unregister(slot_);
 }

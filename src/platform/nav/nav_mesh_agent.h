@@ -34,7 +34,7 @@ class NavMeshAgent : public Behaviour<NavMeshAgent> {
   int avoidancePriority = 50;     // 0 most important .. 99 least; lower ones push harder
 
   NavMeshAgent() = default;
-  NavMeshAgent(const NavMeshAgent& other);  // copies the settings, not the path
+  NavMeshAgent(const NavMeshAgent&) = default;  // the settings; the path and slot are NotCopied
   ~NavMeshAgent() override;
 
   /// Plans a path to the mesh point nearest `target`; an unreachable target gives a
@@ -78,9 +78,9 @@ class NavMeshAgent : public Behaviour<NavMeshAgent> {
  private:
   friend class NavigationSystem;
   AgentState* state() const;
-  NavigationSystem* system_ = nullptr;  // set while registered
-  int slot_ = -1;  // index of the agent's state in the navigation system
-  bool stopped_ = false;
+  NotCopied<NavigationSystem*> system_;  // set while registered
+  NotCopied<int> slot_ = -1;  // index of the agent's state in the navigation system
+  NotCopied<bool> stopped_;
 };
 
 }  // namespace ts

@@ -52,7 +52,7 @@ void Collider::OnDestroy() {
 }
 
 void Collider::ShapeChanged() {
-  if (!runtime_.p) return;
+  if (!runtime_.get()) return;
   if (auto* w = gameObject().engine().GetSystem<PhysicsWorld>()) w->ColliderChanged(*this);
 }
 

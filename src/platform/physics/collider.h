@@ -33,8 +33,6 @@ struct ColliderRuntime;
 
 class Collider : public Behaviour<Collider> {
  public:
-  Collider() = default;
-  Collider(const Collider& o) : Behaviour(o), isTrigger_(o.isTrigger_), center_(o.center_) {}
 
   bool isTrigger() const { return isTrigger_; }
   /// Triggers report OnTriggerEnter/Exit and never push anything.
@@ -66,16 +64,10 @@ class Collider : public Behaviour<Collider> {
  private:
   friend class PhysicsWorld;
   friend struct detail::WorldImpl;
-  // Runtime data owned by the physics world; never copied with templates.
-  struct RuntimeSlot {
-    detail::ColliderRuntime* p = nullptr;
-    RuntimeSlot() = default;
-    RuntimeSlot(const RuntimeSlot&) {}
-    RuntimeSlot& operator=(const RuntimeSlot&) { return *this; }
-  };
   bool isTrigger_ = false;
   Vector3 center_;
-  RuntimeSlot runtime_;
+  // Owned by the physics world while the collider is registered.
+  NotCopied<detail::ColliderRuntime*> runtime_;
 };
 
 class BoxCollider final : public Behaviour<BoxCollider, Collider> {

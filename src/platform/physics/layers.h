@@ -1,7 +1,7 @@
 #pragma once
-// Physics layers: 32 named slots, an authored table of which layers touch which, and
-// masks built from layer names. The table comes from "physics.json" in the content
-// folder; the running engine's physics world holds it (see EnsurePhysics).
+// Physics layers: 32 named slots, a table of which layers touch which, and masks built
+// from layer names. The game hands its authored table to the engine at start
+// (InstallPhysics); the running engine's physics world holds it.
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -27,13 +27,6 @@ struct PhysicsSettings {
   /// Index of a named layer, -1 when no layer has that name (no log).
   int Find(std::string_view name) const;
 };
-
-/// Reads "physics.json": {"layers": {"<index>": "<name>", ...} or [name, ...],
-/// "doNotCollide": {"<layer>": ["<layer>", ...]}, "gravity": y}. A layer that is not
-/// listed in "doNotCollide" touches every layer. Throws ContentError (file, JSON path,
-/// expectation) on a malformed file, an unknown or duplicate layer name, or an index
-/// outside 0..31.
-PhysicsSettings LoadPhysicsSettings(const std::filesystem::path& file, const std::string& displayName = "");
 
 /// Layer masks by name, resolved through the running engine's physics layers (the
 /// built-in table when no engine is running).

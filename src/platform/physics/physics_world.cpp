@@ -1,6 +1,6 @@
 #include "platform/physics/physics_world.h"
 
-#include "content/json_reader.h"
+#include "platform/log.h"
 #include "platform/physics/world_internal.h"
 
 namespace ts {
@@ -16,8 +16,8 @@ PhysicsWorld::PhysicsWorld(PhysicsSettings settings)
 }
 
 PhysicsWorld::~PhysicsWorld() {
-  for (auto& [k, c] : impl_->colliders) c->c->runtime_.p = nullptr;
-  for (auto& [k, b] : impl_->bodies) b->rb->runtime_.body = nullptr;
+  for (auto& [k, c] : impl_->colliders) c->c->runtime_.get() = nullptr;
+  for (auto& [k, b] : impl_->bodies) b->rb->runtime_.get() = nullptr;
 }
 
 bool PhysicsWorld::LayersCollide(int a, int b) const {
@@ -40,6 +40,13 @@ void PhysicsWorld::SetLayerCollision(int a, int b, bool collide) {
   impl_->anyDirty = true;
 }
 
+void PhysicsWorld::SetSettings(PhysicsSettings settings) {
+  settings_ = std::move(settings);
+  SetGravity({0, settings_.gravityY, 0});
+  for (auto& [k, c] : impl_->colliders) c->dirty = true;
+  impl_->anyDirty = true;
+}
+
 Vector3 PhysicsWorld::gravity() const { return Ts(impl_->gravity); }
 
 void PhysicsWorld::SetGravity(Vector3 g) {
@@ -56,12 +63,12 @@ int PhysicsWorld::bulletObjectCount() const { return impl_->world.getNumCollisio
 void PhysicsWorld::Sync() { impl_->Sync(); }
 
 void PhysicsWorld::ColliderEnabled(Collider& c) {
-  if (c.runtime_.p) return;
+  if (c.runtime_.get()) return;
   auto rt = std::make_unique<detail::ColliderRuntime>();
   rt->c = &c;
   rt->t = &c.transform();
   rt->id = c.id();
-  c.runtime_.p = rt.get();
+  c.runtime_.get() = rt.get();
   impl_->colliders[c.id().packed()] = std::move(rt);
   impl_->listsDirty = impl_->anyDirty = true;
 }
@@ -80,14 +87,14 @@ void PhysicsWorld::ColliderDisabled(Collider& c) {
   // No exit callbacks for a collider that leaves; a later enable starts afresh.
   for (auto p = impl_->pairs.begin(); p != impl_->pairs.end();)
     p = (p->second.a == rt->id || p->second.b == rt->id) ? impl_->pairs.erase(p) : std::next(p);
-  c.runtime_.p = nullptr;
+  c.runtime_.get() = nullptr;
   impl_->colliders.erase(it);
   impl_->listsDirty = impl_->anyDirty = true;
 }
 
 void PhysicsWorld::ColliderChanged(Collider& c) {
-  if (!c.runtime_.p) return;
-  c.runtime_.p->dirty = true;
+  if (!c.runtime_.get()) return;
+  c.runtime_.get()->dirty = true;
   impl_->anyDirty = true;
 }
 
@@ -102,7 +109,7 @@ void PhysicsWorld::BodyEnabled(Rigidbody& rb) {
   impl_->bodies[rb.id().packed()] = std::move(rt);
   // Colliders below may now belong to this body.
   for (Collider* c : rb.gameObject().GetComponentsInChildren<Collider>())
-    if (c->runtime_.p) c->runtime_.p->dirty = true;
+    if (c->runtime_.get()) c->runtime_.get()->dirty = true;
   impl_->listsDirty = impl_->anyDirty = true;
 }
 
@@ -116,7 +123,7 @@ void PhysicsWorld::BodyDisabled(Rigidbody& rb) {
     m->dirty = true;
     m->hasPrevPose = false;
   }
-  rb.runtime_.body = nullptr;
+  rb.runtime_.get() = nullptr;
   impl_->bodies.erase(it);
   impl_->listsDirty = impl_->anyDirty = true;
 }
@@ -155,7 +162,7 @@ void PhysicsWorld::PhysicsStep(Engine& engine, float dt) {
   if (!(dt > 0)) return;
   auto& I = *impl_;
   auto Usable = [](Engine& e, Collider* c) {
-    return c && c->runtime_.p && c->enabled() && c->gameObject().activeInHierarchy() && !e.IsDestroyPending(*c);
+    return c && c->runtime_.get() && c->enabled() && c->gameObject().activeInHierarchy() && !e.IsDestroyPending(*c);
   };
   // 1. Move targets become transform poses, then Bullet catches up.
   I.RebuildLists();
@@ -163,8 +170,8 @@ void PhysicsWorld::PhysicsStep(Engine& engine, float dt) {
     Rigidbody& rb = *b->rb;
     if (rb.hasMovePosition_ || rb.hasMoveRotation_) {
       Transform& t = rb.transform();
-      t.SetPositionAndRotation(rb.hasMovePosition_ ? rb.movePosition_ : t.position(),
-                               rb.hasMoveRotation_ ? rb.moveRotation_ : t.rotation());
+      t.SetPositionAndRotation(rb.hasMovePosition_ ? rb.movePosition_.get() : t.position(),
+                               rb.hasMoveRotation_ ? rb.moveRotation_.get() : t.rotation());
       rb.hasMovePosition_ = rb.hasMoveRotation_ = false;
     }
   }
@@ -391,14 +398,14 @@ void PhysicsWorld::PhysicsStep(Engine& engine, float dt) {
     if (!now.count(k)) events.push_back({p, false});
   // Velocities for the Collision records, before the callbacks can change anything.
   auto bodyVelocity = [&](Collider* c) -> Vector3 {
-    ColliderRuntime* rt = c->runtime_.p;
+    ColliderRuntime* rt = c->runtime_.get();
     return rt && rt->body ? rt->body->velocityBefore : Vector3::zero();
   };
   std::vector<std::tuple<Vector3, Vector3>> velocities;
   velocities.reserve(events.size());
   for (auto& [p, entering] : events) {
-    auto* a = static_cast<Collider*>(engine.Resolve(p.a));
-    auto* b = static_cast<Collider*>(engine.Resolve(p.b));
+    auto* a = static_cast<Collider*>(detail::ResolveObject(p.a));
+    auto* b = static_cast<Collider*>(detail::ResolveObject(p.b));
     velocities.emplace_back(a ? bodyVelocity(a) : Vector3::zero(), b ? bodyVelocity(b) : Vector3::zero());
   }
   I.pairs = std::move(now);
@@ -407,7 +414,7 @@ void PhysicsWorld::PhysicsStep(Engine& engine, float dt) {
     const PairState& p = events[e].first;
     bool entering = events[e].second;
     // Ids name exactly the object they were taken from (or nothing once it is gone).
-    auto resolve = [&](ObjectId id) { return static_cast<Collider*>(engine.Resolve(id)); };
+    auto resolve = [&](ObjectId id) { return static_cast<Collider*>(detail::ResolveObject(id)); };
     if (!Usable(engine, resolve(p.a)) || !Usable(engine, resolve(p.b))) {
       if (entering) I.pairs.erase({p.a.packed(), p.b.packed()});
       continue;
@@ -437,7 +444,7 @@ void PhysicsWorld::PhysicsStep(Engine& engine, float dt) {
       for (GameObject* g : receivers)
         for (auto& comp : g->components()) targets.push_back(comp->id());
       for (ObjectId tid : targets) {
-        auto* comp = static_cast<Component*>(engine.Resolve(tid));
+        auto* comp = static_cast<Component*>(detail::ResolveObject(tid));
         if (!comp || !comp->enabled() || engine.IsDestroyPending(*comp)) continue;
         self = resolve(selfId);
         other = resolve(otherId);
@@ -460,18 +467,19 @@ void PhysicsWorld::PhysicsStep(Engine& engine, float dt) {
 // ---------------------------------------------------------------------------- access
 
 Rigidbody* Collider::attachedRigidbody() const {
-  if (runtime_.p) return runtime_.p->body ? runtime_.p->body->rb : nullptr;
+  if (runtime_.get()) return runtime_.get()->body ? runtime_.get()->body->rb : nullptr;
   return nullptr;
 }
 
 PhysicsWorld& EnsurePhysics(Engine& engine) {
   if (auto* w = engine.GetSystem<PhysicsWorld>()) return *w;
-  PhysicsSettings settings = PhysicsSettings::Builtin();
-  std::filesystem::path file = ContentDir() / "physics.json";
-  try {
-    settings = LoadPhysicsSettings(file, "physics.json");
-  } catch (const ContentError& e) {
-    Log::Error(std::string("physics: ") + e.what() + "; using the built-in layers");
+  return engine.AddSystem(std::make_unique<PhysicsWorld>(PhysicsSettings::Builtin()));
+}
+
+PhysicsWorld& InstallPhysics(Engine& engine, PhysicsSettings settings) {
+  if (auto* w = engine.GetSystem<PhysicsWorld>()) {
+    w->SetSettings(std::move(settings));
+    return *w;
   }
   return engine.AddSystem(std::make_unique<PhysicsWorld>(std::move(settings)));
 }

@@ -43,6 +43,9 @@ class PhysicsWorld final : public EngineSystem {
   ~PhysicsWorld() override;
 
   const PhysicsSettings& settings() const { return settings_; }
+  /// Replaces the layer names, the matrix and gravity; pairs are re-filtered from the
+  /// next step or query.
+  void SetSettings(PhysicsSettings settings);
   /// Does layer a touch layer b?
   bool LayersCollide(int a, int b) const;
   /// Changes one matrix entry (both directions) from the next step.
@@ -73,7 +76,10 @@ class PhysicsWorld final : public EngineSystem {
   void OnObjectDestroyed(Engine& engine, GameObject& obj) override;
   void OnLayerChanged(Engine& engine, GameObject& obj, int oldLayer) override;
 
-  // --- used by Collider and Rigidbody ---
+ private:
+  friend class Collider;
+  friend class Rigidbody;
+  friend struct detail::WorldImpl;
   void ColliderEnabled(Collider& c);
   void ColliderDisabled(Collider& c);
   void ColliderChanged(Collider& c);
@@ -82,16 +88,15 @@ class PhysicsWorld final : public EngineSystem {
   void BodyChanged(Rigidbody& rb);
   void BodyTeleported(Rigidbody& rb);
 
- private:
   PhysicsSettings settings_;
   std::unique_ptr<detail::WorldImpl> impl_;
   uint64_t stepCount_ = 0;
 };
 
-/// The engine's physics world, added (with the layers of "physics.json" in the content
-/// folder) when it has none. A broken or missing "physics.json" logs the error and falls
-/// back to the built-in layers.
+/// The engine's physics world, added with the built-in layers when it has none.
 PhysicsWorld& EnsurePhysics(Engine& engine);
+/// Gives the engine's physics world these layers and matrix (adding the world if needed).
+PhysicsWorld& InstallPhysics(Engine& engine, PhysicsSettings settings);
 /// The running engine's physics world, created when needed; nullptr without an engine.
 PhysicsWorld* CurrentPhysics();
 

@@ -9,17 +9,6 @@
 
 namespace ts {
 
-Rigidbody::Rigidbody(const Rigidbody& o)
-    : Behaviour<Rigidbody>(o),
-      mass_(o.mass_),
-      isKinematic_(o.isKinematic_),
-      useGravity_(o.useGravity_),
-      drag_(o.drag_),
-      angularDrag_(o.angularDrag_),
-      constraints_(o.constraints_),
-      velocity_(o.velocity_),
-      angularVelocity_(o.angularVelocity_) {}
-
 bool Rigidbody::CheckFinite(Vector3 v, const char* what) const {
   if (v.isFinite()) return true;
   Log::Error(std::string("Rigidbody on '") + gameObject().name + "': " + what + " " + ToString(v) +
@@ -28,7 +17,7 @@ bool Rigidbody::CheckFinite(Vector3 v, const char* what) const {
 }
 
 void Rigidbody::Changed() {
-  if (!runtime_.body && !isActiveAndEnabled()) return;
+  if (!runtime_.get() && !isActiveAndEnabled()) return;
   if (auto* w = gameObject().engine().GetSystem<PhysicsWorld>()) w->BodyChanged(*this);
 }
 
@@ -101,10 +90,10 @@ void Rigidbody::AddForce(Vector3 f, ForceMode mode) {
   if (isKinematic_) return;
   switch (mode) {
     case ForceMode::Force:
-      force_ += f;
+      force_.get() += f;
       break;
     case ForceMode::Acceleration:
-      force_ += f * mass_;
+      force_.get() += f * mass_;
       break;
     case ForceMode::Impulse:
       velocity_ += f / mass_;
@@ -122,15 +111,15 @@ void Rigidbody::AddTorque(Vector3 t, ForceMode mode) {
   if (isKinematic_) return;
   switch (mode) {
     case ForceMode::Force:
-      torque_ += t;
+      torque_.get() += t;
       break;
     // Without the inertia tensor at hand, accelerations and impulses go through the
     // world, which scales them at the next step.
     case ForceMode::Acceleration:
-      torqueAcceleration_ += t;
+      torqueAcceleration_.get() += t;
       break;
     case ForceMode::Impulse:
-      torqueImpulse_ += t;
+      torqueImpulse_.get() += t;
       break;
     case ForceMode::VelocityChange:
       angularVelocity_ += t;

@@ -52,9 +52,6 @@ enum RigidbodyConstraints : uint32_t {
 
 class Rigidbody final : public Behaviour<Rigidbody> {
  public:
-  Rigidbody() = default;
-  Rigidbody(const Rigidbody& o);
-
   /// [Limit: > 0, finite] = 1
   float mass() const { return mass_; }
   void SetMass(float m);
@@ -112,13 +109,6 @@ class Rigidbody final : public Behaviour<Rigidbody> {
   bool CheckFinite(Vector3 v, const char* what) const;
   void Changed();
 
-  struct RuntimeSlot {
-    btRigidBody* body = nullptr;
-    RuntimeSlot() = default;
-    RuntimeSlot(const RuntimeSlot&) {}
-    RuntimeSlot& operator=(const RuntimeSlot&) { return *this; }
-  };
-
   float mass_ = 1.0f;
   bool isKinematic_ = false;
   bool useGravity_ = true;
@@ -127,11 +117,12 @@ class Rigidbody final : public Behaviour<Rigidbody> {
   uint32_t constraints_ = kFreezeNone;
   Vector3 velocity_, angularVelocity_;
   // Accumulated over the frame, applied and cleared by the next step.
-  Vector3 force_, torque_, torqueAcceleration_, torqueImpulse_;
-  bool hasMovePosition_ = false, hasMoveRotation_ = false;
-  Vector3 movePosition_;
-  Quaternion moveRotation_;
-  RuntimeSlot runtime_;
+  NotCopied<Vector3> force_, torque_, torqueAcceleration_, torqueImpulse_;
+  NotCopied<bool> hasMovePosition_, hasMoveRotation_;
+  NotCopied<Vector3> movePosition_;
+  NotCopied<Quaternion> moveRotation_;
+  // Owned by the physics world while the body is registered.
+  NotCopied<btRigidBody*> runtime_;
 };
 
 }  // namespace ts

@@ -524,7 +524,7 @@ struct WorldImpl {
     b.solids = solids;
     b.built = true;
     b.version = rb.transform().version();
-    rb.runtime_.body = nullptr;
+    rb.runtime_.get() = nullptr;
     if (!solids.empty()) AddRigid(b, shape, pose);
     AddTriggers(b, pose);
   }
@@ -554,7 +554,7 @@ struct WorldImpl {
     int layer = rb.gameObject().layer();
     world.addRigidBody(b.rigid.get(), GroupOf(layer), MaskOf(layer));
     b.inWorld = true;
-    rb.runtime_.body = b.rigid.get();
+    rb.runtime_.get() = b.rigid.get();
   }
 
   void AddTriggers(BodyRuntime& b, const btTransform& pose) {

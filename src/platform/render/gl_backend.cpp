@@ -54,25 +54,25 @@ uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform int uUnlit;
 uniform int uTexture;
-uniform float uHp;
-uniform vec2 uAlphaOffset;
+uniform float uSegments;
+uniform vec2 uPatternShown;
 uniform float uShadow;
 uniform float uShadowStrength;
 out vec4 frag;
 float hash(vec2 p) { return fract(sin(dot(p, vec2(12.9898, 78.233))) * 43758.5453); }
 void main() {
   if (uShadow > 0.5) { frag = vec4(0.0, 0.0, 0.0, uShadowStrength); return; }
-  // "_Alpha" y: -1 invisible .. 0 fully shown (a dithered fade, so opaque parts fade too).
-  float shown = clamp(1.0 + uAlphaOffset.y, 0.0, 1.0);
+  // Visibility 0 invisible .. 1 fully shown (a dithered fade, so opaque parts fade too).
+  float shown = clamp(uPatternShown.y, 0.0, 1.0);
   if (shown < 1.0 && hash(floor(gl_FragCoord.xy * 0.5)) >= shown) discard;
   vec3 base = uColor.rgb;
   float pattern = 1.0;
-  if (uTexture == 1) pattern = 0.78 + 0.22 * step(0.5, fract((vLocal.x + vLocal.z) * 4.0 + uAlphaOffset.x));
+  if (uTexture == 1) pattern = 0.78 + 0.22 * step(0.5, fract((vLocal.x + vLocal.z) * 4.0 + uPatternShown.x));
   else if (uTexture == 2) pattern = 0.86 + 0.14 * mod(floor(vWorld.x * 0.5) + floor(vWorld.z * 0.5), 2.0);
   else if (uTexture == 3) pattern = 0.9 + 0.1 * hash(floor(vWorld.xz * 2.0));
   base *= pattern;
-  // "_hp": one segment of the bar per 100 points, divided by dark ticks along local x.
-  float segs = uHp / 100.0;
+  // Segments divided by dark ticks along local x.
+  float segs = uSegments;
   if (segs > 1.0) {
     float x = (vLocal.x + 0.5) * segs;
     float d = min(fract(x), 1.0 - fract(x)) / segs;
@@ -275,7 +275,7 @@ struct GlRenderBackend::Impl {
   std::vector<GlyphQuad> glyphs;
   // mesh program uniforms
   GLint uViewProj = -1, uLightDir = -1, uShadow = -1, uColor = -1, uLightColor = -1, uAmbient = -1,
-        uUnlit = -1, uTexture = -1, uHp = -1, uAlphaOffset = -1, uShadowStrength = -1;
+        uUnlit = -1, uTexture = -1, uSegments = -1, uPatternShown = -1, uShadowStrength = -1;
   GLint uSpriteMatrix = -1, uAtlas = -1, uEffectViewProj = -1;
 
   // Buffers of meshes nobody holds any more are freed once the cache has doubled.
@@ -397,9 +397,8 @@ struct GlRenderBackend::Impl {
         glUniform4f(uColor, mat.color.r, mat.color.g, mat.color.b, mat.color.a);
         glUniform1i(uUnlit, mat.unlit ? 1 : 0);
         glUniform1i(uTexture, TextureKind(mat.texture));
-        glUniform1f(uHp, static_cast<float>(std::clamp(mat.GetInt("_hp"), 0, 10000)));
-        Vector2 off = mat.GetTextureOffset("_Alpha");
-        glUniform2f(uAlphaOffset, off.x, off.y);
+        glUniform1f(uSegments, std::clamp(mat.ShaderInput(kShaderSegments, 0), 0.0f, 100.0f));
+        glUniform2f(uPatternShown, mat.ShaderInput(kShaderPattern, 0), mat.ShaderInput(kShaderVisibility, 1));
       }
       glBindVertexArray(g.vao);
       glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
@@ -517,8 +516,8 @@ bool GlRenderBackend::Init(std::string* error) {
   I.uAmbient = loc(I.meshProg, "uAmbient");
   I.uUnlit = loc(I.meshProg, "uUnlit");
   I.uTexture = loc(I.meshProg, "uTexture");
-  I.uHp = loc(I.meshProg, "uHp");
-  I.uAlphaOffset = loc(I.meshProg, "uAlphaOffset");
+  I.uSegments = loc(I.meshProg, "uSegments");
+  I.uPatternShown = loc(I.meshProg, "uPatternShown");
   I.uShadowStrength = loc(I.meshProg, "uShadowStrength");
   I.uSpriteMatrix = loc(I.spriteProg, "uMatrix");
   I.uAtlas = loc(I.spriteProg, "uAtlas");

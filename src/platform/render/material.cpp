@@ -1,6 +1,45 @@
 #include "platform/render/material.h"
 
 namespace ts {
+namespace {
+std::vector<MaterialAlias>& Aliases() {
+  static std::vector<MaterialAlias> aliases;
+  return aliases;
+}
+}  // namespace
+
+void SetMaterialAliases(std::vector<MaterialAlias> aliases) { Aliases() = std::move(aliases); }
+const std::vector<MaterialAlias>& MaterialAliases() { return Aliases(); }
+
+float Material::ShaderInput(std::string_view input, float fallback) const {
+  if (auto it = floats_.find(input); it != floats_.end()) return it->second;
+  for (const MaterialAlias& a : Aliases()) {
+    if (a.input != input) continue;
+    float v;
+    switch (a.from) {
+      case MaterialAlias::From::Int: {
+        auto it = ints_.find(a.property);
+        if (it == ints_.end()) continue;
+        v = static_cast<float>(it->second);
+        break;
+      }
+      case MaterialAlias::From::Float: {
+        auto it = floats_.find(a.property);
+        if (it == floats_.end()) continue;
+        v = it->second;
+        break;
+      }
+      default: {
+        auto it = offsets_.find(a.property);
+        if (it == offsets_.end()) continue;
+        v = a.from == MaterialAlias::From::OffsetX ? it->second.x : it->second.y;
+        break;
+      }
+    }
+    return v * a.scale + a.bias;
+  }
+  return fallback;
+}
 
 int Material::GetInt(const std::string& property, int fallback) const {
   auto it = ints_.find(property);

@@ -1,18 +1,26 @@
 #pragma once
 // A material shared by any number of renderers: changing it changes them all (the game
-// flashes every part of a tank by writing one material). Named properties are read by
-// the shaders that know them: "_hp" (an integer, health points of a health bar: the bar
-// is divided into one segment per 100 points along its local x; 0 or absent: plain) and
-// the texture offset "_Alpha" (x scrolls the stripe pattern; y fades the surface from
-// -1 invisible to 0 fully shown).
+// flashes every part of a tank by writing one material). The built-in mesh shader reads
+// three float properties (kShaderSegments, kShaderVisibility, kShaderPattern); the game
+// may drive them through properties of its own names (SetMaterialAliases).
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/color.h"
 #include "platform/vector.h"
 
 namespace ts {
+
+/// Dark ticks divide the surface into this many equal segments along its local x
+/// (<= 1: none). [Limit: 0..100]
+inline constexpr std::string_view kShaderSegments = "segments";
+/// Dithered fade, so opaque parts fade too: 1 fully shown (default) .. 0 invisible.
+inline constexpr std::string_view kShaderVisibility = "visibility";
+/// Scrolls the "stripes" texture along the surface (1 = one stripe period).
+inline constexpr std::string_view kShaderPattern = "pattern";
 
 class Material {
  public:
@@ -30,20 +38,39 @@ class Material {
   bool HasInt(const std::string& property) const { return ints_.count(property) != 0; }
   void SetFloat(const std::string& property, float value) { floats_[property] = value; ++version_; }
   float GetFloat(const std::string& property, float fallback = 0) const;
+  bool HasFloat(std::string_view property) const { return floats_.find(property) != floats_.end(); }
   void SetColor(const std::string& property, Color value);
   Color GetColor(const std::string& property) const;
   void SetTextureOffset(const std::string& property, Vector2 offset) { offsets_[property] = offset; ++version_; }
   Vector2 GetTextureOffset(const std::string& property) const;
+  bool HasTextureOffset(std::string_view property) const { return offsets_.find(property) != offsets_.end(); }
+  /// The value the shader uses for one of its inputs: the material's own float of that
+  /// name, else an alias the material has a value for, else `fallback`.
+  float ShaderInput(std::string_view input, float fallback) const;
 
   /// Changes on every write, so a backend can cache what it derives from the material.
   uint64_t version() const { return version_; }
 
  private:
-  std::map<std::string, int> ints_;
-  std::map<std::string, float> floats_;
-  std::map<std::string, Color> colors_;
-  std::map<std::string, Vector2> offsets_;
+  std::map<std::string, int, std::less<>> ints_;
+  std::map<std::string, float, std::less<>> floats_;
+  std::map<std::string, Color, std::less<>> colors_;
+  std::map<std::string, Vector2, std::less<>> offsets_;
   uint64_t version_ = 1;
 };
+
+/// A property of the game's own naming that drives a shader input:
+/// input = value × scale + bias, where value is the property's int, float, or texture
+/// offset x or y.
+struct MaterialAlias {
+  enum class From { Int, Float, OffsetX, OffsetY };
+  std::string property;
+  From from = From::Float;
+  std::string input;  // kShaderSegments, kShaderVisibility or kShaderPattern
+  float scale = 1, bias = 0;
+};
+/// Replaces the aliases of every material (the game sets them once at start).
+void SetMaterialAliases(std::vector<MaterialAlias> aliases);
+const std::vector<MaterialAlias>& MaterialAliases();
 
 }  // namespace ts

@@ -43,7 +43,7 @@ void RenderSystem::AfterFixedStep(Engine& engine) {
   // The objects drawn last frame; one created since has no pose yet and is drawn where
   // it is.
   for (ObjectId id : drawn_) {
-    auto* t = dynamic_cast<Transform*>(engine.Resolve(id));
+    auto* t = dynamic_cast<Transform*>(detail::ResolveObject(id));
     if (!t) continue;
     Pose& p = poses_[id.packed()];
     Vector3 pos = t->position();

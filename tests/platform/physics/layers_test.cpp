@@ -4,7 +4,8 @@
 
 #include <fstream>
 
-#include "content/json_reader.h"
+#include "content/engine_settings.h"
+#include "platform/physics/physics_world.h"
 #include "tests/support/engine_fixture.h"
 
 namespace ts {
@@ -47,6 +48,42 @@ TEST(PhysicsLayers, BrokenFilesNameTheProblem) {
         EXPECT_EQ(e.path(), c.path) << c.json;
       }
     }
+  }
+}
+
+TEST(PhysicsLayers, TheEngineKnowsOnlyWhatTheGameHandsIt) {
+  testing::TempDir dir;
+  auto engine_ = std::make_unique<Engine>(EngineConfig{.seed = 1});
+  Engine& engine = *engine_;
+  EXPECT_EQ(EnsurePhysics(engine).settings().Find("Hero"), -1) << "the engine must not read the game's files";
+  EXPECT_FALSE(engine.IsKnownTag("Enemy"));
+  ASSERT_TRUE(ConfigureEngine(engine));
+  EXPECT_EQ(engine.GetSystem<PhysicsWorld>(), &EnsurePhysics(engine)) << "the world is configured, not replaced";
+  EXPECT_GE(LayerMask::NameToLayer("Hero"), 0);
+  EXPECT_FALSE(engine.GetSystem<PhysicsWorld>()->LayersCollide(LayerMask::NameToLayer("BulletHero"),
+                                                               LayerMask::NameToLayer("Hero")));
+  for (const char* tag : {"Untagged", "Hero", "Enemy", "ReflectBarrier", "Missile", "MainCamera", "Player"})
+    EXPECT_TRUE(engine.IsKnownTag(tag)) << tag;
+
+  // A broken file keeps what the engine had and says why.
+  std::ofstream(dir.path() / "physics.json") << R"({"layers": ["Default"], "tags": ["Hero"]})";
+  LogCapture log;
+  engine_.reset();
+  Engine other(EngineConfig{.seed = 1});
+  EXPECT_FALSE(ConfigureEngine(other, dir.path()));
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "\"Untagged\" as the first tag"));
+  EXPECT_TRUE(other.IsKnownTag("Player"));
+  EXPECT_FALSE(other.IsKnownTag("Hero"));
+}
+
+TEST(PhysicsLayers, TagListsMustBeUniqueNamesStartingWithUntagged) {
+  testing::TempDir dir;
+  for (const char* json : {R"({"layers": ["Default"]})", R"({"layers": ["Default"], "tags": "Hero"})",
+                           R"({"layers": ["Default"], "tags": ["Untagged", "Hero", "Hero"]})",
+                           R"({"layers": ["Default"], "tags": ["Untagged", ""]})"}) {
+    auto file = dir.path() / "physics.json";
+    std::ofstream(file) << json;
+    EXPECT_THROW(LoadTags(file, "physics.json"), ContentError) << json;
   }
 }
 

@@ -106,6 +106,20 @@ TEST_F(PhysicsTest, FastTriggerProjectileHitsEachTargetExactlyOnce) {
   }
 }
 
+// Within one step every enter comes before every exit, whatever the ids of the pairs.
+TEST_F(PhysicsTest, EntersComeBeforeExitsWithinAStep) {
+  Ball("ZoneA", {0, 0, 0}, 1, true);  // the lower id: sorted by pair alone, its exit would come first
+  Ball("ZoneB", {10, 0, 0}, 1, true);
+  GameObject* mover = Box("Mover", {0, 0, 0}, {0.5f, 0.5f, 0.5f});
+  mover->AddComponent<Rigidbody>()->SetIsKinematic(true);
+  auto* rec = mover->AddComponent<Recorder>();
+  Frames(3);
+  ASSERT_EQ(rec->events, (std::vector<std::string>{"TriggerEnter:ZoneA"}));
+  mover->transform().SetPosition({10, 0, 0});
+  Frames(3);
+  EXPECT_EQ(rec->events, (std::vector<std::string>{"TriggerEnter:ZoneA", "TriggerEnter:ZoneB", "TriggerExit:ZoneA"}));
+}
+
 TEST_F(PhysicsTest, MaskedRaysAndOverlapsFindExactlyTheirLayers) {
   Box("Wall", {2, 0, 0}, {0.5f, 2, 2});
   Box("EnemyA", {4, 0, 0}, {0.5f, 2, 2}, "Enemies");

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/commands.h"
 #include "app/demo_run.h"
 #include "app/cli_numbers.h"
 #include "bench/bench.h"
@@ -18,6 +19,7 @@
 
 namespace ts::bench {
 
+namespace {
 int BenchRender(const BenchArgs& args) {
   DemoOptions demo;
   demo.show.tanks = 200;
@@ -79,4 +81,12 @@ int BenchRender(const BenchArgs& args) {
   return 0;
 }
 
+}  // namespace
 }  // namespace ts::bench
+
+namespace ts {
+void RegisterAppBenchmarks() {
+  bench::AddBenchmark({"render", "demonstration in a window: fps and CPU ms per frame outside GL (--tanks 200 --trails 300)",
+                       bench::BenchRender});
+}
+}  // namespace ts
