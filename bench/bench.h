@@ -34,5 +34,6 @@ int BenchPhysics(const BenchArgs& args);
 int BenchNav(const BenchArgs& args);
 int BenchSave(const BenchArgs& args);
 int BenchUi(const BenchArgs& args);
+int BenchWeapons(const BenchArgs& args);
 
 }  // namespace ts::bench

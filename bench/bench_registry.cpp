@@ -13,6 +13,8 @@ std::vector<BenchEntry>& Registry() {
       {"nav", "navmesh bake and cached load of a 100 x 100 arena, 200 agents chasing a target for 60 s", BenchNav},
       {"save", "save files of a 50-tank, 100-card profile: load and save times", BenchSave},
       {"ui", "widget draw list and pointer dispatch: 200 bars over tanks, a battle HUD, a 60-cell list", BenchUi},
+      {"weapons", "300 live projectiles of mixed kinds, 40 hits and 5 blasts a second on 60 dummies (--frames N)",
+       BenchWeapons},
   };
   return all;
 }

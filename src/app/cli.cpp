@@ -3,9 +3,11 @@
 #include <optional>
 #include <sstream>
 
+#include "app/battle_command.h"
 #include "app/cli_numbers.h"
 #include "app/commands.h"
 #include "app/demo_run.h"
+#include "app/play_level.h"
 #include "bench/bench.h"
 #include "content/json_reader.h"
 #include "content/content_check.h"
@@ -51,6 +53,9 @@ int Main(int argc, char** argv) {
   demo->add_flag("!--no-sound", demoOpts.show.sound, "no audio");
   demo->fallthrough();
 
+  PlayCommand play = AddPlayCommand(app);
+  BattleCommand battle = AddBattleCommand(app);
+
   auto* bench = app.add_subcommand("bench", "run a named benchmark headless: bench NAME [options]");
   bool benchList = false;
   bench->add_flag("--list", benchList, "list the benchmarks");
@@ -81,6 +86,8 @@ int Main(int argc, char** argv) {
   }
 
   if (*demo) return RunDemo(opts, demoOpts, std::cout, std::cerr);
+  if (*play.cmd) return RunPlayCommand(play, opts);
+  if (*battle.cmd) return RunBattleCommand(battle, opts);
   if (*contentCheck) return RunContentCheck(std::cout, std::cerr);
   if (*saveShow) return RunSaveShow(opts, std::cout, std::cerr);
   if (*saveWrite) return RunSaveWrite(opts, std::cin, std::cout, std::cerr);

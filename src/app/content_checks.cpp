@@ -2,6 +2,12 @@
 
 #include "app/commands.h"
 #include "app/demo_scene.h"
+#include "battle/enemies/enemy_content.h"
+#include "battle/waves/level_waves.h"
+#include "battle/core/battle_content.h"
+#include "battle/core/level_scene.h"
+#include "battle/hero/hero_templates.h"
+#include "battle/weapons/weapon_content.h"
 #include "content/arena.h"
 #include "content/content_check.h"
 #include "content/json_reader.h"
@@ -28,6 +34,12 @@ ContentChecks AllContentChecks() {
   checks.Add("passive_skills.json", [](const std::filesystem::path& dir) { LoadPassiveSkills(dir); });
   checks.Add("levels.json", [](const std::filesystem::path& dir) { LoadLevels(dir); });
   checks.Add("new_player.json", [](const std::filesystem::path& dir) { LoadNewPlayer(dir); });
+  checks.Add("weapons", [](const std::filesystem::path& dir) { LoadWeaponContent(dir); });
+  checks.Add("enemies", [](const std::filesystem::path& dir) { LoadEnemyContent(dir); });
+  checks.Add("level waves", [](const std::filesystem::path& dir) { LoadLevelWaves(dir); });
+  checks.Add("battle.json", [](const std::filesystem::path& dir) { LoadBattleContent(dir); });
+  checks.Add("heroes.json", [](const std::filesystem::path& dir) { LoadHeroTemplates(dir); });
+  checks.Add("levels", [](const std::filesystem::path& dir) { LoadLevelScenes(dir); });
   checks.Add("profile references", [](const std::filesystem::path& dir) { LoadProfileContent(dir); });
   return checks;
 }

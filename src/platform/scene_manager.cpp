@@ -223,8 +223,13 @@ void SceneManager::Activate(Pending& p) {
 void SceneManager::UnloadNow(SceneHandle h) {
   const Rec* rec = Find(h);
   Scene gone{h, rec ? rec->name : std::string(), false};
+  // Roots by id: destroying one root frees its children (and whatever its OnDestroy
+  // callbacks remove), so pointers taken before the first destruction may dangle.
+  std::vector<ObjectId> roots;
   for (GameObject* g : engine_.AllObjects())
-    if (g->scene() == h && !g->transform().parent() && !engine_.IsBeingDestroyed(*g)) engine_.DestroyNow(*g);
+    if (g->scene() == h && !g->transform().parent()) roots.push_back(g->id());
+  for (ObjectId id : roots)
+    if (auto* g = dynamic_cast<GameObject*>(engine_.Resolve(id)); g && !engine_.IsBeingDestroyed(*g)) engine_.DestroyNow(*g);
   std::erase_if(scenes_, [&](const Rec& r) { return r.handle == h; });
   if (active_ == h) {
     active_ = kNoScene;

@@ -1,0 +1,322 @@
+#include "app/play_level.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <iomanip>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+#include <CLI/CLI.hpp>
+
+#include "battle/core/battle_content.h"
+#include "battle/core/game_manager.h"
+#include "battle/core/level_scene.h"
+#include "battle/core/target_dummy.h"
+#include "battle/hero/hero_params.h"
+#include "battle/hero/hero_tank.h"
+#include "battle/hero/hero_templates.h"
+#include "battle/pilot/pilot.h"
+#include "battle/waves/battle_end_banner.h"
+#include "battle/waves/level_waves.h"
+#include "battle/weapons/weapon_catalogue.h"
+#include "content/engine_settings.h"
+#include "content/json_reader.h"
+#include "platform/audio/audio_system.h"
+#include "platform/files.h"
+#include "platform/log.h"
+#include "platform/render/font.h"
+#include "platform/render/gl_backend.h"
+#include "platform/render/render_system.h"
+#include "platform/scene_manager.h"
+#include "platform/ui/input_system.h"
+#include "platform/ui/script_player.h"
+#include "platform/ui/ui_system.h"
+#include "profile/profile_content.h"
+#include "profile/profile_setup.h"
+
+namespace ts {
+
+static std::string TankIds(const ProfileContent& c) {
+  std::string ids;
+  for (const TankInfo& t : c.catalogue.tanks) ids += (ids.empty() ? "" : ", ") + t.id;
+  return ids;
+}
+
+bool LoadPlayContent(PlayContent& c, std::ostream& err) {
+  std::filesystem::path dir = ContentDir();
+  try {
+    c.engine = LoadEngineSettings(dir);
+    c.profile = LoadProfileContent(dir);
+    c.levels = LoadLevelScenes(dir);
+    c.waves = LoadLevelWaves(dir, c.levels);
+    AddWaveSpawnersToLevelScenes(c.levels, c.waves);
+    WeaponContent weapons = LoadWeaponContent(dir);
+    std::vector<std::string> guns;
+    for (const GunDef& g : weapons.guns) guns.push_back(g.id);
+    c.heroes = LoadHeroTemplates(dir, c.profile.catalogue, guns);
+  } catch (const ContentError& e) {
+    err << "content error: " << e.what() << "\n";
+    return false;
+  }
+  return true;
+}
+
+int CheckArgs(const PlayOptions& p, const PlayContent& c, std::ostream& err) {
+  const int count = static_cast<int>(c.profile.levels.size());
+  if (p.level && (*p.level < 1 || *p.level > count)) {
+    err << "--level " << *p.level << ": no such level; levels are 1 to " << count << "\n";
+    return 2;
+  }
+  if (p.tank) {
+    bool known = std::any_of(c.profile.catalogue.tanks.begin(), c.profile.catalogue.tanks.end(),
+                             [&](const TankInfo& t) { return t.id == *p.tank; });
+    if (!known) {
+      err << "--tank " << *p.tank << ": no such tank; tanks are " << TankIds(c.profile) << "\n";
+      return 2;
+    }
+  }
+  if (p.dummies < 0 || p.dummies > 200) {
+    err << "--dummies " << p.dummies << ": must be 0 to 200\n";
+    return 2;
+  }
+  return 0;
+}
+
+
+// Builds the battle into the engine: profile, templates, level scenes, then the level
+// loaded the way the game does (the loading scene active, the level added to it), so the
+// battle session spawns the hero itself.
+bool StartBattle(Engine& engine, const PlayContent& c, const PlayOptions& p, RunState& st, std::ostream& err) {
+  ApplyEngineSettings(engine, c.engine);  // the authored layers, matrix and tags
+  CreateProfileObjects(engine, c.profile);
+  PlayerManager* profile = PlayerManager::instance;
+  if (!profile) {
+    err << "the profile could not be created\n";
+    return false;
+  }
+  const int count = static_cast<int>(c.profile.levels.size());
+  st.level = p.level ? *p.level : std::clamp(profile->GetCurrentLevel(), 1, count);
+  std::string tank = p.tank.value_or(profile->garage.selectedPlayTankId.value_or(""));
+  if (!c.profile.catalogue.tanks.empty() &&
+      std::none_of(c.profile.catalogue.tanks.begin(), c.profile.catalogue.tanks.end(),
+                   [&](const TankInfo& t) { return t.id == tank; }))
+    tank = c.profile.catalogue.tanks.front().id;
+  st.tank = tank;
+  // In memory only: a run of `play` never changes the player's saved choice.
+  profile->garage.selectedPlayTankId = tank;
+  profile->GetLevelInfo(st.level);
+
+  BuildBattleTemplates(engine, c.levels.battle);
+  try {
+    LoadWeaponTemplates(engine, ContentDir());
+  } catch (const ContentError& e) {
+    err << "content error: " << e.what() << "\n";
+    return false;
+  }
+  BuildHeroTemplates(engine, c.heroes);
+  BuildEnemyTemplates(engine, c.waves.enemies);
+  RegisterLoadingScene(engine);
+  RegisterLevelScenes(engine, c.levels);
+
+  const std::string& sceneName = c.profile.levels[static_cast<size_t>(st.level - 1)].nameScene;
+  engine.scenes().LoadScene("Loading");
+  engine.scenes().LoadScene(sceneName, LoadSceneMode::Additive);
+  GameManager* gm = GameManager::instance;
+  if (!gm || !gm->hero) {
+    err << "level " << st.level << " (" << sceneName << ") did not spawn a hero\n";
+    return false;
+  }
+  st.hero = gm->hero;
+  if (p.dummies > 0) {
+    GameObject* tmpl = BuildDummyTemplate(engine, c.levels.battle.dummy);
+    for (TargetDummy* d : SpawnDummies(engine, *tmpl, c.levels.battle.dummy, p.dummies, gm->hero->transform().position())) {
+      st.dummies.emplace_back(d);
+      st.dummyHealthStart += d->currentHealth;
+    }
+  }
+  return true;
+}
+
+void Observe(RunState& st) {
+  if (!st.hero) return;
+  st.lastHeroPosition = st.hero->transform().position();
+  st.lastHeroHealth = st.hero->currentHealth;
+  st.lastShots = st.hero->shotsFired;
+  if (st.hero->heroParams) st.lastHeroEnergy = st.hero->heroParams->currentEnergy;
+}
+
+namespace {
+
+// The battle's end until the result screens exist: the banner's outcome.
+bool BattleEnded(float afterSeconds) {
+  BattleEndBanner* b = BattleEndBanner::instance;
+  return b && b->outcome != BattleEndBanner::Outcome::None && Time::time() >= b->endTime + afterSeconds;
+}
+
+const char* OutcomeName() {
+  BattleEndBanner* b = BattleEndBanner::instance;
+  if (!b || b->outcome == BattleEndBanner::Outcome::None) return "none";
+  return b->outcome == BattleEndBanner::Outcome::Win ? "win" : "lose";
+}
+
+void PrintResult(std::ostream& out, const Engine& engine, const RunState& st) {
+  int dummiesAlive = 0, dummyHealth = 0;
+  for (const auto& d : st.dummies)
+    if (d && !engine.IsDestroyPending(*d)) {
+      ++dummiesAlive;
+      dummyHealth += std::max(0, d->currentHealth);
+    }
+  int enemies = (GameManager::instance ? static_cast<int>(GameManager::instance->enemies.size()) : 0) + dummiesAlive;
+  (void)engine;
+  std::ostringstream s;
+  s << std::fixed << std::setprecision(2);
+  s << "RESULT play level=" << st.level << " tank=" << st.tank << " frames=" << engine.frameCount()
+    << " hero_x=" << st.lastHeroPosition.x << " hero_z=" << st.lastHeroPosition.z
+    << " hero_health=" << std::max(0, st.lastHeroHealth) << " hero_energy=" << st.lastHeroEnergy
+    << " shots=" << st.lastShots << " enemies=" << enemies << " dummies=" << dummiesAlive
+    << " dummy_health=" << dummyHealth << " dummy_health_start=" << st.dummyHealthStart
+    << " hero_alive=" << (GameManager::isHeroAlive ? 1 : 0) << " outcome=" << OutcomeName() << "\n";
+  out << s.str();
+}
+
+uint64_t FrameLimit(const GlobalOptions& opts, const ScriptPlayer* script, uint64_t fallback) {
+  if (opts.frames) return static_cast<uint64_t>(*opts.frames);
+  if (opts.seconds) return static_cast<uint64_t>(std::ceil(*opts.seconds * 60.0 - 1e-6));
+  if (script) return std::max<uint64_t>(std::min<uint64_t>(fallback, 600), script->lastFrame());
+  return fallback;
+}
+
+bool AddScript(const GlobalOptions& opts, Engine& engine, ScriptPlayer** player, std::ostream& err) {
+  *player = nullptr;
+  if (!opts.script) return true;
+  std::string error;
+  std::unique_ptr<ScriptPlayer> script = ScriptPlayer::Load(*opts.script, &error);
+  if (!script) {
+    err << error << "\n";
+    return false;
+  }
+  *player = &engine.AddSystem(std::move(script));
+  return true;
+}
+
+int RunHeadlessLevel(const GlobalOptions& opts, const PlayContent& c, const PlayOptions& p, std::ostream& out,
+                     std::ostream& err) {
+  Engine engine(EngineConfig{.seed = opts.seed, .dataDir = ResolveDataDir(opts.dataDir)});
+  RenderSystem& render = engine.AddSystem(std::make_unique<RenderSystem>());
+  engine.AddSystem(std::make_unique<AudioSystem>(true));
+  UiSystems ui = InstallUi(engine);
+  render.SetUiSource(&ui.ui);
+  ScriptPlayer* player = nullptr;
+  if (!AddScript(opts, engine, &player, err)) return 2;
+  RunState st;
+  if (!StartBattle(engine, c, p, st, err)) return 1;
+  InstallPilot(engine, p.pilot, opts.seed);
+  const uint64_t limit = FrameLimit(opts, player, 600);
+  while (engine.frameCount() < limit && !engine.display().quitRequested && !BattleEnded(2)) {
+    engine.Tick(1.0f / 60.0f);
+    Observe(st);
+  }
+  PrintResult(out, engine, st);
+  return ScriptOutcome(player, engine, err);
+}
+
+// 0: ran; -1: no window could be opened (`why` says why), nothing was run.
+int RunWindowedLevel(const GlobalOptions& opts, const PlayContent& c, const PlayOptions& p, std::ostream& out,
+                     std::ostream& err, std::string* why) {
+  std::string error;
+  std::unique_ptr<SdlWindow> window = SdlWindow::Open(p.window, &error);
+  if (!window) {
+    *why = error;
+    return -1;
+  }
+  Font font;
+  std::string fontError;
+  if (!font.Load(ContentDir() / "fonts" / "DejaVuSans.ttf", &fontError)) Log::Warning(fontError + "; text is not drawn");
+  auto gl = std::make_unique<GlRenderBackend>(&font);
+  if (!gl->Init(&error)) {
+    *why = error;
+    return -1;
+  }
+  Engine engine(EngineConfig{.seed = opts.seed, .dataDir = ResolveDataDir(opts.dataDir)});
+  engine.SetRealtimeClock([w = window.get()] { return w->Now(); });
+  window->UpdateDisplay(engine.display());
+  RenderSystem& render = engine.AddSystem(std::make_unique<RenderSystem>(std::move(gl)));
+  engine.AddSystem(std::make_unique<AudioSystem>(!p.sound));
+  UiSystems ui = InstallUi(engine);
+  render.SetUiSource(&ui.ui);
+  InputSink sink = [&ui](const InputEvent& e) { ui.input.Queue(e); };
+  ScriptPlayer* player = nullptr;
+  if (!AddScript(opts, engine, &player, err)) return 2;
+  RunState st;
+  if (!StartBattle(engine, c, p, st, err)) return 1;
+  InstallPilot(engine, p.pilot, opts.seed);
+  const uint64_t limit = FrameLimit(opts, player, UINT64_MAX);
+  // The banner stays a few seconds before the run ends.
+  while (engine.frameCount() < limit && !engine.display().quitRequested && !BattleEnded(5)) {
+    window->PumpEvents(engine.display(), sink);
+    if (engine.display().quitRequested) break;
+    engine.Tick(static_cast<float>(window->FrameDelta()));
+    Observe(st);
+    window->Swap();
+  }
+  PrintResult(out, engine, st);
+  return ScriptOutcome(player, engine, err);
+}
+
+}  // namespace
+
+PlayCommand AddPlayCommand(CLI::App& app) {
+  PlayCommand c;
+  c.options = std::make_shared<PlayOptions>();
+  c.levelValue = std::make_shared<int>(0);
+  c.tankValue = std::make_shared<std::string>();
+  c.pilotValue = std::make_shared<std::string>();
+  c.cmd = app.add_subcommand("play", "straight into a level: play --level N [--tank ID] [--dummies K]");
+  c.level = c.cmd->add_option("--level", *c.levelValue, "level number, from 1 (default: the profile's current level)");
+  c.tank = c.cmd->add_option("--tank", *c.tankValue, "tank id of tanks.json (default: the profile's selected tank)");
+  c.cmd->add_option("--dummies", c.options->dummies, "practice targets on random points of the arena");
+  c.cmd->add_option("--width", c.options->window.width, "window width in points")->check(CLI::Range(320, 8192));
+  c.cmd->add_option("--height", c.options->window.height, "window height in points")->check(CLI::Range(240, 8192));
+  c.pilot = c.cmd->add_option("--pilot", *c.pilotValue, "who drives the hero: keyboard (default), idle or bot");
+  c.cmd->add_flag("--fullscreen", c.options->window.fullscreen, "start fullscreen");
+  c.cmd->add_flag("!--no-vsync", c.options->window.vsync, "do not wait for the display's refresh");
+  c.cmd->add_flag("!--no-sound", c.options->sound, "no audio");
+  c.cmd->fallthrough();
+  return c;
+}
+
+int RunPlayCommand(const PlayCommand& c, const GlobalOptions& opts) {
+  PlayOptions p = *c.options;
+  if (c.level->count()) p.level = *c.levelValue;
+  if (c.tank->count()) p.tank = *c.tankValue;
+  if (c.pilot->count()) {
+    std::optional<PilotKind> pilot = ParsePilot(*c.pilotValue);
+    if (!pilot) {
+      std::cerr << "--pilot " << *c.pilotValue << ": no such pilot; pilots are keyboard, idle and bot\n";
+      return 2;
+    }
+    p.pilot = *pilot;
+  }
+  return RunPlayLevel(opts, p, std::cout, std::cerr);
+}
+
+int RunPlayLevel(const GlobalOptions& opts, const PlayOptions& p, std::ostream& out, std::ostream& err) {
+  if (opts.seconds && !(*opts.seconds >= 0)) {
+    err << "--seconds must be a number >= 0\n";
+    return 2;
+  }
+  PlayContent content;
+  if (!LoadPlayContent(content, err)) return 1;
+  if (int code = CheckArgs(p, content, err)) return code;
+  if (!opts.headless) {
+    std::string why;
+    int code = RunWindowedLevel(opts, content, p, out, err, &why);
+    if (code >= 0) return code;
+    out << "cannot open a window (" << why << "); playing headless instead\n";
+  }
+  return RunHeadlessLevel(opts, content, p, out, err);
+}
+
+}  // namespace ts

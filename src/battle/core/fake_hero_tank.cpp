@@ -1,0 +1,57 @@
+#include "battle/core/fake_hero_tank.h"
+
+namespace ts {
+
+void FakeHeroTank::Start() {
+  agent = gameObject().GetComponent<NavMeshAgent>();
+  GetMeshRenders();
+  StartSequence("Wandering", Wandering());
+  StartSequence("TurnTurret", TurnTurret());
+  Invoke("Dead", duration);
+}
+
+Sequence FakeHeroTank::Wandering() {
+  for (;;) {
+    if (agent) {
+      Vector3 dir = Random::onUnitSphere();
+      agent->SetDestination(transform().position() + dir * (agent->stoppingDistance + 10));
+    }
+    co_await Wait(Random::Range(0.2f, 2.0f));
+  }
+}
+
+Sequence FakeHeroTank::TurnTurret() {
+  for (;;) {
+    Vector2 p = Random::insideUnitCircle();
+    Vector3 look(p.x, 0, p.y);
+    if (look.sqrMagnitude() > 1e-10f) targetTurretRotation = Quaternion::LookRotation(look);
+    co_await Wait(Random::Range(0.5f, 3.0f));
+  }
+}
+
+void FakeHeroTank::Update() {
+  if (turret)
+    turret->SetRotation(
+        Quaternion::RotateTowards(turret->rotation(), targetTurretRotation, turretRotationSpeed * Time::deltaTime()));
+}
+
+void FakeHeroTank::FixedUpdate() { UpdateRealVelocity(); }
+
+void FakeHeroTank::OnDestroy() {}
+
+void FakeHeroTank::TakeDamage(int /*damage*/, BaseBullet* /*bullet*/) {}
+
+void FakeHeroTank::Dead() {
+  Engine& engine = gameObject().engine();
+  if (deathEffect) engine.Instantiate(*deathEffect, transform().position(), Quaternion::identity());
+  for (TrailRenderer* trail : gameObject().GetComponentsInChildren<TrailRenderer>(true)) {
+    GameObject& t = trail->gameObject();
+    if (&t == &gameObject()) continue;
+    t.transform().SetParent(nullptr, true);
+    trail->emitting = false;
+    engine.Destroy(&t, trail->time);
+  }
+  engine.Destroy(&gameObject());
+}
+
+}  // namespace ts

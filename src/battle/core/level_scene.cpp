@@ -1,0 +1,306 @@
+#include "battle/core/level_scene.h"
+
+#include <cmath>
+#include <set>
+
+#include "battle/core/enemies_counter.h"
+#include "battle/core/game_manager.h"
+#include "battle/core/pause_overlay.h"
+#include "battle/hero/aim_attack.h"
+#include "battle/hero/camera_follow.h"
+#include "battle/hero/hero_in_game_ui.h"
+#include "battle/hero/hero_key_input.h"
+#include "battle/hero/joysticks.h"
+#include "content/arena_scene.h"
+#include "platform/mathf.h"
+#include "platform/render/render_components.h"
+#include "platform/scene_manager.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/rect_transform.h"
+#include "profile/profile_content.h"
+
+namespace ts {
+
+// ------------------------------------------------------------------ loading
+
+LevelSceneDef ParseLevelScene(const JsonNode& root, const std::string& nameScene, const BattleContent& battle,
+                              const std::vector<std::string>& arenas) {
+  root.AllowOnly({"arena", "session", "hero", "camera", "controls", "light", "waves"});
+  LevelSceneDef d;
+  d.file = root.file();
+  d.nameScene = nameScene;
+  JsonNode arena = root["arena"];
+  d.arena = arena.Name();
+  if (std::find(arenas.begin(), arenas.end(), d.arena) == arenas.end()) {
+    std::string names;
+    for (const auto& a : arenas) names += (names.empty() ? "" : ", ") + a;
+    arena.Fail("an arena name of arenas/*.json (" + names + "), found \"" + d.arena + "\"");
+  }
+  d.enableFloatingDamage = battle.enableFloatingDamage;
+  if (auto s = root.Optional("session")) {
+    s->AllowOnly({"enableFloatingDamage"});
+    d.enableFloatingDamage = s->Bool("enableFloatingDamage", d.enableFloatingDamage);
+  }
+  JsonNode hero = root["hero"];
+  hero.AllowOnly({"spawn", "yaw"});
+  d.heroSpawn = hero["spawn"].Vec2();
+  if (auto y = hero.Optional("yaw")) d.heroYaw = y->Float(-360, 360);
+  d.camera = battle.camera;
+  if (auto c = root.Optional("camera")) d.camera = ParseCameraRig(*c, d.camera);
+  d.controls = battle.controls;
+  if (auto c = root.Optional("controls")) d.controls = ParseControls(*c, d.controls);
+  if (auto l = root.Optional("light")) {
+    l->AllowOnly({"pitch", "yaw", "intensity"});
+    if (auto v = l->Optional("pitch")) d.lightPitch = v->Float(1, 90);
+    if (auto v = l->Optional("yaw")) d.lightYaw = v->Float(-360, 360);
+    if (auto v = l->Optional("intensity")) d.lightIntensity = v->Float(0, 10);
+  }
+  if (auto w = root.Optional("waves")) d.waves = *w;
+  return d;
+}
+
+const LevelSceneDef* LevelScenes::Find(const std::string& nameScene) const {
+  for (const auto& l : levels)
+    if (l.nameScene == nameScene) return &l;
+  return nullptr;
+}
+
+const Arena* LevelScenes::FindArena(const std::string& name) const {
+  for (const auto& a : arenas)
+    if (a.name == name) return &a;
+  return nullptr;
+}
+
+LevelScenes LoadLevelScenes(const std::filesystem::path& contentDir) {
+  LevelScenes out;
+  out.battle = LoadBattleContent(contentDir);
+  out.arenas = LoadAllArenas(contentDir);
+  std::vector<std::string> arenaNames;
+  for (const Arena& a : out.arenas) arenaNames.push_back(a.name);
+  std::vector<LevelInfo> levels = LoadLevels(contentDir);
+  std::set<std::string> seen;
+  for (size_t i = 0; i < levels.size(); ++i) {
+    const std::string& name = levels[i].nameScene;
+    if (!seen.insert(name).second) continue;  // two levels may share a scene
+    std::string display = "levels/" + name + ".json";
+    std::filesystem::path file = contentDir / "levels" / (name + ".json");
+    if (!std::filesystem::exists(file))
+      throw ContentError("levels.json", "/levels/" + std::to_string(i) + "/nameScene",
+                         "a level scene file " + display + " for \"" + name + "\"");
+    out.levels.push_back(ParseLevelScene(LoadJsonFile(file, display), name, out.battle, arenaNames));
+  }
+  return out;
+}
+
+// ------------------------------------------------------------------ building
+
+namespace {
+
+std::shared_ptr<Material> Flat(const std::string& name, Color c) {
+  auto m = std::make_shared<Material>(name, c);
+  m->unlit = true;
+  m->transparent = c.a < 1;
+  return m;
+}
+
+GameObject* BarPart(Engine& engine, Transform& parent, const char* name, std::shared_ptr<Material> mat, Vector3 pos,
+                    Vector3 scale) {
+  GameObject* go = engine.CreateObject(name, &parent);
+  go->transform().SetLocalPosition(pos);
+  go->transform().SetLocalScale(scale);
+  auto* r = go->AddComponent<MeshRenderer>();
+  r->mesh = Meshes::Box();
+  r->material = std::move(mat);
+  r->castShadows = false;
+  return go;
+}
+
+// A bar: a dark back and a fill whose pivot sits on the left edge, so scaling the pivot
+// along x empties the bar towards the left.
+Transform* BuildBar(Engine& engine, Transform& parent, const char* name, Vector2 size, float y, Color fill, Color back,
+                    bool segmented) {
+  GameObject* bar = engine.CreateObject(name, &parent);
+  bar->transform().SetLocalPosition({0, y, 0});
+  BarPart(engine, bar->transform(), "Back", Flat(std::string(name) + "Back", back), {0, 0, 0},
+          {size.x + 0.08f, size.y + 0.08f, 0.01f});
+  GameObject* pivot = engine.CreateObject("Fill", &bar->transform());
+  pivot->transform().SetLocalPosition({-size.x * 0.5f, 0, -0.02f});
+  auto mat = Flat(std::string(name) + "Fill", fill);
+  if (segmented) mat->SetInt("_hp", 0);
+  BarPart(engine, pivot->transform(), "FillMesh", mat, {size.x * 0.5f, 0, 0}, {size.x, size.y, 0.01f});
+  return &pivot->transform();
+}
+
+void BuildHeroUi(Engine& engine, const HeroUiDef& d, Vector3 at) {
+  GameObject* ui = engine.CreateObject("HeroInGameUI");
+  ui->transform().SetPosition(at + d.offsetHealthBar);
+  auto* hud = ui->AddComponent<HeroInGameUI>();
+  hud->offsetHealthBar = d.offsetHealthBar;
+  float hy = (d.healthSize.y + d.gap) * 0.5f;
+  hud->healthBar = BuildBar(engine, ui->transform(), "HealthBar", d.healthSize, hy, d.healthColor, d.backColor, true);
+  hud->overheatBar =
+      BuildBar(engine, ui->transform(), "EnergyBar", d.energySize, -(d.energySize.y + d.gap) * 0.5f, d.energyColor,
+               d.backColor, false);
+  GameObject* marker = engine.CreateObject("TargetMarker", &ui->transform());
+  auto* ring = marker->AddComponent<GroundSprite>();
+  ring->sprite = "ring";
+  ring->size = {d.markerSize, d.markerSize};
+  ring->color = d.markerColor;
+  hud->targetMarker = &marker->transform();
+}
+
+RectTransform* Rect(Engine& engine, Transform& parent, const char* name, Vector2 anchorMin, Vector2 anchorMax,
+                    Vector2 pos, Vector2 size, Vector2 pivot = {0.5f, 0.5f}) {
+  GameObject* go = engine.CreateObject(name, &parent);
+  auto* rt = go->AddComponent<RectTransform>();
+  rt->anchorMin = anchorMin;
+  rt->anchorMax = anchorMax;
+  rt->pivot = pivot;
+  rt->anchoredPosition = pos;
+  rt->sizeDelta = size;
+  return rt;
+}
+
+Image* AddImage(RectTransform& rt, const std::string& sprite, Color c, bool raycast) {
+  auto* img = rt.gameObject().AddComponent<Image>();
+  img->sprite = sprite;
+  img->color = c;
+  img->raycastTarget = raycast;
+  return img;
+}
+
+Text* AddText(RectTransform& rt, const std::string& s, float size, Color c, UiTextAlign align = UiTextAlign::MiddleCenter) {
+  auto* t = rt.gameObject().AddComponent<Text>();
+  t->text = s;
+  t->fontSize = size;
+  t->color = c;
+  t->alignment = align;
+  t->raycastTarget = false;
+  return t;
+}
+
+void BuildBattleCanvas(Engine& engine, const ControlsDef& c) {
+  GameObject* root = engine.CreateObject("BattleCanvas");
+  root->AddComponent<Canvas>()->sortingOrder = 10;
+  auto* scaler = root->AddComponent<CanvasScaler>();
+  scaler->uiScaleMode = ScaleMode::ScaleWithScreenSize;
+  scaler->referenceResolution = c.referenceResolution;
+  scaler->matchWidthOrHeight = c.matchWidthOrHeight;
+  Transform& t = root->transform();
+
+  // The right part of the screen is the attack area, the left part the joystick's.
+  RectTransform* attack = Rect(engine, t, "AttackArea", {0.45f, 0}, {1, 1}, {0, 0}, {0, 0});
+  AddImage(*attack, "", Color(0, 0, 0, 0), true);
+  attack->gameObject().AddComponent<AimAttack>();
+
+  const float r = c.joystickRadius;
+  if (c.joystick == "fixed") {
+    RectTransform* stick = Rect(engine, t, "MoveJoystick", {0, 0}, {0, 0}, c.joystickPosition, {2 * r, 2 * r});
+    AddImage(*stick, "circle", c.baseColor, true);
+    RectTransform* knob = Rect(engine, stick->transform(), "Knob", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {r, r});
+    auto* joy = stick->gameObject().AddComponent<MoveJoystick>();
+    joy->centerJoystick = AddImage(*knob, "circle", c.knobColor, false);
+  } else {
+    RectTransform* area = Rect(engine, t, "JoystickArea", {0, 0}, {0.45f, 1}, {0, 0}, {0, 0});
+    AddImage(*area, "", Color(0, 0, 0, 0), true);
+    // Where the base may land: the lower part of the area, kept a radius off the edges.
+    RectTransform* access = Rect(engine, area->transform(), "AccessRect", {0, 0}, {1, 0.7f}, {0, 0}, {-2 * r, -2 * r});
+    RectTransform* bkg = Rect(engine, area->transform(), "JoystickBkg", {0, 0}, {0, 0}, c.joystickPosition, {2 * r, 2 * r});
+    Image* bkgImage = AddImage(*bkg, "circle", c.baseColor, false);
+    RectTransform* knob = Rect(engine, bkg->transform(), "Knob", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {r, r});
+    auto* joy = area->gameObject().AddComponent<MoveJoystick2>();
+    joy->centerJoystick = AddImage(*knob, "circle", c.knobColor, false);
+    joy->bkgJoystick = bkgImage;
+    joy->accessMoveRect = access;
+    joy->canvasScaler = scaler;
+  }
+
+  RectTransform* panel = Rect(engine, t, "EnemiesPanel", {0.5f, 1}, {0.5f, 1}, {0, -16}, {220, 64}, {0.5f, 1});
+  AddImage(*panel, "rounded", Color(0.05f, 0.07f, 0.1f, 0.6f), false);
+  RectTransform* label = Rect(engine, panel->transform(), "Label", {0, 0.55f}, {1, 1}, {0, 0}, {0, 0});
+  AddText(*label, "ENEMIES", 18, Color(1, 1, 1, 0.75f));
+  RectTransform* count = Rect(engine, panel->transform(), "Count", {0, 0}, {1, 0.62f}, {0, 0}, {0, 0});
+  AddText(*count, "0", 30, Color::Hex(0xffd966));
+  count->gameObject().AddComponent<EnemiesCounter>();
+
+  RectTransform* pause = Rect(engine, t, "PausedLabel", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {420, 120});
+  AddImage(*pause, "rounded", Color(0, 0, 0, 0.55f), false);
+  RectTransform* pauseText = Rect(engine, pause->transform(), "Text", {0, 0}, {1, 1}, {0, 0}, {0, 0});
+  AddText(*pauseText, "PAUSED", 44, Color::white());
+  auto* overlay = root->AddComponent<PauseOverlay>();
+  overlay->shown = &pause->gameObject();
+  pause->gameObject().SetActive(false);
+
+  root->AddComponent<HeroKeyInput>();
+}
+
+void BuildSession(Engine& engine, const LevelScenes& content, const LevelSceneDef& def) {
+  const BattleContent& b = content.battle;
+  Vector3 spawn(def.heroSpawn.x, 0, def.heroSpawn.y);
+
+  GameObject* light = engine.CreateObject("Sun");
+  light->transform().SetRotation(Quaternion::Euler(def.lightPitch, def.lightYaw, 0));
+  light->AddComponent<Light>()->intensity = def.lightIntensity;
+
+  GameObject* rig = engine.CreateObject("CameraRig");
+  rig->transform().SetPosition(spawn);
+  auto* follow = rig->AddComponent<CameraFollow>();
+  follow->m_DampTime = def.camera.dampTime;
+  follow->useAimOffset = def.camera.useAimOffset;
+  GameObject* camObj = engine.CreateObject("Main Camera", &rig->transform());
+  float pitch = def.camera.pitch * Mathf::Deg2Rad;
+  camObj->transform().SetLocalPosition(
+      {0, std::sin(pitch) * def.camera.distance, -std::cos(pitch) * def.camera.distance});
+  camObj->transform().SetLocalRotation(Quaternion::Euler(def.camera.pitch, 0, 0));
+  auto* cam = camObj->AddComponent<Camera>();
+  cam->fieldOfView = def.camera.fieldOfView;
+  cam->backgroundColor = def.camera.background;
+  cam->farClip = def.camera.distance * 4 + 100;
+
+  GameObject* spawnPoint = engine.CreateObject(kHeroSpawnName);
+  spawnPoint->transform().SetPositionAndRotation(spawn, Quaternion::Euler(0, def.heroYaw, 0));
+
+  GameObject* gmObj = engine.CreateObject("GameManager");
+  auto* gm = gmObj->AddComponent<GameManager>();
+  gm->enableFloatingDamage = def.enableFloatingDamage;
+  gm->floatingTextPrefab = engine.GetTemplate(kFloatingTextTemplate);
+  gm->floatingTextPlayerPrefab = engine.GetTemplate(kFloatingTextPlayerTemplate);
+  gm->tankFireFX = engine.GetTemplate(kTankFireTemplate);
+  gm->empMainFX = engine.GetTemplate(kEmpMainTemplate);
+  gm->empElectrizedFX = engine.GetTemplate(kEmpElectrizedTemplate);
+  gm->empMat = std::make_shared<Material>("Emp", b.empColor);
+  gm->invisibilityMat = std::make_shared<Material>("Invisibility", b.invisibilityColor);
+  gm->invisibilityMat->transparent = b.invisibilityColor.a < 1;
+  gm->weaponsMat = std::make_shared<Material>("Weapons", b.weaponsColor);
+  gm->heroSpawnPoint = &spawnPoint->transform();
+
+  BuildHeroUi(engine, b.heroUi, spawn);
+  BuildBattleCanvas(engine, def.controls);
+}
+
+}  // namespace
+
+void RegisterLevelScenes(Engine& engine, const LevelScenes& content) {
+  for (const LevelSceneDef& def : content.levels) {
+    const Arena* arena = content.FindArena(def.arena);
+    SceneDef scene;
+    scene.steps.push_back([&engine, arena] {
+      if (arena) BuildArenaScene(engine, *arena);
+    });
+    scene.steps.push_back([&engine, &content, &def] { BuildSession(engine, content, def); });
+    scene.steps.push_back([&engine, &content, &def] {
+      if (content.buildExtras) content.buildExtras(engine, def);
+    });
+    engine.scenes().Register(def.nameScene, std::move(scene));
+  }
+}
+
+void RegisterLoadingScene(Engine& engine) {
+  if (engine.scenes().IsRegistered("Loading")) return;
+  SceneDef def;
+  def.steps.push_back([] {});
+  engine.scenes().Register("Loading", std::move(def));
+}
+
+}  // namespace ts

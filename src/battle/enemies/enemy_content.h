@@ -1,0 +1,88 @@
+#pragma once
+// The authored enemy templates (data/enemies/*.json, one template per file) as typed
+// records, and the builder that turns each into an engine template registered under its
+// id. Loading checks every value and reference (the kind, the projectile, the sound)
+// and throws ContentError naming the file and JSON path.
+//
+//   {
+//     "id": "LineTank", "kind": "SimpleTankEnemy",
+//     "startHealth": 60, "damageMultiplier": 1, "reloadDuration": 1.6, "attackRadius": 14,
+//     "deadExpirience": 20, "weight": 10, "turretRotationSpeed": 120,
+//     "bullet": "EnemyShell", "shootSound": "shot", "soundVolume": 0.6,
+//     "agent": {"speed": 3.5, "acceleration": 8, "angularSpeed": 160, "stoppingDistance": 1},
+//     "body": {"size": [2, 1.4, 2.8]},
+//     "model": {"body": "#a8432f", "tracks": "#2b2b2b", "gun": "#3a3f44", "scale": 1,
+//               "gunLength": 1.6, "barrels": 1, "armour": false},
+//     // kind values, only for their kind:
+//     "chargeTime": 1.6,                                       // SniperTankEnemy
+//     "burstBulletsQuantity": 4, "burstBulletsInterval": 0.08,  // FastAndSmallEnemyTank
+//     "laserDamage": 6, "shootTime": 0.6, "laserColor": "#4df0ff" // MeleeEnemyTank
+//   }
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/color.h"
+#include "platform/engine.h"
+#include "platform/vector.h"
+
+namespace ts {
+
+enum class EnemyKind { SimpleTank, SniperTank, FastAndSmall, Melee };
+
+struct EnemyModelDef {
+  Color body = Color::Hex(0xa8432f);
+  Color tracks = Color::Hex(0x2b2b2b);
+  Color gun = Color::Hex(0x3a3f44);
+  Color accent = Color::Hex(0xf2c14e);
+  float scale = 1;
+  float gunLength = 1.6f;
+  int barrels = 1;
+  bool armour = false;  // side skirts and a front plate: the heavy tunings
+};
+
+struct EnemyDef {
+  std::string id;
+  std::string file;  // for messages
+  EnemyKind kind = EnemyKind::SimpleTank;
+  int startHealth = 1;
+  float damageMultiplier = 1;
+  float reloadDuration = 1;
+  float attackRadius = 10;
+  int deadExpirience = 20;
+  int weight = 1;
+  float turretRotationSpeed = 360;
+  float koefIncomeDamage = 1;
+  std::string bullet;  // projectile template id; the melee tank has none
+  std::string shootSound;
+  float soundVolume = 1;
+  float agentSpeed = 3.5f, agentAcceleration = 8, agentAngularSpeed = 120, agentStoppingDistance = 1;
+  Vector3 bodySize{2, 1.4f, 2.8f};
+  EnemyModelDef model;
+  float chargeTime = 1.5f;
+  float burstBulletsQuantity = 3;
+  float burstBulletsInterval = 0.1f;
+  int laserDamage = 5;
+  float shootTime = 0.6f;
+  Color laserColor = Color::Hex(0x4df0ff);
+};
+
+const char* EnemyKindName(EnemyKind k);
+
+/// Every template under contentDir/enemies, sorted by file name. `projectileIds` are the
+/// projectile templates a template may fire, `soundNames` the clips it may play.
+std::vector<EnemyDef> LoadEnemyTemplates(const std::filesystem::path& contentDir,
+                                         const std::vector<std::string>& projectileIds,
+                                         const std::vector<std::string>& soundNames);
+
+/// The templates with their references checked against data/weapons and the built-in
+/// sounds of the same content folder.
+std::vector<EnemyDef> LoadEnemyContent(const std::filesystem::path& contentDir);
+
+/// Builds the template and registers it under its id. The projectile must already be a
+/// registered template (its component is the enemy's `bulletPrefab`).
+GameObject* BuildEnemyTemplate(Engine& engine, const EnemyDef& def);
+/// Builds every template (the weapon templates must be built already).
+void BuildEnemyTemplates(Engine& engine, const std::vector<EnemyDef>& defs);
+
+}  // namespace ts

@@ -1,0 +1,216 @@
+#include "battle/enemies/enemy_tank.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "battle/core/game_manager.h"
+#include "battle/enemies/battle_rewards.h"
+#include "battle/enemies/enemy_info.h"
+#include "battle/hero/hero_tank.h"
+#include "battle/waves/super_wave_spawner.h"
+#include "battle/weapons/base_bullet.h"
+#include "platform/log.h"
+#include "platform/physics/physics.h"
+
+namespace ts {
+
+BattleRewards* BattleRewards::instance = nullptr;
+
+const char* StatusEffectName(EnemyTank::StatusEffect e) {
+  switch (e) {
+    case EnemyTank::StatusEffect::emp: return "emp";
+    case EnemyTank::StatusEffect::freeze: return "freeze";
+    case EnemyTank::StatusEffect::blind: return "blind";
+  }
+  return "unknown";
+}
+
+Quaternion TurnTowards(Quaternion from, Quaternion to, float degreesPerSecond, float dt) {
+  return Quaternion::RotateTowards(from, to, degreesPerSecond * dt);
+}
+
+void EnemyTank::BaseStart() {
+  if (GameManager::instance) {
+    GameManager::instance->AddEnemies(this);
+    registered_ = true;
+  } else {
+    Log::Error("GameManager.instance not found");
+  }
+  // The sound manager decides whether the game's sound is on; until it exists the
+  // engine sound stays as authored.
+  currentHealth = startHealth;
+  agent = gameObject().GetComponent<NavMeshAgent>();
+  GetMeshRenders();
+  // The health bar keeps its own look under EMP and freeze skins.
+  if (HPBar) {
+    std::vector<MeshRenderer*> bar = HPBar->gameObject().GetComponentsInChildren<MeshRenderer>(true);
+    if (Transform* frame = HPBar->parent())
+      for (MeshRenderer* r : frame->gameObject().GetComponentsInChildren<MeshRenderer>(true)) bar.push_back(r);
+    std::erase_if(meshRends, [&](const Ref<MeshRenderer>& r) {
+      return std::find(bar.begin(), bar.end(), r.get()) != bar.end();
+    });
+  }
+}
+
+void EnemyTank::SetParams(const EnemyInfo& info) {
+  if (bulletPrefab) bulletPrefab->damage = static_cast<int>(info.damage);
+  startHealth = static_cast<int>(info.health);
+  currentHealth = startHealth;
+  if (info.shootPerSecond > 0) reloadDuration = 1.0f / info.shootPerSecond;
+}
+
+void EnemyTank::AddStatusEffect(float duration, StatusEffect effect) {
+  switch (effect) {
+    case StatusEffect::blind: ++blind; break;
+    case StatusEffect::freeze: ++freeze; break;
+    case StatusEffect::emp:
+      if (emp == 0 && GameManager::instance && GameManager::instance->empMat)
+        ReplaceTankMaterial(GameManager::instance->empMat);
+      ++emp;
+      break;
+    default: Log::Error(std::string("Unknown StatusEffect ") + std::to_string(static_cast<int>(effect))); break;
+  }
+  CheckStatusEffects();
+  StartSequence("TakeOfStatusEffect", TakeOfStatusEffect(duration, effect));
+}
+
+Sequence EnemyTank::TakeOfStatusEffect(float duration, StatusEffect effect) {
+  co_await Wait(duration);
+  switch (effect) {
+    case StatusEffect::blind:
+      if (blind > 0) --blind;
+      break;
+    case StatusEffect::freeze:
+      if (freeze > 0) --freeze;
+      break;
+    case StatusEffect::emp:
+      if (emp > 0) {
+        --emp;
+        if (emp == 0) ReplaceTankMaterial(initialMat);
+      }
+      break;
+    default: Log::Error(std::string("Unknown StatusEffect ") + std::to_string(static_cast<int>(effect))); break;
+  }
+  CheckStatusEffects();
+}
+
+void EnemyTank::CheckStatusEffects() {
+  isRootedBefore = isRooted;
+  isSilincedBefore = isSilinced;
+  isDisorientedBefore = isDisoriented;
+  isSilinced = emp > 0;
+  isRooted = emp > 0 || freeze > 0;
+  isDisoriented = blind > 0;
+  if (isRooted && !isRootedBefore) StopMovement();
+  if (!isRooted && isRootedBefore) ContinueMovement();
+  if (isDisoriented != isDisorientedBefore) Disorient();
+}
+
+void EnemyTank::StopMovement() {
+  if (movement) movement->mute = true;
+  if (agent) agent->SetIsStopped(true);
+}
+
+void EnemyTank::ContinueMovement() {
+  if (movement) movement->mute = false;
+  if (agent) agent->SetIsStopped(false);
+}
+
+Sequence EnemyTank::RandomDisorientMovement() {
+  while (isDisoriented) {
+    if (isRooted) {
+      co_await NextPhysicsStep();
+      continue;
+    }
+    float reach = (agent ? agent->stoppingDistance : 0) + 10;
+    SetDestination(transform().position() + Random::onUnitSphere() * reach);
+    co_await Wait(Random::Range(0.2f, 2.0f));
+  }
+}
+
+Sequence EnemyTank::RandomDisorientShooting(float* nextShootTime, std::function<void()> shot) {
+  while (isDisoriented) {
+    if (isSilinced) {
+      co_await NextPhysicsStep();
+    } else if (Time::time() > *nextShootTime) {
+      *nextShootTime = Time::time() + reloadDuration;
+      shot();
+      co_await Wait(reloadDuration);
+    } else {
+      const float* t = nextShootTime;
+      co_await Until([t] { return Time::time() > *t; });
+    }
+  }
+}
+
+void EnemyTank::TakeDamage(int damage, BaseBullet* bullet) {
+  BaseTank::TakeDamage(damage, bullet);
+  if (HPBar) {
+    Vector3 s = HPBar->localScale();
+    float f = startHealth > 0 ? static_cast<float>(std::max(currentHealth, 0)) / static_cast<float>(startHealth) : 0;
+    HPBar->SetLocalScale({f, s.y, s.z});
+  }
+}
+
+void EnemyTank::Dead() {
+  if (GameManager::instance) GameManager::instance->RemoveEnemies(this);
+  SuperWaveSpawner::DecreaseActiveEnemiesCounter(transform());
+  Log::Info("destroy " + gameObject().name);
+  if (BattleRewards::instance) {
+    BattleRewards::instance->AddExp(deadExpirience);
+    BattleRewards::instance->GenerateDropBonus(transform().position());
+  }
+  BaseTank::Dead();
+}
+
+void EnemyTank::LateUpdate() {
+  // The bar reads the same from every side: it does not turn with the hull.
+  if (HPBar)
+    if (Transform* frame = HPBar->parent()) frame->SetRotation(Quaternion::identity());
+}
+
+void EnemyTank::PlayShootSound() {
+  if (soundSource && shootSound && !soundSource->mute) soundSource->PlayOneShot(shootSound, soundVolume);
+}
+
+BaseBullet* EnemyTank::SpawnProjectile(Vector3 position, Quaternion rotation) {
+  if (!bulletPrefab) return nullptr;
+  BaseBullet* b = Instantiate(*bulletPrefab, position, rotation);
+  if (b) b->damage = static_cast<int>(damageMultiplier * static_cast<float>(b->damage));
+  return b;
+}
+
+BaseTank* EnemyTank::Target() {
+  GameManager* gm = GameManager::instance;
+  if (!gm) return nullptr;
+  return gm->enemyTarget.get();
+}
+
+bool EnemyTank::StandardSight(Vector3& heading) const {
+  BaseTank* target = Target();
+  if (!target) return false;
+  Vector3 me = transform().position();
+  Vector3 t = target->transform().position();
+  heading = Vector3(t.x - me.x, 1 - me.y, t.z - me.z);
+  if (heading.sqrMagnitude() >= attackRadius * attackRadius) return false;
+  RaycastHit hit;
+  if (!Physics::Raycast(me, heading, hit, attackRadius, GameManager::maskEnemyAimRaycast)) return false;
+  return hit.collider->gameObject().CompareTag("Hero");
+}
+
+float EnemyTank::ChaseWait() const {
+  if (!agent || !agent->speed) return 0.1f;
+  float d = agent->remainingDistance();
+  if (!std::isfinite(d)) d = 0;
+  return std::clamp(d / agent->speed, 0.1f, 2.0f);
+}
+
+void EnemyTank::ClearPath() {
+  if (agent && agent->hasPath()) agent->ResetPath();
+}
+
+void EnemyTank::SetDestination(Vector3 p) {
+  if (agent && agent->isOnNavMesh()) agent->SetDestination(p);
+}
+
+}  // namespace ts

@@ -1,0 +1,27 @@
+#pragma once
+// Target finding shared by the hero, its drones and its turrets: the closest enemy in
+// sight within a radius.
+#include <cstdint>
+
+#include "battle/core/base_tank.h"
+
+namespace ts {
+
+class AutoAim : public Behaviour<AutoAim, BaseTank> {
+ public:
+  /// Search radius in world units.
+  int autoAimRadius = 20;
+  /// Seconds between target searches.
+  float targetRefreshRate = 0.3f;
+  /// Ground marker under the current target (from the hero's floating interface).
+  Ref<Transform> targetMarker;
+  /// What blocks or counts for the line-of-sight ray (authored; not the battle-wide mask).
+  uint32_t maskAutoAimRaycast = 0;
+
+  /// The closest collider on the hero layers (hero) or the enemy layer within radius
+  /// that a ray from (x, 1, z) reaches first; the first one found stands as candidate
+  /// without a sight test. nullptr when nothing is in range.
+  Transform* FindClosesVisible(float radius, bool hero);
+};
+
+}  // namespace ts

@@ -1,0 +1,159 @@
+#include "battle/pilot/bot_pilot.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "battle/core/game_manager.h"
+#include "battle/enemies/enemy_tank.h"
+#include "battle/enemies/melee_enemy_tank.h"
+#include "battle/enemies/sniper_tank_enemy.h"
+#include "battle/hero/hero_tank.h"
+#include "platform/nav/nav_mesh.h"
+#include "platform/physics/physics.h"
+
+namespace ts {
+
+namespace {
+Vector3 Flat(Vector3 v) { return Vector3(v.x, 0, v.z); }
+
+struct Seen {
+  Vector3 position;
+  bool melee = false;
+  bool sniper = false;
+};
+}  // namespace
+
+void BotPilot::Start() { rng_.Seed(seed); }
+
+bool BotPilot::OnScreen(Vector3 heroPos, Vector3 p) const {
+  return std::fabs(p.x - heroPos.x) <= viewHalfExtents.x && std::fabs(p.z - heroPos.z) <= viewHalfExtents.y;
+}
+
+void BotPilot::Update() {
+  GameManager* gm = GameManager::instance;
+  HeroTank* hero = gm ? gm->hero.get() : nullptr;
+  if (!hero || !GameManager::isHeroAlive || hero->currentHealth <= 0) return;
+  if (!startedShooting_) {
+    // As the attack area does when the battle screen starts.
+    hero->StartShooting();
+    startedShooting_ = true;
+  }
+  if (Time::time() >= nextDecision_) {
+    nextDecision_ = Time::time() + decisionInterval;
+    Decide(*hero);
+  }
+  hero->joystickDir = Steer(*hero);
+}
+
+void BotPilot::Decide(HeroTank& hero) {
+  const Vector3 pos = Flat(hero.transform().position());
+  std::vector<Seen> seen;
+  for (const Ref<EnemyTank>& r : GameManager::instance->enemies) {
+    EnemyTank* e = r.get();
+    if (!e || e->currentHealth <= 0) continue;
+    Vector3 p = Flat(e->transform().position());
+    if (!OnScreen(pos, p)) continue;
+    // The kinds look different on screen; a player tells a melee tank from a sniper.
+    seen.push_back({p, dynamic_cast<MeleeEnemyTank*>(e) != nullptr, dynamic_cast<SniperTankEnemy*>(e) != nullptr});
+  }
+  visibleEnemies_ = static_cast<int>(seen.size());
+
+  if (seen.empty()) {
+    // Nothing in view: patrol the middle of the arena, where the fights come to.
+    if (!hasGoal_ || Vector3::Distance(pos, goal_) < 3) {
+      NavMeshHit hit;
+      Vector2 c = Vector2(rng_.Range(-12.0f, 12.0f), rng_.Range(-12.0f, 12.0f));
+      if (NavMesh::SamplePosition(Vector3(c.x, 0, c.y), hit, 4, NavMesh::AllAreas)) {
+        goal_ = Flat(hit.position);
+        hasGoal_ = true;
+      }
+    }
+    return;
+  }
+
+  const Seen* closest = &seen[0];
+  for (const Seen& s : seen)
+    if (Vector3::Distance(pos, s.position) < Vector3::Distance(pos, closest->position)) closest = &s;
+  // Snipers are deadly from afar and weak up close; melee tanks the other way round.
+  const float range = closest->sniper ? preferredRange * 0.7f : closest->melee ? preferredRange + 1 : preferredRange;
+
+  struct Shot {
+    Vector3 position, velocity;
+  };
+  std::vector<Shot> shots;
+  for (Collider* c : Physics::OverlapSphere(pos + Vector3::up(), 14, GameManager::enemyBullets, QueryTriggerInteraction::Collide)) {
+    Rigidbody* rb = c->attachedRigidbody();
+    if (!rb) continue;
+    Vector3 v = Flat(rb->velocity());
+    if (v.sqrMagnitude() > 1) shots.push_back({Flat(c->transform().position()), v});
+  }
+
+  if (Time::time() >= nextOrbitFlip_) {
+    orbitSign_ = rng_.value() < 0.5f ? -orbitSign_ : orbitSign_;
+    nextOrbitFlip_ = Time::time() + rng_.Range(4.0f, 9.0f);
+  }
+  Vector3 toClosest = closest->position - pos;
+  Vector3 tangent = Vector3::Cross(Vector3::up(), toClosest.normalized()) * orbitSign_;
+  const uint32_t walls = LayerMask::GetMask({"Default"});
+
+  float best = -1e9f;
+  Vector3 bestPoint = pos, bestDir = lastDir_;
+  for (int k = 0; k < 16; ++k) {
+    const float a = static_cast<float>(k) * 22.5f * 0.0174533f;
+    Vector3 dir(std::sin(a), 0, std::cos(a));
+    Vector3 p = pos + dir * lookAhead;
+    NavMeshHit hit;
+    if (!NavMesh::SamplePosition(p, hit, 1.0f, NavMesh::AllAreas)) continue;
+    float score = 0;
+    if (Vector3::Distance(Flat(hit.position), p) > 0.5f) score -= 2;  // along a wall or an edge
+    p = Flat(hit.position);
+    if (Physics::Raycast(pos + Vector3::up() * 0.6f, dir, lookAhead, walls)) score -= 6;
+    score -= std::fabs(Vector3::Distance(p, closest->position) - range);
+    for (const Seen& s : seen) {
+      float d = Vector3::Distance(p, s.position);
+      if (d < 14) score -= 6 / std::max(d, 1.5f);
+      if (s.melee && d < 9) score -= (9 - d) * 1.5f;
+    }
+    for (const Shot& s : shots) {
+      float speed = s.velocity.magnitude();
+      Vector3 along = s.velocity / speed;
+      Vector3 r = p - s.position;
+      float t = Vector3::Dot(r, along) / speed;
+      if (t < 0 || t > 1.2f) continue;
+      float lateral = (r - along * Vector3::Dot(r, along)).magnitude();
+      if (lateral < 1.6f) score -= (1.6f - lateral) * 4;
+    }
+    Vector3 eye = p + Vector3::up();
+    Vector3 aim = closest->position + Vector3::up() - eye;
+    if (Physics::Raycast(eye, aim, aim.magnitude(), walls)) score -= 3;  // cannot shoot from there
+    score += 0.8f * Vector3::Dot(dir, lastDir_) + 0.6f * Vector3::Dot(dir, tangent);
+    if (score > best) {
+      best = score;
+      bestPoint = p;
+      bestDir = dir;
+    }
+  }
+  goal_ = bestPoint;
+  lastDir_ = bestDir;
+  hasGoal_ = true;
+}
+
+Vector3 BotPilot::Steer(HeroTank& hero) const {
+  if (!hasGoal_) return Vector3::zero();
+  const Vector3 pos = Flat(hero.transform().position());
+  Vector3 to = goal_ - pos;
+  if (to.magnitude() > lookAhead * 1.5f) {
+    // Far goals: follow the navigation path round the obstacles.
+    NavMeshPath path;
+    if (NavMesh::CalculatePath(pos, goal_, NavMesh::AllAreas, path) && path.corners.size() > 1) {
+      for (size_t i = 1; i < path.corners.size(); ++i) {
+        Vector3 c = Flat(path.corners[i]) - pos;
+        if (c.magnitude() > 0.6f) return c.normalized();
+      }
+    }
+  }
+  if (to.magnitude() < 0.5f) return lastDir_.sqrMagnitude() > 0 ? lastDir_ : Vector3::zero();  // keep moving
+  return to.normalized();
+}
+
+}  // namespace ts

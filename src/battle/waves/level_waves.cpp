@@ -1,0 +1,43 @@
+#include "battle/waves/level_waves.h"
+
+#include "battle/waves/battle_end_banner.h"
+#include "battle/weapons/weapon_content.h"
+
+namespace ts {
+
+const WaveSpawnerDef* LevelWaves::Find(const std::string& nameScene) const {
+  auto it = byScene.find(nameScene);
+  return it == byScene.end() ? nullptr : &it->second;
+}
+
+LevelWaves ParseLevelWaves(const LevelScenes& levels, std::vector<EnemyDef> enemies,
+                           const std::vector<std::string>& effects) {
+  LevelWaves out;
+  out.enemies = std::move(enemies);
+  for (const LevelSceneDef& level : levels.levels) {
+    if (!level.waves) throw ContentError(level.file, "/waves", "the level's wave spawner (a \"waves\" member)");
+    const Arena* arena = levels.FindArena(level.arena);
+    if (!arena) throw ContentError(level.file, "/arena", "a known arena");
+    out.byScene[level.nameScene] = ParseWaveSpawner(*level.waves, out.enemies, *arena, effects);
+  }
+  return out;
+}
+
+LevelWaves LoadLevelWaves(const std::filesystem::path& contentDir, const LevelScenes& levels) {
+  std::vector<std::string> effects;
+  for (const EffectDef& e : LoadWeaponContent(contentDir).effects) effects.push_back(e.id);
+  return ParseLevelWaves(levels, LoadEnemyContent(contentDir), effects);
+}
+
+LevelWaves LoadLevelWaves(const std::filesystem::path& contentDir) {
+  return LoadLevelWaves(contentDir, LoadLevelScenes(contentDir));
+}
+
+void AddWaveSpawnersToLevelScenes(LevelScenes& levels, const LevelWaves& waves) {
+  levels.buildExtras = [&waves](Engine& engine, const LevelSceneDef& def) {
+    if (const WaveSpawnerDef* w = waves.Find(def.nameScene)) BuildWaveSpawner(engine, *w);
+    BuildBattleEndBanner(engine);
+  };
+}
+
+}  // namespace ts

@@ -1,0 +1,72 @@
+#pragma once
+// The wave spawner of a level as authored in its level file (the "waves" member):
+//
+//   "waves": {
+//     "canCallWin": true, "startOnTrigger": false,
+//     "trigger": {"center": [x, z], "size": [sx, sz]},   // with startOnTrigger
+//     "spawnArea": "Spawn", "spawnFX": "SpawnPortal",
+//     "percentageDropChest1": 10, "numberWaveAccessDropChest1": 3,
+//     "waves": [
+//       {"waveDuration": 40, "randomWavesContainer": [
+//         {"name": "pincer", "presetGroups": [
+//           {"groupSpawnPauseTime": 6, "presetGroup": [{"tank": "LineTank", "count": 2}]}
+//         ]}
+//       ]}
+//     ]
+//   }
+//
+// Every reference is checked (enemy templates, the spawn effect, the spawn area on the
+// level's arena); problems are ContentErrors naming the file and JSON path.
+#include <string>
+#include <vector>
+
+#include "battle/enemies/enemy_content.h"
+#include "content/arena.h"
+#include "content/json_reader.h"
+#include "platform/engine.h"
+
+namespace ts {
+
+class SuperWaveSpawner;
+
+struct PresetSlotDef {
+  std::string tank;
+  int count = 1;
+};
+struct PresetGroupDef {
+  float groupSpawnPauseTime = 5;
+  std::vector<PresetSlotDef> slots;
+};
+struct WavePresetDef {
+  std::string name;
+  int waveWeight = 0;  // from the templates' weights
+  std::vector<PresetGroupDef> groups;
+};
+struct WaveDef {
+  float waveDuration = 1;
+  std::vector<WavePresetDef> presets;
+};
+struct WaveSpawnerDef {
+  std::string file;
+  bool canCallWin = true;
+  bool startOnTrigger = false;
+  Vector2 triggerCenter, triggerSize{6, 6};
+  int spawnArea = 3;
+  std::string spawnFX;
+  int percentageDropChest1 = 10;
+  int numberWaveAccessDropChest1 = 3;
+  std::vector<WaveDef> waves;
+
+  /// Enemies over all waves when each wave runs its heaviest preset, for reports.
+  int MaxEnemies() const;
+};
+
+/// `effects`: the effect template ids the spawn effect may name.
+WaveSpawnerDef ParseWaveSpawner(const JsonNode& node, const std::vector<EnemyDef>& enemies, const Arena& arena,
+                                const std::vector<std::string>& effects);
+
+/// Builds the spawner (with one child object per preset) into the scene being built.
+/// Enemy and effect templates are looked up by id; they must be built already.
+SuperWaveSpawner* BuildWaveSpawner(Engine& engine, const WaveSpawnerDef& def);
+
+}  // namespace ts

@@ -1,0 +1,109 @@
+#pragma once
+// Enemies on a small arena: a 40 x 40 ground with one wall, the weapon and enemy
+// templates of the shipped content, and a stand-in hero (a HeroTank body without a gun)
+// that the battle session's enemies target.
+#include <vector>
+
+#include "battle/enemies/battle_rewards.h"
+#include "battle/enemies/enemy_content.h"
+#include "battle/enemies/enemy_tank.h"
+#include "battle/hero/hero_tank.h"
+#include "battle/waves/super_wave_spawner.h"
+#include "battle/weapons/base_bullet.h"
+#include "battle/weapons/weapon_catalogue.h"
+#include "content/arena.h"
+#include "content/arena_scene.h"
+#include "content/engine_settings.h"
+#include "content/json_reader.h"
+#include "tests/battle/battle_fixture.h"
+
+namespace ts::testing {
+
+/// An enemy kind that only counts its disorientations.
+class ProbeEnemy : public Behaviour<ProbeEnemy, EnemyTank> {
+ public:
+  int disorients = 0;
+  void Start() override { BaseStart(); }
+  void Disorient() override { ++disorients; }
+};
+
+/// Rewards that record what they were given.
+class RecordingRewards : public BattleRewards {
+ public:
+  RecordingRewards() { instance = this; }
+  ~RecordingRewards() override {
+    if (instance == this) instance = nullptr;
+  }
+  void AddExp(int e) override { exp += e; }
+  void GenerateDropBonus(Vector3) override { ++dropRolls; }
+  const GameObject* chestInGamePrefab() const override { return chest; }
+  int exp = 0, dropRolls = 0;
+  GameObject* chest = nullptr;
+};
+
+class EnemyFixture : public BattleFixture {
+ protected:
+  void SetUp() override {
+    BattleFixture::SetUp();
+    engine->SetTags(LoadTags(ContentDir() / "physics.json"));
+    SuperWaveSpawner::ResetValues();
+    SuperWaveSpawner::activeEnemies = 0;
+    Arena arena;
+    arena.name = "test yard";
+    arena.size = {40, 40};
+    arena.borderHeight = 3;
+    ArenaObstacle wall;
+    wall.center = {0, 1.5f, 6};
+    wall.size = {10, 3, 1};
+    arena.obstacles.push_back(wall);
+    ArenaArea spawn;
+    spawn.points = {{-18, 14}, {18, 14}, {18, 18}, {-18, 18}};
+    arena.areas.push_back(spawn);
+    build = BuildArenaScene(*engine, arena);
+    ASSERT_TRUE(build.nav) << build.nav.error;
+    LoadWeaponTemplates(*engine, ContentDir());
+    BuildEnemyTemplates(*engine, LoadEnemyContent(ContentDir()));
+  }
+  void TearDown() override {
+    BattleFixture::TearDown();
+    SuperWaveSpawner::ResetValues();
+    SuperWaveSpawner::activeEnemies = 0;
+  }
+
+  HeroTank* MakeHero(Vector3 at, int health = 100000) {
+    GameObject* obj = engine->CreateObject("Hero");
+    obj->tag = "Hero";
+    obj->SetLayer(LayerMask::NameToLayer("Hero"));
+    obj->transform().SetPosition(at);
+    auto* body = obj->AddComponent<Rigidbody>();
+    body->SetIsKinematic(true);
+    auto* col = obj->AddComponent<BoxCollider>();
+    col->SetSize({2, 1.5f, 2.6f});
+    col->SetCenter({0, 0.75f, 0});
+    HeroTank* hero = obj->AddComponent<HeroTank>();
+    hero->currentHealth = health;
+    gm->hero = hero;
+    gm->enemyTarget = hero;
+    GameManager::isHeroAlive = true;
+    return hero;
+  }
+
+  template <class T>
+  T* Spawn(const char* templ, Vector3 at, Quaternion rot = Quaternion::identity()) {
+    GameObject* t = engine->GetTemplate(templ);
+    EXPECT_NE(t, nullptr) << templ;
+    if (!t) return nullptr;
+    return Instantiate(*t->GetComponent<T>(), at, rot);
+  }
+
+  std::vector<BaseBullet*> Bullets() const {
+    std::vector<BaseBullet*> out;
+    for (BaseBullet* b : engine->FindObjectsOfType<BaseBullet>())
+      if (!engine->IsDestroyPending(*b)) out.push_back(b);
+    return out;
+  }
+
+  ArenaBuild build;
+};
+
+}  // namespace ts::testing
