@@ -1,11 +1,11 @@
 // Per-frame cost of the engine core with many live objects, each with an Update, a
 // running sequence and a repeating delayed call.
-#include "app/cli_numbers.h"
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <vector>
 
+#include "app/cli_numbers.h"
 #include "bench/bench.h"
 #include "platform/engine.h"
 

@@ -2,7 +2,6 @@
 // the per-frame cost of 200 agents chasing a moving target for 60 s at 60 fps. Every
 // agent retargets in the same tick every half second, and the target jumps across the
 // arena every 10 s so that all 200 need a full new path at once.
-#include "app/cli_numbers.h"
 #include <DetourCrowd.h>
 #include <DetourNavMesh.h>
 
@@ -14,6 +13,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/cli_numbers.h"
 #include "bench/bench.h"
 #include "content/arena.h"
 #include "platform/engine.h"

@@ -1,7 +1,6 @@
 // Cost of one physics step in a battle-sized scene: 200 kinematic tank-sized bodies moved
 // every step, 10 dynamic bodies and 300 trigger projectiles among 40 static obstacles
 // (the ground and 39 walls) at 50 Hz; then ray and sphere-overlap queries on that scene.
-#include "app/cli_numbers.h"
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -9,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/cli_numbers.h"
 #include "bench/bench.h"
 #include "content/engine_settings.h"
 #include "platform/engine.h"

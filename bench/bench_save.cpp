@@ -1,8 +1,8 @@
 // Save-file cost with a large profile (50 tanks, 100 card entries, 20 chests): loading
 // the three files (read and decode) and saving the inventory, as one economy operation
-// does (encode, backup, write, flush, rename), and all three files. A save happens
+// does (encode and read back, write the new file beside the old, flush, rename it over,
+// flush the folder, the old file becomes the backup), and all three files. A save happens
 // inside a frame, so it should stay well under a millisecond.
-#include "app/cli_numbers.h"
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "app/cli_numbers.h"
 #include "bench/bench.h"
 #include "platform/files.h"
 #include "profile/save_codec.h"
@@ -88,7 +89,7 @@ int BenchSave(const BenchArgs& args) {
     return 1;
   }
   std::printf("save: %d iterations; 50 tanks, 100 card entries, 20 chests; inventory+garage %zu bytes\n", iterations, bytes);
-  std::printf("save: medians; a save is encode, backup link, write, flush (fsync), rename of one file\n");
+  std::printf("save: medians; a save is encode, write beside, flush (fsync), rename, folder flush, backup rename of one file\n");
   std::printf("save: inventory save %.3f ms, all three files %.3f ms, encoding inventory+garage %.1f us\n", Median(save),
               Median(saveAll), Median(encode) * 1000);
   std::printf("RESULT save load_ms=%.3f save_ms=%.3f save_all_ms=%.3f encode_us=%.1f\n", Median(load), Median(save),

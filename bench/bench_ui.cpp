@@ -1,12 +1,12 @@
 // Per-frame cost of the widget layer for a battle screen: world-space health bars and
 // damage numbers over every tank, the battle HUD (joystick, skill buttons, bars, texts) and
 // a scrolling list; one finger drags the joystick every frame.
-#include "app/cli_numbers.h"
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <vector>
 
+#include "app/cli_numbers.h"
 #include "bench/bench.h"
 #include "platform/engine.h"
 #include "platform/ui/canvas.h"

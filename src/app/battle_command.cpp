@@ -13,6 +13,7 @@
 #include "battle/core/game_manager.h"
 #include "battle/hero/hero_tank.h"
 #include "battle/pilot/pilot.h"
+#include "battle/rewards/rewards_scene.h"
 #include "battle/waves/battle_end_banner.h"
 #include "battle/waves/super_wave_spawner.h"
 #include "platform/audio/audio_system.h"
@@ -89,6 +90,7 @@ int RunBattle(const GlobalOptions& opts, const BattleOptions& b, std::ostream& o
   RunState st;
   if (!StartBattle(engine, content, p, st, err)) return 1;
   InstallPilot(engine, p.pilot, opts.seed);
+  if (p.pilot == PilotKind::Bot) InstallRewardsBot(engine, content.rewards);
 
   const auto wallStart = std::chrono::steady_clock::now();
   const float start = engine.time();
@@ -117,7 +119,7 @@ int RunBattle(const GlobalOptions& opts, const BattleOptions& b, std::ostream& o
     << std::setprecision(1) << " realtime_x=" << (wallMs > 0 ? gameSeconds * 1000.0 / wallMs : 0.0)
     << " waves=" << reached << "/" << total << " kills=" << SuperWaveSpawner::killedEnemies
     << " damage=" << (gm ? gm->damageGiven : 0) << " hero_health=" << (st.hero ? std::max(0, st.hero->currentHealth) : 0)
-    << " hash=" << HashHex(WorldHash(engine)) << "\n";
+    << " hash=" << HashHex(WorldHash(engine)) << RewardsResultKeys() << "\n";
   if (!EndRecording(engine, recording,
                     {.command = "battle", .level = st.level, .tank = st.tank, .seed = opts.seed, .pilot = PilotName(p.pilot),
                      .frameStep = frameStep},

@@ -1,7 +1,6 @@
 // Frames per second of the visual demonstration in a window (llvmpipe under Xvfb here)
 // and the CPU time per frame spent outside GL, with many tanks and trails; plus the
 // same scene's frame time with the null renderer (widgets included).
-#include "app/cli_numbers.h"
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -10,6 +9,7 @@
 
 #include "app/commands.h"
 #include "app/demo_run.h"
+#include "app/cli_numbers.h"
 #include "bench/bench.h"
 #include "platform/audio/audio_system.h"
 #include "platform/render/effects.h"

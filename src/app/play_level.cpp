@@ -22,6 +22,7 @@
 #include "battle/waves/battle_end_banner.h"
 #include "battle/waves/level_waves.h"
 #include "battle/weapons/weapon_catalogue.h"
+#include "battle/rewards/rewards_scene.h"
 #include "content/engine_settings.h"
 #include "content/json_reader.h"
 #include "platform/audio/audio_system.h"
@@ -53,6 +54,8 @@ bool LoadPlayContent(PlayContent& c, std::ostream& err) {
     c.levels = LoadLevelScenes(dir);
     c.waves = LoadLevelWaves(dir, c.levels);
     AddWaveSpawnersToLevelScenes(c.levels, c.waves);
+    c.rewards = LoadRewardsContent(dir);
+    AddRewardsToLevelScenes(c.levels, c.rewards);
     WeaponContent weapons = LoadWeaponContent(dir);
     std::vector<std::string> guns;
     for (const GunDef& g : weapons.guns) guns.push_back(g.id);
@@ -178,7 +181,7 @@ void PrintResult(std::ostream& out, const Engine& engine, const RunState& st) {
     << " hero_health=" << std::max(0, st.lastHeroHealth) << " hero_energy=" << st.lastHeroEnergy
     << " shots=" << st.lastShots << " enemies=" << enemies << " dummies=" << dummiesAlive
     << " dummy_health=" << dummyHealth << " dummy_health_start=" << st.dummyHealthStart
-    << " hero_alive=" << (GameManager::isHeroAlive ? 1 : 0) << " outcome=" << OutcomeName() << "\n";
+    << " hero_alive=" << (GameManager::isHeroAlive ? 1 : 0) << " outcome=" << OutcomeName() << RewardsResultKeys() << "\n";
   out << s.str();
 }
 
@@ -216,6 +219,7 @@ int RunHeadlessLevel(const GlobalOptions& opts, const PlayContent& c, const Play
   RunState st;
   if (!StartBattle(engine, c, p, st, err)) return 1;
   InstallPilot(engine, p.pilot, opts.seed);
+  if (p.pilot == PilotKind::Bot) InstallRewardsBot(engine, c.rewards);
   const uint64_t limit = FrameLimit(opts, player, 600);
   while (engine.frameCount() < limit && !engine.display().quitRequested && !BattleEnded(2)) {
     engine.Tick(1.0f / 60.0f);
@@ -262,6 +266,7 @@ int RunWindowedLevel(const GlobalOptions& opts, const PlayContent& c, const Play
   RunState st;
   if (!StartBattle(engine, c, p, st, err)) return 1;
   InstallPilot(engine, p.pilot, opts.seed);
+  if (p.pilot == PilotKind::Bot) InstallRewardsBot(engine, c.rewards);
   const uint64_t limit = FrameLimit(opts, player, UINT64_MAX);
   // The banner stays a few seconds before the run ends.
   while (engine.frameCount() < limit && !engine.display().quitRequested && !BattleEnded(5)) {

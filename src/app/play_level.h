@@ -15,7 +15,9 @@
 #include "content/engine_settings.h"
 #include "battle/hero/hero_templates.h"
 #include "battle/pilot/pilot.h"
+#include "battle/rewards/rewards_content.h"
 #include "battle/waves/level_waves.h"
+#include "content/engine_settings.h"
 #include "platform/render/window.h"
 #include "profile/profile_content.h"
 
@@ -46,6 +48,7 @@ struct PlayContent {
   ProfileContent profile;
   LevelScenes levels;
   LevelWaves waves;
+  RewardsContent rewards;
   HeroTemplates heroes;
   PlayContent() = default;
   PlayContent(const PlayContent&) = delete;

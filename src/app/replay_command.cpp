@@ -5,6 +5,7 @@
 
 #include "app/play_level.h"
 #include "app/recording.h"
+#include "battle/rewards/rewards_scene.h"
 #include "battle/waves/battle_end_banner.h"
 #include "battle/waves/super_wave_spawner.h"
 #include "content/json_reader.h"
@@ -141,6 +142,7 @@ int RunReplay(const GlobalOptions& opts, const ReplayOptions& r, std::ostream& o
   RunState st;
   if (!StartBattle(engine, content, p, st, err)) return 1;
   InstallPilot(engine, p.pilot, header->seed);
+  if (p.pilot == PilotKind::Bot) InstallRewardsBot(engine, content.rewards);
 
   auto tickOne = [&] {
     const uint64_t f = engine.frameCount() + 1;

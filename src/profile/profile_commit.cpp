@@ -186,8 +186,9 @@ FileResult CommitProfileChange(const fs::path& dir, const std::vector<ProfileFil
       for (const Item& i : items) Remove(Suffixed(dir, i.name, ".new"));
       return r;
     }
+    // The decision must be on disk before any file is replaced.
+    SyncDir(dir);
   }
-  SyncDir(dir);
   // 3. Each file in its place, the old one kept.
   for (size_t k = 0; k < items.size(); ++k) {
     fs::path file = dir / items[k].name, old = Suffixed(dir, items[k].name, ".old"), staged = Suffixed(dir, items[k].name, ".new");
@@ -226,10 +227,11 @@ FileResult CommitProfileChange(const fs::path& dir, const std::vector<ProfileFil
   }
   // 5. Done.
   if (withRecord) {
+    // Not flushed: a record that comes back after a power cut only completes a change
+    // that is complete already.
     if (Faulted(CommitStep::RemoveRecord, record)) Log::Warning("cannot remove " + record.string() + ": injected fault");
     else Remove(record);
   }
-  SyncDir(dir);
   return {};
 }
 

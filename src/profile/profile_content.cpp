@@ -265,6 +265,12 @@ ProfileContent LoadProfileContent(const fs::path& dir) {
       throw ContentError("chests.json", "/chests/" + std::to_string(i) + "/typeChest",
                          std::string("one definition per chest type, found a second ") + ToString(c.chests[i].typeChest));
   if (!chestTypes.count(TypeChest::Drop)) throw ContentError("chests.json", "/chests", "a \"Drop\" chest definition");
+  // A battle chest is won at a level index and opened with that level's table.
+  for (size_t i = 0; i < c.chests.size(); ++i)
+    if (c.chests[i].typeChest == TypeChest::Drop && c.chests[i].lootFromLevels.size() < c.levels.size())
+      throw ContentError("chests.json", "/chests/" + std::to_string(i) + "/lootFromLevels",
+                         "a loot table for each of the " + std::to_string(c.levels.size()) + " levels of levels.json, found " +
+                             std::to_string(c.chests[i].lootFromLevels.size()));
 
   // The new player: everything it names exists, and no amount is negative.
   const std::string np = "new_player.json";

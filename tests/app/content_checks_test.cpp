@@ -63,6 +63,8 @@ TEST(ContentCheck, EveryReferenceAndRequiredKeyIsChecked) {
       {"tank without energy", "tanks.json", [](Json& j) { j["tanks"][0].erase("energy"); }, "tanks.json: at /tanks/0/energy"},
       {"tank without passiveSkills", "tanks.json", [](Json& j) { j["tanks"][0].erase("passiveSkills"); },
        "tanks.json: at /tanks/0/passiveSkills"},
+      {"more levels than drop chest tables", "levels.json", [](Json& j) { j["levels"].push_back(j["levels"][0]); },
+       "chests.json: at /chests/0/lootFromLevels"},
       {"a string for a number", "levels.json", [](Json& j) { j["levels"][0]["hpMultiplier"] = "@@"; }, "levels.json: at /levels/0/hpMultiplier"},
   };
   for (const auto& c : cases) {

@@ -207,6 +207,25 @@ TEST_F(ProfileFixture, APurchaseIsOneChangeOfInventoryAndGarage) {
   EXPECT_EQ(third.GetTankData("Tank1")->level, level + 1);
 }
 
+// The game's start completes an interrupted change before it reads the files.
+TEST_F(ProfileFixture, TheGameStartCompletesAnInterruptedChange) {
+  PlayerManager& pm = Start();
+  pm.IncGold(1);
+  pm.IncreaseTankLevel("Tank1");
+  const int gold = pm.inventory.gold;
+  // What a kill right after the decision leaves: the new inventory staged, the record.
+  InventoryData next = pm.inventory;
+  next.gold = gold + 50;
+  std::ofstream(File("Inventory.gd.new"), std::ios::binary) << EncodeInventory(next).bytes;
+  std::ofstream(File("Garage.gd.new"), std::ios::binary) << EncodeGarage(pm.garage).bytes;
+  std::ofstream(File("profile.commit")) << "treadstorm profile change\nstate apply\nfile Inventory.gd keep\nfile Garage.gd keep\n";
+  std::ofstream(File("GameProgress.gd.tmp42")) << "half";
+  EXPECT_EQ(Restart().inventory.gold, gold + 50);
+  for (const char* n : {"Inventory.gd.new", "Garage.gd.new", "profile.commit", "GameProgress.gd.tmp42"})
+    EXPECT_FALSE(fs::exists(File(n))) << n;
+  EXPECT_EQ(DecodeInventory(ReadAll(File("Inventory.gd.bak"))).value->gold, gold);
+}
+
 // ------------------------------------------------------------ crash consistency
 
 /// Runs `save write` of `json` on `dir` in a child process that is killed at its

@@ -1,0 +1,236 @@
+#pragma once
+// Pickups that dying enemies leave behind, the weapon box, the panel of running bonuses
+// and the battle chest.
+//
+// DropBonusesManager is the battle's rewards hook: an enemy's death hands it the
+// experience (for HeroExperience) and the drop roll. A pickup waits until the hero
+// drives over it, then acts at once and, for the timed kinds, undoes itself after its
+// duration of game time, so a paused battle pauses every bonus with it.
+#include <string>
+#include <vector>
+
+#include "battle/core/base_game_element.h"
+#include "battle/enemies/battle_rewards.h"
+#include "battle/rewards/rewards_content.h"
+#include "platform/engine.h"
+#include "platform/sequence.h"
+#include "platform/ui/graphic.h"
+
+namespace ts {
+
+class HeroTank;
+class HeroParams;
+class PanelActiveBonuses;
+
+class BaseDropBonus : public Behaviour<BaseDropBonus, BaseGameElement> {
+ public:
+  TypeDropBonus typeBonus = TypeDropBonus::FireBullets;
+  Ref<Collider> coll;
+  bool isActivate = false;
+  float duration = 0;
+  /// Seconds of the bonus still to run once picked up (counts down to 0).
+  float timeActive = 0;
+  /// Turns the look about the vertical axis (degrees per second), so it reads as a pickup.
+  float spinSpeed = 90;
+
+  void Start() override;
+  void UpdateFrame() override;
+  void OnTriggerEnter(Collider& other) override;
+  /// Picks the bonus up as the hero's touch does; false when it already was.
+  bool PickUp();
+
+  virtual void Activate() {}
+  virtual void Deactivate();
+
+  static constexpr MethodEntry<BaseDropBonus> kMethods[] = {
+      {"Deactivate", &BaseDropBonus::Deactivate},
+  };
+
+ protected:
+  static HeroTank* Hero();
+  static HeroParams* Params();
+};
+
+class AttackSpeedDropBonus : public Behaviour<AttackSpeedDropBonus, BaseDropBonus> {
+ public:
+  void Activate() override;
+  void Deactivate() override;
+  /// The hero's energy refill before the first of overlapping attack-speed bonuses.
+  static float savedEnergyRecovery;
+};
+
+class DoubleDamageDropBonus : public Behaviour<DoubleDamageDropBonus, BaseDropBonus> {
+ public:
+  float factor = 5;
+  void Activate() override;
+  void Deactivate() override;
+};
+
+class ExpirienceDropBonus : public Behaviour<ExpirienceDropBonus, BaseDropBonus> {
+ public:
+  int countExp = 40;
+  void Start() override;
+  void Activate() override;
+  void Deactivate() override {}
+};
+
+class FireBulletsDropBonus : public Behaviour<FireBulletsDropBonus, BaseDropBonus> {};
+
+class FireRainDropBonus : public Behaviour<FireRainDropBonus, BaseDropBonus> {
+ public:
+  int damage = 5;
+  float dotDuration = 3, dotInterval = 0.5f;
+  float radius = 100;
+  /// Fire-rain passes made so far (one a second).
+  int passes = 0;
+  void Activate() override;
+
+ private:
+  Sequence Rain();
+};
+
+class FreezeDropBonus : public Behaviour<FreezeDropBonus, BaseDropBonus> {
+ public:
+  float radius = 100;
+  int frozen = 0;  // enemies frozen by the pickup
+  void Start() override;
+  void Activate() override;
+  void Deactivate() override { isActivate = false; }
+};
+
+class GunBoxDropBonus : public Behaviour<GunBoxDropBonus, BaseDropBonus> {
+ public:
+  /// Weapon template id; empty: drawn from the level's weapon table on the first frame.
+  std::string gun;
+  Ref<Image> iconGunMaterial;
+  void Start() override;
+  void SetGun(const std::string& value);
+  void Activate() override;
+  void Deactivate() override { isActivate = false; }
+};
+
+class RepairDropBonus : public Behaviour<RepairDropBonus, BaseDropBonus> {
+ public:
+  float koefRepair = 0.3f;
+  void Start() override;
+  void Activate() override;
+};
+
+class ReturnBulletsDropBonus : public Behaviour<ReturnBulletsDropBonus, BaseDropBonus> {
+ public:
+  void Start() override;
+  void Activate() override;
+  void Deactivate() override;
+  static int running;
+};
+
+class ShieldImmortalDropBonus : public Behaviour<ShieldImmortalDropBonus, BaseDropBonus> {
+ public:
+  void Start() override;
+  void Activate() override;
+  void Deactivate() override;
+  static int running;
+};
+
+class SlowTimeDropBonus : public Behaviour<SlowTimeDropBonus, BaseDropBonus> {
+ public:
+  float koefSlowTime = 0.5f;
+  void Start() override;
+  void LateUpdate() override;
+  void Activate() override;
+  void Deactivate() override;
+};
+
+/// One indicator of the panel: a bar that empties as its bonus runs out.
+class ActiveBonus : public Behaviour<ActiveBonus, BaseGameElement> {
+ public:
+  Ref<Image> percentageBar;
+  Ref<BaseDropBonus> bonus;
+  Ref<PanelActiveBonuses> panel;
+  void UpdateFrame() override;
+};
+
+class PanelActiveBonuses : public Behaviour<PanelActiveBonuses> {
+ public:
+  std::vector<Ref<ActiveBonus>> bonuses;
+  float cellHeight = 70;
+  float scrollSpeed = 250;
+  void Update() override;
+  void AddBonus(BaseDropBonus& bonus);
+  void DelBonus(ActiveBonus* indicator);
+};
+
+class ChestInGame : public Behaviour<ChestInGame> {
+ public:
+  float idleDuration = 1;
+  float destroyAfterOpenDuration = 4;
+  Ref<Transform> lid;
+  bool opened = false;
+  int goldPiles = 0;
+
+  void Start() override;
+  void Open();
+  void DropGold();
+
+  static constexpr MethodEntry<ChestInGame> kMethods[] = {
+      {"Open", &ChestInGame::Open},
+      {"DropGold", &ChestInGame::DropGold},
+  };
+};
+
+class DropBonusesManager : public Behaviour<DropBonusesManager>, public BattleRewards {
+ public:
+  static DropBonusesManager* instance;
+
+  struct BonusInfo {
+    int weight = 0;
+    Ref<GameObject> bonus;
+  };
+  struct WeaponInfo {
+    int weight = 0;
+    std::string gun;
+  };
+
+  std::vector<BonusInfo> dropBonuses;
+  Ref<GameObject> gunBoxPrefab;
+  std::vector<WeaponInfo> dropWeapons;
+  Ref<GameObject> chestInGamePrefab_;
+  int weightDropBonuses = 1;
+  int weightDropWeapons = 0;
+  int percentageDropBonus = 10;
+  Ref<PanelActiveBonuses> panelActiveBonuses;
+  std::vector<Ref<BaseDropBonus>> activeBonuses;
+
+  // Counts of this battle, for run reports.
+  int drops = 0;      // pickups left on the field
+  int pickedUp = 0;   // pickups the hero took
+  int chests = 0;     // battle chests placed
+
+  DropBonusesManager() = default;
+  DropBonusesManager(const DropBonusesManager& o);
+  void Awake() override;
+  void OnDestroy() override;
+
+  // BattleRewards
+  void AddExp(int experience) override;
+  void GenerateDropBonus(Vector3 position) override;
+  const GameObject* chestInGamePrefab() const override;
+
+  void AddBonus(BaseDropBonus& bonus);
+  BaseDropBonus* GetActiveBonus(TypeDropBonus type) const;
+  const WeaponInfo* GetRandomGun() const;
+  const BonusInfo* GetRandomBonus() const;
+
+  /// The weighted pick: index of the chosen row, -1 for none. Weights of 0 or less never
+  /// win; `draw` is the integer drawn from [0, total).
+  static int WeightedIndex(const std::vector<int>& weights, int draw);
+  static int WeightTotal(const std::vector<int>& weights);
+};
+
+/// Builds the pickup and chest templates of a level (once per engine) and the manager
+/// and panel of the running battle scene.
+DropBonusesManager* BuildDropBonuses(Engine& engine, const RewardsContent& content, const std::string& nameScene);
+/// The template of one bonus row (made on first use).
+GameObject* BonusTemplate(Engine& engine, const BonusDef& def, const std::string& key);
+
+}  // namespace ts

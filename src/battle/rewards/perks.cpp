@@ -1,0 +1,405 @@
+#include "battle/rewards/perks.h"
+
+#include <algorithm>
+
+#include "battle/core/game_manager.h"
+#include "battle/hero/hero_params.h"
+#include "battle/hero/hero_tank.h"
+#include "platform/log.h"
+#include "platform/random.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/input_system.h"
+#include "platform/ui/rect_transform.h"
+
+namespace ts {
+
+HeroExperience* HeroExperience::instance = nullptr;
+PerksManager* PerksManager::instance = nullptr;
+
+bool PerkInfo::HasOptionLeft() const {
+  return std::any_of(options.begin(), options.end(), [](const PerkOption& o) { return !o.isActive; });
+}
+
+// ---------------------------------------------------------------- experience
+
+void HeroExperience::Awake() { instance = this; }
+void HeroExperience::OnDestroy() {
+  if (instance == this) instance = nullptr;
+}
+void HeroExperience::Start() { AddExp(0); }
+
+int HeroExperience::LevelForExp(const std::vector<int>& steps, int exp) {
+  int rest = exp;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    rest -= steps[i];
+    if (rest < 0) return static_cast<int>(i) + 1;
+  }
+  return static_cast<int>(steps.size());
+}
+
+int HeroExperience::ProgressForExp(const std::vector<int>& steps, int exp) {
+  int rest = exp;
+  for (int s : steps) {
+    if (rest < s) return s > 0 ? rest * 100 / s : 0;
+    rest -= s;
+  }
+  return 0;
+}
+
+void HeroExperience::AddExp(int value) {
+  // Past the top of the table more experience changes nothing; the sum is capped so it
+  // cannot overflow in a very long battle.
+  long long sum = static_cast<long long>(currentExp) + value;
+  currentExp = static_cast<int>(std::clamp<long long>(sum, 0, 1000000000));
+  int level = LevelForExp(expsPlus, currentExp);
+  int pct = ProgressForExp(expsPlus, currentExp);
+  if (level > currentLevel) {
+    int gained = level - currentLevel;
+    currentLevel = level;
+    flashUntil_ = Time::unscaledTime() + levelUpFlashSeconds;
+    if (levelUpFlash) levelUpFlash->SetActive(true);
+    Log::Info("hero level " + std::to_string(currentLevel));
+    if (auto* button = gameObject().engine().FindObjectOfType<LevelUpButton>()) button->GainLevels(gained);
+  }
+  if (percentageLevelBar) percentageLevelBar->fillAmount = static_cast<float>(pct) / 100.0f;
+  if (levelText) levelText->text = std::to_string(currentLevel);
+}
+
+void HeroExperience::Update() {
+  // The level-up moment plays in unscaled time: the perk window pauses the battle as it
+  // appears.
+  if (levelUpFlash && levelUpFlash->activeSelf() && Time::unscaledTime() >= flashUntil_) levelUpFlash->SetActive(false);
+}
+
+// ---------------------------------------------------------------- catalogue
+
+std::vector<PerkInfo> PerksManager::FromContent(const std::vector<PerkDef>& defs) {
+  std::vector<PerkInfo> out;
+  for (const PerkDef& d : defs) {
+    PerkInfo p{d.name, {}, d.icon, d.iconColor};
+    for (const PerkOptionDef& o : d.options) p.options.push_back({o.name, o.description, o.value, false});
+    out.push_back(p);
+  }
+  return out;
+}
+
+void PerksManager::Awake() { instance = this; }
+void PerksManager::OnDestroy() {
+  if (instance == this) instance = nullptr;
+}
+void PerksManager::Start() { GeneratePerksForNextLevel(); }
+
+void PerksManager::GeneratePerksForNextLevel() {
+  perksForNextLevel.clear();
+  std::vector<int> candidates;
+  for (size_t i = 0; i < perks.size(); ++i)
+    if (perks[i].HasOptionLeft()) candidates.push_back(static_cast<int>(i));
+  while (perksForNextLevel.size() < 3 && !candidates.empty()) {
+    int k = RewardsRandom().Range(0, static_cast<int>(candidates.size()));
+    perksForNextLevel.push_back(candidates[static_cast<size_t>(k)]);
+    candidates.erase(candidates.begin() + k);
+  }
+}
+
+const PerkInfo* PerksManager::OfferedPerk(int index) const {
+  if (index < 0 || index >= static_cast<int>(perksForNextLevel.size())) return nullptr;
+  return &perks[static_cast<size_t>(perksForNextLevel[static_cast<size_t>(index)])];
+}
+
+const PerkOption* PerksManager::NextOption(int index) const {
+  const PerkInfo* p = OfferedPerk(index);
+  if (!p) return nullptr;
+  for (const PerkOption& o : p->options)
+    if (!o.isActive) return &o;
+  return nullptr;
+}
+
+std::string PerksManager::GetTitlePerk(int index) const {
+  const PerkOption* o = NextOption(index);
+  return o ? o->name : "";
+}
+std::string PerksManager::GetDescriptionPerk(int index) const {
+  const PerkOption* o = NextOption(index);
+  return o ? o->description : "";
+}
+std::string PerksManager::GetIconPerk(int index) const {
+  const PerkInfo* p = OfferedPerk(index);
+  return p ? p->icon : "";
+}
+
+bool PerksManager::ActivePerk(int index) {
+  if (!OfferedPerk(index)) return false;
+  PerkInfo& perk = perks[static_cast<size_t>(perksForNextLevel[static_cast<size_t>(index)])];
+  float prev = 0;
+  for (PerkOption& o : perk.options) {
+    if (o.isActive) {
+      prev = o.value;
+      continue;
+    }
+    o.isActive = true;
+    ++perksTaken;
+    GameManager* gm = GameManager::instance;
+    HeroTank* hero = gm ? gm->hero.get() : nullptr;
+    if (HeroParams* params = hero ? hero->heroParams.get() : nullptr) params->IncreaseParam(perk.name, o.value - prev);
+    return true;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------- window
+
+void PerkUpgradeButton::Awake() {
+  if (auto* b = gameObject().GetComponent<Button>()) b->onClick.AddListener([this] { Click(); });
+}
+
+void PerkUpgradeButton::Refresh(int index) {
+  currentIndex = index;
+  PerksManager* pm = PerksManager::instance;
+  if (!pm) return;
+  bool shown = pm->OfferedPerk(index) != nullptr;
+  if (gameObject().activeSelf() != shown) gameObject().SetActive(shown);
+  if (titleText) titleText->text = pm->GetTitlePerk(index);
+  if (descriptionText) descriptionText->text = pm->GetDescriptionPerk(index);
+  if (iconImage) {
+    const PerkInfo* p = pm->OfferedPerk(index);
+    iconImage->color = p ? p->iconColor : Color::white();
+  }
+}
+
+void PerkUpgradeButton::Click() {
+  if (auto* button = gameObject().engine().FindObjectOfType<LevelUpButton>()) button->ClickUpgradeSpell(currentIndex);
+}
+
+void LevelUpButton::Start() {
+  if (upgradePanel) upgradePanel->SetActive(false);
+  Refresh();
+}
+
+void LevelUpButton::Refresh() {
+  bool any = countAvailableUpgrades > 0;
+  if (img1) img1->SetActive(!any);
+  if (img2) img2->SetActive(any);
+  if (countUpgradesText) countUpgradesText->text = std::to_string(countAvailableUpgrades);
+  if (countBadge) countBadge->SetActive(any);
+  if (countUpgradesText2) countUpgradesText2->text = std::to_string(countAvailableUpgrades);
+}
+
+int LevelUpButton::OfferSize() const {
+  return PerksManager::instance ? static_cast<int>(PerksManager::instance->perksForNextLevel.size()) : 3;
+}
+
+void LevelUpButton::RefreshPerkButtons() {
+  if (!PerksManager::instance) return;
+  if (perkUpgradeButton1) perkUpgradeButton1->Refresh(0);
+  if (perkUpgradeButton2) perkUpgradeButton2->Refresh(1);
+  if (perkUpgradeButton3) perkUpgradeButton3->Refresh(2);
+  selected = std::clamp(selected, 0, std::max(0, OfferSize() - 1));
+  RefreshHighlight();
+}
+
+void LevelUpButton::RefreshHighlight() {
+  PerkUpgradeButton* buttons[] = {perkUpgradeButton1.get(), perkUpgradeButton2.get(), perkUpgradeButton3.get()};
+  for (int i = 0; i < 3; ++i)
+    if (buttons[i] && buttons[i]->highlight) buttons[i]->highlight->SetActive(i == selected);
+}
+
+void LevelUpButton::ClickOpenUpgradeWindow() {
+  if (countAvailableUpgrades <= 0) return;
+  if (upgradePanel) upgradePanel->SetActive(true);
+  if (GameManager::instance) GameManager::instance->PauseGame();
+  selected = 0;
+  RefreshPerkButtons();
+}
+
+void LevelUpButton::ClickUpgradeSpell(int index) {
+  PerksManager* pm = PerksManager::instance;
+  // A press on a button that shows no perk (or a second press in the same frame after
+  // the last upgrade was spent) spends nothing.
+  if (countAvailableUpgrades <= 0 || !IsWindowOpen()) return;
+  if (pm) {
+    if (!pm->ActivePerk(index)) return;
+    pm->GeneratePerksForNextLevel();
+  }
+  RefreshPerkButtons();
+  countAvailableUpgrades -= 1;
+  // With every perk taken to its last option there is nothing left to offer.
+  if (countAvailableUpgrades <= 0 || (pm && pm->perksForNextLevel.empty())) ClickCloseUpgradeWindow();
+  else Refresh();
+}
+
+void LevelUpButton::ClickCloseUpgradeWindow() {
+  Refresh();
+  bool wasOpen = IsWindowOpen();
+  if (upgradePanel) upgradePanel->SetActive(false);
+  if (wasOpen && GameManager::instance) GameManager::instance->ResumeGame();
+}
+
+void LevelUpButton::AddNewUpgrades(int count) {
+  countAvailableUpgrades += count;
+  Refresh();
+  ClickOpenUpgradeWindow();
+}
+
+void LevelUpButton::GainLevels(int count) { AddNewUpgrades(count); }
+
+void LevelUpButton::Update() {
+  if (Input::GetKeyDown("l") && GameManager::instance && !IsWindowOpen()) AddNewUpgrades(1);
+  if (!IsWindowOpen()) return;
+  int n = OfferSize();
+  const char* keys[] = {"1", "2", "3"};
+  for (int i = 0; i < 3; ++i)
+    if (Input::GetKeyDown(keys[i]) && i < n) selected = i;
+  if (Input::GetKeyDown("left") || Input::GetKeyDown("up") || Input::GetButtonDown("dpleft") ||
+      Input::GetButtonDown("dpup"))
+    selected = std::max(0, selected - 1);
+  if (Input::GetKeyDown("right") || Input::GetKeyDown("down") || Input::GetButtonDown("dpright") ||
+      Input::GetButtonDown("dpdown"))
+    selected = std::min(std::max(0, n - 1), selected + 1);
+  RefreshHighlight();
+  if (Input::GetKeyDown("return") || Input::GetKeyDown("keypad enter") || Input::GetButtonDown("a")) {
+    ClickUpgradeSpell(selected);
+  } else if (Input::GetKeyDown("backspace") || Input::GetButtonDown("b")) {
+    ClickCloseUpgradeWindow();
+  }
+}
+
+void LevelUpButton::LateUpdate() {
+  // The window stands for a paused battle: a pause toggle pressed while it is open must
+  // not let the battle run behind it.
+  GameManager* gm = GameManager::instance;
+  if (IsWindowOpen() && gm && !gm->isPauseGame) gm->PauseGame();
+}
+
+// ---------------------------------------------------------------- building
+
+namespace {
+
+RectTransform* Rect(Engine& engine, Transform& parent, const std::string& name, Vector2 aMin, Vector2 aMax, Vector2 pos,
+                    Vector2 size, Vector2 pivot = {0.5f, 0.5f}) {
+  GameObject* go = engine.CreateObject(name, &parent);
+  auto* rt = go->AddComponent<RectTransform>();
+  rt->anchorMin = aMin;
+  rt->anchorMax = aMax;
+  rt->pivot = pivot;
+  rt->anchoredPosition = pos;
+  rt->sizeDelta = size;
+  return rt;
+}
+
+Image* Img(RectTransform& rt, const std::string& sprite, Color c, bool raycast = false) {
+  auto* img = rt.gameObject().AddComponent<Image>();
+  img->sprite = sprite;
+  img->color = c;
+  img->raycastTarget = raycast;
+  return img;
+}
+
+Text* Txt(RectTransform& rt, const std::string& s, float size, Color c) {
+  auto* t = rt.gameObject().AddComponent<Text>();
+  t->text = s;
+  t->fontSize = size;
+  t->color = c;
+  t->raycastTarget = false;
+  return t;
+}
+
+Vector2 Fill() { return {0, 0}; }
+
+}  // namespace
+
+void BuildPerkUi(Engine& engine, const RewardsContent& content) {
+  SeedRewardsRandom(engine.config().seed);
+  GameObject* root = engine.CreateObject("RewardsCanvas");
+  root->AddComponent<Canvas>()->sortingOrder = 20;
+  auto* scaler = root->AddComponent<CanvasScaler>();
+  scaler->uiScaleMode = ScaleMode::ScaleWithScreenSize;
+  scaler->referenceResolution = {1280, 720};
+  Transform& t = root->transform();
+
+  auto* pmObj = engine.CreateObject("PerksManager");
+  auto* pm = pmObj->AddComponent<PerksManager>();
+  pm->perks = PerksManager::FromContent(content.perks);
+
+  // Level display: top left, the level in a badge and the bar of the current step.
+  RectTransform* level = Rect(engine, t, "LevelPanel", {0, 1}, {0, 1}, {16, -16}, {300, 56}, {0, 1});
+  Img(*level, "rounded", Color(0.05f, 0.07f, 0.1f, 0.6f));
+  RectTransform* badge = Rect(engine, level->transform(), "LevelBadge", {0, 0.5f}, {0, 0.5f}, {30, 0}, {48, 48});
+  Img(*badge, "circle", Color::Hex(0x3d7bd9));
+  RectTransform* levelLabel = Rect(engine, badge->transform(), "LevelText", {0, 0}, {1, 1}, Fill(), Fill());
+  auto* exp = level->gameObject().AddComponent<HeroExperience>();
+  exp->expsPlus = content.expsPlus;
+  exp->levelText = Txt(*levelLabel, "1", 28, Color::white());
+  RectTransform* barBack = Rect(engine, level->transform(), "LevelBarBack", {0, 0.5f}, {0, 0.5f}, {166, 0}, {220, 16});
+  Img(*barBack, "rounded", Color(0, 0, 0, 0.5f));
+  RectTransform* bar = Rect(engine, barBack->transform(), "LevelBar", {0, 0}, {1, 1}, Fill(), Fill());
+  Image* fill = Img(*bar, "rounded", Color::Hex(0x6fd3ff));
+  fill->type = ImageType::Filled;
+  fill->fillMethod = FillMethod::Horizontal;
+  fill->fillAmount = 0;
+  exp->percentageLevelBar = fill;
+  RectTransform* flash = Rect(engine, t, "LevelUpFlash", {0.5f, 0.72f}, {0.5f, 0.72f}, Fill(), {520, 90});
+  Img(*flash, "rounded", Color(0.1f, 0.35f, 0.8f, 0.8f));
+  RectTransform* flashText = Rect(engine, flash->transform(), "Text", {0, 0}, {1, 1}, Fill(), Fill());
+  Txt(*flashText, "LEVEL UP!", 54, Color::Hex(0xffe066));
+  flash->gameObject().SetActive(false);
+  exp->levelUpFlash = &flash->gameObject();
+
+  // The level button: beside the level display; it lights up with upgrades to spend.
+  RectTransform* lb = Rect(engine, t, "LevelUpButton", {0, 1}, {0, 1}, {326, -16}, {64, 56}, {0, 1});
+  Img(*lb, "rounded", Color(0, 0, 0, 0), true);
+  lb->gameObject().AddComponent<Button>();
+  auto* button = lb->gameObject().AddComponent<LevelUpButton>();
+  RectTransform* i1 = Rect(engine, lb->transform(), "NoUpgrade", {0, 0}, {1, 1}, Fill(), Fill());
+  Img(*i1, "rounded", Color(0.3f, 0.3f, 0.32f, 0.7f));
+  RectTransform* i2 = Rect(engine, lb->transform(), "Upgrade", {0, 0}, {1, 1}, Fill(), Fill());
+  Img(*i2, "rounded", Color::Hex(0xffb030));
+  RectTransform* plus = Rect(engine, lb->transform(), "Plus", {0, 0}, {1, 1}, Fill(), Fill());
+  Txt(*plus, "+", 40, Color::white());
+  RectTransform* count = Rect(engine, lb->transform(), "Count", {1, 1}, {1, 1}, {0, 0}, {30, 30});
+  Img(*count, "circle", Color::Hex(0xd93d3d));
+  RectTransform* countText = Rect(engine, count->transform(), "Text", {0, 0}, {1, 1}, Fill(), Fill());
+  button->img1 = &i1->gameObject();
+  button->img2 = &i2->gameObject();
+  button->countUpgradesText = Txt(*countText, "0", 20, Color::white());
+  button->countBadge = &count->gameObject();
+  lb->gameObject().GetComponent<Button>()->onClick.AddListener([button] { button->ClickOpenUpgradeWindow(); });
+
+  // The perk window: a dimmed screen with up to three perk cards and a close button.
+  RectTransform* panel = Rect(engine, t, "PerkWindow", {0, 0}, {1, 1}, Fill(), Fill());
+  Img(*panel, "", Color(0, 0, 0, 0.6f), true);
+  RectTransform* title = Rect(engine, panel->transform(), "Title", {0.5f, 0.82f}, {0.5f, 0.82f}, Fill(), {800, 70});
+  Txt(*title, "CHOOSE A PERK", 48, Color::Hex(0xffe066));
+  RectTransform* left = Rect(engine, panel->transform(), "UpgradesLeft", {0.5f, 0.74f}, {0.5f, 0.74f}, Fill(), {400, 40});
+  button->countUpgradesText2 = Txt(*left, "0", 26, Color(1, 1, 1, 0.8f));
+  Ref<PerkUpgradeButton>* slots[] = {&button->perkUpgradeButton1, &button->perkUpgradeButton2, &button->perkUpgradeButton3};
+  for (int i = 0; i < 3; ++i) {
+    RectTransform* card = Rect(engine, panel->transform(), "PerkButton" + std::to_string(i + 1), {0.5f, 0.45f},
+                               {0.5f, 0.45f}, {static_cast<float>(i - 1) * 330.0f, 0}, {300, 300});
+    RectTransform* hl = Rect(engine, card->transform(), "Highlight", {0, 0}, {1, 1}, Fill(), {16, 16});
+    Img(*hl, "rounded", Color::Hex(0xffe066));
+    Img(*card, "rounded", Color(0.12f, 0.16f, 0.22f, 0.96f), true);
+    card->gameObject().AddComponent<Button>();
+    RectTransform* icon = Rect(engine, card->transform(), "Icon", {0.5f, 0.72f}, {0.5f, 0.72f}, Fill(), {96, 96});
+    RectTransform* key = Rect(engine, card->transform(), "Key", {0, 1}, {0, 1}, {26, -26}, {36, 36});
+    Img(*key, "circle", Color(1, 1, 1, 0.15f));
+    RectTransform* keyText = Rect(engine, key->transform(), "Text", {0, 0}, {1, 1}, Fill(), Fill());
+    Txt(*keyText, std::to_string(i + 1), 22, Color::white());
+    RectTransform* name = Rect(engine, card->transform(), "Title", {0, 0.38f}, {1, 0.5f}, Fill(), {-20, 0});
+    RectTransform* desc = Rect(engine, card->transform(), "Description", {0, 0.08f}, {1, 0.36f}, Fill(), {-28, 0});
+    auto* pb = card->gameObject().AddComponent<PerkUpgradeButton>();
+    pb->iconImage = Img(*icon, "circle", Color::Hex(0x6fd3ff));
+    pb->titleText = Txt(*name, "", 30, Color::white());
+    pb->descriptionText = Txt(*desc, "", 22, Color(0.85f, 0.9f, 1, 1));
+    pb->highlight = &hl->gameObject();
+    *slots[i] = pb;
+  }
+  RectTransform* close = Rect(engine, panel->transform(), "PerkWindowClose", {0.5f, 0.12f}, {0.5f, 0.12f}, Fill(),
+                              {260, 64});
+  Img(*close, "rounded", Color(0.3f, 0.3f, 0.32f, 0.95f), true);
+  RectTransform* closeText = Rect(engine, close->transform(), "Text", {0, 0}, {1, 1}, Fill(), Fill());
+  Txt(*closeText, "LATER", 30, Color::white());
+  close->gameObject().AddComponent<Button>()->onClick.AddListener([button] { button->ClickCloseUpgradeWindow(); });
+  button->upgradePanel = &panel->gameObject();
+}
+
+}  // namespace ts
