@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "app/cli_numbers.h"
+#include "app/battle_command.h"
 #include "app/commands.h"
 #include "app/demo_run.h"
 #include "app/play_level.h"
@@ -53,6 +54,7 @@ int Main(int argc, char** argv) {
   demo->fallthrough();
 
   PlayCommand play = AddPlayCommand(app);
+  BattleCommand battle = AddBattleCommand(app);
 
   auto* bench = app.add_subcommand("bench", "run a named benchmark headless: bench NAME [options]");
   bool benchList = false;
@@ -85,6 +87,7 @@ int Main(int argc, char** argv) {
 
   if (*demo) return RunDemo(opts, demoOpts, std::cout, std::cerr);
   if (*play.cmd) return RunPlayCommand(play, opts);
+  if (*battle.cmd) return RunBattleCommand(battle, opts);
   if (*contentCheck) return RunContentCheck(std::cout, std::cerr);
   if (*saveShow) return RunSaveShow(opts, std::cout, std::cerr);
   if (*saveWrite) return RunSaveWrite(opts, std::cin, std::cout, std::cerr);

@@ -3,6 +3,7 @@
 #include "app/commands.h"
 #include "app/demo_scene.h"
 #include "battle/enemies/enemy_content.h"
+#include "battle/waves/level_waves.h"
 #include "battle/core/battle_content.h"
 #include "battle/core/level_scene.h"
 #include "battle/hero/hero_templates.h"
@@ -35,6 +36,7 @@ ContentChecks AllContentChecks() {
   checks.Add("new_player.json", [](const std::filesystem::path& dir) { LoadNewPlayer(dir); });
   checks.Add("weapons", [](const std::filesystem::path& dir) { LoadWeaponContent(dir); });
   checks.Add("enemies", [](const std::filesystem::path& dir) { LoadEnemyContent(dir); });
+  checks.Add("level waves", [](const std::filesystem::path& dir) { LoadLevelWaves(dir); });
   checks.Add("tags.json", [](const std::filesystem::path& dir) { LoadTagNames(dir); });
   checks.Add("battle.json", [](const std::filesystem::path& dir) { LoadBattleContent(dir); });
   checks.Add("heroes.json", [](const std::filesystem::path& dir) { LoadHeroTemplates(dir); });

@@ -17,6 +17,9 @@
 #include "battle/hero/hero_params.h"
 #include "battle/hero/hero_tank.h"
 #include "battle/hero/hero_templates.h"
+#include "battle/pilot/pilot.h"
+#include "battle/waves/battle_end_banner.h"
+#include "battle/waves/level_waves.h"
 #include "battle/weapons/weapon_catalogue.h"
 #include "content/engine_settings.h"
 #include "content/json_reader.h"
@@ -35,18 +38,7 @@
 
 namespace ts {
 
-namespace {
-
-// Everything a run needs from the content folder, loaded and checked before anything
-// is created, so bad content or a bad flag ends the run with nothing written.
-struct PlayContent {
-  std::vector<std::string> tags;
-  ProfileContent profile;
-  LevelScenes levels;
-  HeroTemplates heroes;
-};
-
-std::string TankIds(const ProfileContent& c) {
+static std::string TankIds(const ProfileContent& c) {
   std::string ids;
   for (const TankInfo& t : c.catalogue.tanks) ids += (ids.empty() ? "" : ", ") + t.id;
   return ids;
@@ -58,6 +50,8 @@ bool LoadPlayContent(PlayContent& c, std::ostream& err) {
     c.tags = LoadTagNames(dir);
     c.profile = LoadProfileContent(dir);
     c.levels = LoadLevelScenes(dir);
+    c.waves = LoadLevelWaves(dir, c.levels);
+    AddWaveSpawnersToLevelScenes(c.levels, c.waves);
     WeaponContent weapons = LoadWeaponContent(dir);
     std::vector<std::string> guns;
     for (const GunDef& g : weapons.guns) guns.push_back(g.id);
@@ -90,17 +84,6 @@ int CheckArgs(const PlayOptions& p, const PlayContent& c, std::ostream& err) {
   return 0;
 }
 
-struct RunState {
-  int level = 1;
-  std::string tank;
-  std::vector<Ref<TargetDummy>> dummies;
-  int dummyHealthStart = 0;
-  Ref<HeroTank> hero;
-  Vector3 lastHeroPosition;
-  int lastHeroHealth = 0;
-  float lastHeroEnergy = 0;
-  int lastShots = 0;
-};
 
 // Builds the battle into the engine: profile, templates, level scenes, then the level
 // loaded the way the game does (the loading scene active, the level added to it), so the
@@ -134,6 +117,7 @@ bool StartBattle(Engine& engine, const PlayContent& c, const PlayOptions& p, Run
     return false;
   }
   BuildHeroTemplates(engine, c.heroes);
+  BuildEnemyTemplates(engine, c.waves.enemies);
   RegisterLoadingScene(engine);
   RegisterLevelScenes(engine, c.levels);
 
@@ -164,6 +148,20 @@ void Observe(RunState& st) {
   if (st.hero->heroParams) st.lastHeroEnergy = st.hero->heroParams->currentEnergy;
 }
 
+namespace {
+
+// The battle's end until the result screens exist: the banner's outcome.
+bool BattleEnded(float afterSeconds) {
+  BattleEndBanner* b = BattleEndBanner::instance;
+  return b && b->outcome != BattleEndBanner::Outcome::None && Time::time() >= b->endTime + afterSeconds;
+}
+
+const char* OutcomeName() {
+  BattleEndBanner* b = BattleEndBanner::instance;
+  if (!b || b->outcome == BattleEndBanner::Outcome::None) return "none";
+  return b->outcome == BattleEndBanner::Outcome::Win ? "win" : "lose";
+}
+
 void PrintResult(std::ostream& out, const Engine& engine, const RunState& st) {
   int dummiesAlive = 0, dummyHealth = 0;
   for (const auto& d : st.dummies)
@@ -180,7 +178,7 @@ void PrintResult(std::ostream& out, const Engine& engine, const RunState& st) {
     << " hero_health=" << std::max(0, st.lastHeroHealth) << " hero_energy=" << st.lastHeroEnergy
     << " shots=" << st.lastShots << " enemies=" << enemies << " dummies=" << dummiesAlive
     << " dummy_health=" << dummyHealth << " dummy_health_start=" << st.dummyHealthStart
-    << " hero_alive=" << (GameManager::isHeroAlive ? 1 : 0) << "\n";
+    << " hero_alive=" << (GameManager::isHeroAlive ? 1 : 0) << " outcome=" << OutcomeName() << "\n";
   out << s.str();
 }
 
@@ -215,8 +213,9 @@ int RunHeadlessLevel(const GlobalOptions& opts, const PlayContent& c, const Play
   if (!AddScript(opts, engine, &player, err)) return 2;
   RunState st;
   if (!StartBattle(engine, c, p, st, err)) return 1;
+  InstallPilot(engine, p.pilot, opts.seed);
   const uint64_t limit = FrameLimit(opts, player, 600);
-  while (engine.frameCount() < limit && !engine.display().quitRequested) {
+  while (engine.frameCount() < limit && !engine.display().quitRequested && !BattleEnded(2)) {
     engine.Tick(1.0f / 60.0f);
     Observe(st);
   }
@@ -253,8 +252,10 @@ int RunWindowedLevel(const GlobalOptions& opts, const PlayContent& c, const Play
   if (!AddScript(opts, engine, &player, err)) return 2;
   RunState st;
   if (!StartBattle(engine, c, p, st, err)) return 1;
+  InstallPilot(engine, p.pilot, opts.seed);
   const uint64_t limit = FrameLimit(opts, player, UINT64_MAX);
-  while (engine.frameCount() < limit && !engine.display().quitRequested) {
+  // The banner stays a few seconds before the run ends.
+  while (engine.frameCount() < limit && !engine.display().quitRequested && !BattleEnded(5)) {
     window->PumpEvents(engine.display(), sink);
     if (engine.display().quitRequested) break;
     engine.Tick(static_cast<float>(window->FrameDelta()));
@@ -272,12 +273,14 @@ PlayCommand AddPlayCommand(CLI::App& app) {
   c.options = std::make_shared<PlayOptions>();
   c.levelValue = std::make_shared<int>(0);
   c.tankValue = std::make_shared<std::string>();
+  c.pilotValue = std::make_shared<std::string>();
   c.cmd = app.add_subcommand("play", "straight into a level: play --level N [--tank ID] [--dummies K]");
   c.level = c.cmd->add_option("--level", *c.levelValue, "level number, from 1 (default: the profile's current level)");
   c.tank = c.cmd->add_option("--tank", *c.tankValue, "tank id of tanks.json (default: the profile's selected tank)");
   c.cmd->add_option("--dummies", c.options->dummies, "practice targets on random points of the arena");
   c.cmd->add_option("--width", c.options->window.width, "window width in points")->check(CLI::Range(320, 8192));
   c.cmd->add_option("--height", c.options->window.height, "window height in points")->check(CLI::Range(240, 8192));
+  c.pilot = c.cmd->add_option("--pilot", *c.pilotValue, "who drives the hero: keyboard (default), idle or bot");
   c.cmd->add_flag("--fullscreen", c.options->window.fullscreen, "start fullscreen");
   c.cmd->add_flag("!--no-vsync", c.options->window.vsync, "do not wait for the display's refresh");
   c.cmd->add_flag("!--no-sound", c.options->sound, "no audio");
@@ -289,6 +292,14 @@ int RunPlayCommand(const PlayCommand& c, const GlobalOptions& opts) {
   PlayOptions p = *c.options;
   if (c.level->count()) p.level = *c.levelValue;
   if (c.tank->count()) p.tank = *c.tankValue;
+  if (c.pilot->count()) {
+    std::optional<PilotKind> pilot = ParsePilot(*c.pilotValue);
+    if (!pilot) {
+      std::cerr << "--pilot " << *c.pilotValue << ": no such pilot; pilots are keyboard, idle and bot\n";
+      return 2;
+    }
+    p.pilot = *pilot;
+  }
   return RunPlayLevel(opts, p, std::cout, std::cerr);
 }
 

@@ -2,7 +2,8 @@
 // `treadstorm play --level N [--tank ID] [--dummies K]`: straight into a level with the
 // selected hero tank, in a window or headless. Ends with one line
 //   RESULT play level=N tank=ID frames=F hero_x=X hero_z=Z hero_health=H hero_energy=E
-//        shots=S enemies=C dummies=K dummy_health=D dummy_health_start=D0
+//        shots=S enemies=C dummies=K dummy_health=D dummy_health_start=D0 hero_alive=A
+//        outcome=win|lose|none
 // (keys are only ever appended), so a script run can be checked from outside.
 #include <iosfwd>
 #include <memory>
@@ -10,7 +11,12 @@
 #include <string>
 
 #include "app/commands.h"
+#include "battle/core/level_scene.h"
+#include "battle/hero/hero_templates.h"
+#include "battle/pilot/pilot.h"
+#include "battle/waves/level_waves.h"
 #include "platform/render/window.h"
+#include "profile/profile_content.h"
 
 namespace CLI {
 class App;
@@ -19,22 +25,61 @@ class Option;
 
 namespace ts {
 
+class HeroTank;
+class TargetDummy;
+
 struct PlayOptions {
   std::optional<int> level;        // 1-based; default: the profile's current level
   std::optional<std::string> tank; // default: the profile's selected play tank
   int dummies = 0;                 // practice targets on random navigation-mesh points
   WindowConfig window;
   bool sound = true;
+  PilotKind pilot = PilotKind::Keyboard;
 };
+
+// Everything a run needs from the content folder, loaded and checked before anything
+// is created, so bad content or a bad flag ends the run with nothing written. Lives as
+// long as the run (the level scenes refer to it).
+struct PlayContent {
+  std::vector<std::string> tags;
+  ProfileContent profile;
+  LevelScenes levels;
+  LevelWaves waves;
+  HeroTemplates heroes;
+  PlayContent() = default;
+  PlayContent(const PlayContent&) = delete;
+  PlayContent& operator=(const PlayContent&) = delete;
+};
+bool LoadPlayContent(PlayContent& c, std::ostream& err);
+/// 0, or 2 with a message naming the valid range or ids.
+int CheckArgs(const PlayOptions& p, const PlayContent& c, std::ostream& err);
+
+struct RunState {
+  int level = 1;
+  std::string tank;
+  std::vector<Ref<TargetDummy>> dummies;
+  int dummyHealthStart = 0;
+  Ref<HeroTank> hero;
+  Vector3 lastHeroPosition;
+  int lastHeroHealth = 0;
+  float lastHeroEnergy = 0;
+  int lastShots = 0;
+};
+/// Builds the battle into the engine and loads the level the way the game does.
+bool StartBattle(Engine& engine, const PlayContent& c, const PlayOptions& p, RunState& st, std::ostream& err);
+/// Notes the hero's numbers of this frame (kept when the hero is gone).
+void Observe(RunState& st);
 
 /// The `play` subcommand and its options, registered on the command line.
 struct PlayCommand {
   CLI::App* cmd = nullptr;
   CLI::Option* level = nullptr;
   CLI::Option* tank = nullptr;
+  CLI::Option* pilot = nullptr;
   std::shared_ptr<PlayOptions> options;
   std::shared_ptr<int> levelValue;
   std::shared_ptr<std::string> tankValue;
+  std::shared_ptr<std::string> pilotValue;
 };
 PlayCommand AddPlayCommand(CLI::App& app);
 int RunPlayCommand(const PlayCommand& command, const GlobalOptions& opts);

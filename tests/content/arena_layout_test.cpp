@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
 
 #include "content/arena.h"
+#include "battle/core/level_scene.h"
 #include "content/arena_scene.h"
 #include "content/json_reader.h"
 #include "platform/nav/nav_mesh.h"
@@ -87,6 +89,28 @@ TEST_F(ArenaLayoutTest, SpawnAreasReachTheMiddleAndObstaclesMatter) {
     EXPECT_GT(float(blocked) / float(pairs), 0.3f) << blocked << " of " << pairs << " sight lines blocked";
     EXPECT_GT(float(detours) / float(pairs), 0.3f) << detours << " of " << pairs << " paths bend";
   }
+}
+
+TEST_F(ArenaLayoutTest, EveryLevelsHeroStartsWhereItsEnemiesCanReachIt) {
+  LevelScenes levels = LoadLevelScenes(ContentDir());
+  std::set<std::string> arenas;
+  for (const LevelSceneDef& level : levels.levels) {
+    SCOPED_TRACE(level.nameScene);
+    arenas.insert(level.arena);
+    NewEngine();
+    ArenaBuild build = BuildArenaScene(*engine, *levels.FindArena(level.arena));
+    ASSERT_TRUE(build.nav) << build.nav.error;
+    NavMeshHit hit;
+    Vector3 spawn(level.heroSpawn.x, 0, level.heroSpawn.y);
+    ASSERT_TRUE(NavMesh::SamplePosition(spawn, hit, 0.5f, NavMesh::AllAreas)) << "the hero starts off the mesh";
+    for (const ArenaArea& a : levels.FindArena(level.arena)->areas) {
+      if (a.area != kAreaSpawn) continue;
+      NavMeshPath path;
+      ASSERT_TRUE(NavMesh::CalculatePath(AreaCentre(a), hit.position, NavMesh::AllAreas, path));
+      EXPECT_EQ(path.status, NavMeshPathStatus::PathComplete);
+    }
+  }
+  EXPECT_GE(arenas.size(), 6u) << "distinct arenas among the levels";
 }
 
 }  // namespace

@@ -289,6 +289,9 @@ void RegisterLevelScenes(Engine& engine, const LevelScenes& content) {
       if (arena) BuildArenaScene(engine, *arena);
     });
     scene.steps.push_back([&engine, &content, &def] { BuildSession(engine, content, def); });
+    scene.steps.push_back([&engine, &content, &def] {
+      if (content.buildExtras) content.buildExtras(engine, def);
+    });
     engine.scenes().Register(def.nameScene, std::move(scene));
   }
 }

@@ -14,6 +14,7 @@
 //     "waves": {...}                          // the wave spawner's part, kept as it is
 //   }
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +46,9 @@ struct LevelScenes {
   BattleContent battle;
   const LevelSceneDef* Find(const std::string& nameScene) const;
   const Arena* FindArena(const std::string& name) const;
+  /// Objects of later subsystems (the wave spawner) built into each level scene after
+  /// the session; empty: none.
+  std::function<void(Engine&, const LevelSceneDef&)> buildExtras;
 };
 
 /// One level file; `arenas` are the arena names it may use.

@@ -19,7 +19,7 @@ class HeroTank;
 class BotPilot : public Behaviour<BotPilot> {
  public:
   /// Half extents (x, z) of what the camera shows around the hero.
-  Vector2 viewHalfExtents{30, 18};
+  Vector2 viewHalfExtents{21, 12};
   float decisionInterval = 0.2f;  // seconds between two choices of a goal
   float preferredRange = 11;      // from the closest enemy
   float lookAhead = 4;            // how far a candidate step reaches

@@ -2,6 +2,8 @@
 
 #include "battle/core/game_manager.h"
 #include "platform/log.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/rect_transform.h"
 
 namespace ts {
 
@@ -9,7 +11,6 @@ BattleEndBanner* BattleEndBanner::instance = nullptr;
 
 void BattleEndBanner::Awake() {
   instance = this;
-  if (bannerText) bannerText->gameObject().SetActive(false);
 }
 
 void BattleEndBanner::OnDestroy() {
@@ -31,8 +32,38 @@ void BattleEndBanner::Show(Outcome o, const std::string& text) {
   Log::Info(o == Outcome::Win ? "battle won" : "battle lost");
   if (bannerText) {
     bannerText->text = text;
-    bannerText->gameObject().SetActive(true);
+    bannerText->color = o == Outcome::Win ? Color(1, 0.9f, 0.4f, 1) : Color(1, 0.35f, 0.3f, 1);
+    if (Transform* band = bannerText->transform().parent()) band->gameObject().SetActive(true);
   }
+}
+
+BattleEndBanner* BuildBattleEndBanner(Engine& engine) {
+  GameObject* root = engine.CreateObject("BattleEndBanner");
+  root->AddComponent<Canvas>()->sortingOrder = 50;
+  auto* scaler = root->AddComponent<CanvasScaler>();
+  scaler->uiScaleMode = ScaleMode::ScaleWithScreenSize;
+  scaler->referenceResolution = {1280, 720};
+  GameObject* band = engine.CreateObject("Band", &root->transform());
+  auto* rt = band->AddComponent<RectTransform>();
+  rt->anchorMin = {0, 0.4f};
+  rt->anchorMax = {1, 0.6f};
+  rt->sizeDelta = {0, 0};
+  auto* img = band->AddComponent<Image>();
+  img->color = Color(0, 0, 0, 0.55f);
+  img->raycastTarget = false;
+  GameObject* label = engine.CreateObject("BannerText", &band->transform());
+  auto* lrt = label->AddComponent<RectTransform>();
+  lrt->anchorMin = {0, 0};
+  lrt->anchorMax = {1, 1};
+  lrt->sizeDelta = {0, 0};
+  auto* text = label->AddComponent<Text>();
+  text->fontSize = 72;
+  text->color = Color(1, 0.9f, 0.4f, 1);
+  text->raycastTarget = false;
+  auto* banner = root->AddComponent<BattleEndBanner>();
+  banner->bannerText = text;
+  band->SetActive(false);
+  return banner;
 }
 
 }  // namespace ts

@@ -33,4 +33,7 @@ class BattleEndBanner : public Behaviour<BattleEndBanner> {
   bool sawHero_ = false;
 };
 
+/// The banner's object, with a hidden text across the middle of the screen.
+BattleEndBanner* BuildBattleEndBanner(Engine& engine);
+
 }  // namespace ts

@@ -1,5 +1,6 @@
 #include "battle/waves/level_waves.h"
 
+#include "battle/waves/battle_end_banner.h"
 #include "battle/weapons/weapon_content.h"
 
 namespace ts {
@@ -30,6 +31,13 @@ LevelWaves LoadLevelWaves(const std::filesystem::path& contentDir, const LevelSc
 
 LevelWaves LoadLevelWaves(const std::filesystem::path& contentDir) {
   return LoadLevelWaves(contentDir, LoadLevelScenes(contentDir));
+}
+
+void AddWaveSpawnersToLevelScenes(LevelScenes& levels, const LevelWaves& waves) {
+  levels.buildExtras = [&waves](Engine& engine, const LevelSceneDef& def) {
+    if (const WaveSpawnerDef* w = waves.Find(def.nameScene)) BuildWaveSpawner(engine, *w);
+    BuildBattleEndBanner(engine);
+  };
 }
 
 }  // namespace ts

@@ -140,8 +140,9 @@ TEST_F(EnemyTankTest, HealthBarShowsTheFractionAndNeverGoesNegative) {
   EnemyTank* e = Spawn<EnemyTank>("LineTank", {0, 0, -10});
   Frames(1);
   ASSERT_TRUE(e->HPBar);
+  const int start = e->startHealth;
   e->TakeDamage(10, nullptr);
-  EXPECT_FLOAT_EQ(e->HPBar->localScale().x, 30.0f / 40.0f);
+  EXPECT_FLOAT_EQ(e->HPBar->localScale().x, float(start - 10) / float(start));
   Transform* bar = e->HPBar.get();
   Vector3 before = bar->localScale();
   e->TakeDamage(1000, nullptr);
@@ -163,7 +164,7 @@ TEST_F(EnemyTankTest, DeathUnregistersCountsAndRewardsWhoeverKilled) {
   EXPECT_EQ(SuperWaveSpawner::killedEnemies, 1);
   EXPECT_TRUE(log.Contains("destroy LineTank"));
   EXPECT_TRUE(log.Contains("enemies left: 0"));
-  EXPECT_EQ(rewards.exp, 20);
+  EXPECT_EQ(rewards.exp, engine->GetTemplate("LineTank")->GetComponent<EnemyTank>()->deadExpirience);
   EXPECT_EQ(rewards.dropRolls, 1);
   EXPECT_EQ(CountNamed("LineTank"), 0);
 }

@@ -34,6 +34,7 @@ TEST_F(LineEnemiesTest, SimpleTankSpreadsWholeDegreesFromMinus15To14) {
   std::vector<BaseBullet*> shots = Bullets();
   ASSERT_EQ(shots.size(), 600u);
   const float muzzleYaw = Yaw(e->spawnerBulletTransform->forward());
+  const int damage = static_cast<int>(e->damageMultiplier * static_cast<float>(e->bulletPrefab->damage));
   for (BaseBullet* b : shots) {
     float d = Yaw(b->transform().forward()) - muzzleYaw;
     int k = static_cast<int>(std::lround(d));
@@ -41,7 +42,7 @@ TEST_F(LineEnemiesTest, SimpleTankSpreadsWholeDegreesFromMinus15To14) {
     lo = std::min(lo, k);
     hi = std::max(hi, k);
     EXPECT_FLOAT_EQ(b->transform().position().y, 1);
-    EXPECT_EQ(b->damage, 6) << "8 × the template's damage factor 0.75";
+    EXPECT_EQ(b->damage, damage) << "the projectile's damage times the enemy's factor";
   }
   EXPECT_EQ(lo, -15);
   EXPECT_EQ(hi, 14);
@@ -81,7 +82,7 @@ TEST_F(LineEnemiesTest, SniperChargesWithItsLaserAndASilencedChargeFiresNothing)
   RunUntil([&] { return !e->laserScope->isOn(); }, 5);
   EXPECT_NEAR(engine->time() - t0, e->chargeTime, 0.05f);
   ASSERT_EQ(Bullets().size(), 1u);
-  EXPECT_EQ(Bullets()[0]->damage, 15);
+  EXPECT_EQ(Bullets()[0]->damage, static_cast<int>(e->damageMultiplier * static_cast<float>(e->bulletPrefab->damage)));
 
   // Silenced in the middle of the next charge: the laser shows and goes off, no shot.
   for (BaseBullet* b : Bullets()) Destroy(&b->gameObject());

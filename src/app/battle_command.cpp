@@ -1,0 +1,119 @@
+#include "app/battle_command.h"
+
+#include <CLI/CLI.hpp>
+
+#include <chrono>
+#include <cmath>
+#include <iomanip>
+#include <iostream>
+#include <sstream>
+
+#include "app/play_level.h"
+#include "battle/core/game_manager.h"
+#include "battle/hero/hero_tank.h"
+#include "battle/pilot/pilot.h"
+#include "battle/waves/battle_end_banner.h"
+#include "battle/waves/super_wave_spawner.h"
+#include "platform/audio/audio_system.h"
+#include "platform/files.h"
+#include "platform/render/render_system.h"
+#include "platform/ui/script_player.h"
+#include "platform/ui/ui_system.h"
+#include "platform/world_hash.h"
+
+namespace ts {
+
+BattleCommand AddBattleCommand(CLI::App& app) {
+  BattleCommand c;
+  c.options = std::make_shared<BattleOptions>();
+  c.levelValue = std::make_shared<int>(0);
+  c.tankValue = std::make_shared<std::string>();
+  c.cmd = app.add_subcommand("battle", "one whole battle headless: battle --level N [--tank ID] [--pilot bot|idle]");
+  c.cmd->add_option("--level", *c.levelValue, "level number, from 1")->required();
+  c.cmd->add_option("--tank", *c.tankValue, "tank id of tanks.json (default: the profile's selected tank)");
+  c.cmd->add_option("--pilot", c.options->pilot, "who drives the hero: bot (default) or idle");
+  c.cmd->add_option("--max-seconds", c.options->maxSeconds, "time limit in game seconds (default 900)");
+  c.cmd->fallthrough();
+  return c;
+}
+
+int RunBattleCommand(const BattleCommand& c, const GlobalOptions& opts) {
+  BattleOptions b = *c.options;
+  b.level = *c.levelValue;
+  if (!c.tankValue->empty()) b.tank = *c.tankValue;
+  return RunBattle(opts, b, std::cout, std::cerr);
+}
+
+int RunBattle(const GlobalOptions& opts, const BattleOptions& b, std::ostream& out, std::ostream& err) {
+  std::optional<PilotKind> pilot = ParsePilot(b.pilot);
+  if (!pilot || *pilot == PilotKind::Keyboard) {
+    err << "--pilot " << b.pilot << ": no such pilot for a headless battle; pilots are bot and idle\n";
+    return 2;
+  }
+  if (!(b.maxSeconds > 0) || !std::isfinite(b.maxSeconds)) {
+    err << "--max-seconds must be a number above 0\n";
+    return 2;
+  }
+  PlayOptions p;
+  p.level = b.level;
+  p.tank = b.tank;
+  p.pilot = *pilot;
+  p.sound = false;
+  PlayContent content;
+  if (!LoadPlayContent(content, err)) return 1;
+  if (int code = CheckArgs(p, content, err)) return code;
+
+  Engine engine(EngineConfig{.seed = opts.seed, .dataDir = ResolveDataDir(opts.dataDir)});
+  RenderSystem& render = engine.AddSystem(std::make_unique<RenderSystem>());
+  engine.AddSystem(std::make_unique<AudioSystem>(true));
+  UiSystems ui = InstallUi(engine);
+  render.SetUiSource(&ui.ui);
+  ScriptPlayer* script = nullptr;
+  if (opts.script) {
+    std::string error;
+    std::unique_ptr<ScriptPlayer> s = ScriptPlayer::Load(*opts.script, &error);
+    if (!s) {
+      err << error << "\n";
+      return 2;
+    }
+    script = &engine.AddSystem(std::move(s));
+  }
+  // A fresh battle, as the main menu's battle button starts one.
+  SuperWaveSpawner::ResetValues();
+  RunState st;
+  if (!StartBattle(engine, content, p, st, err)) return 1;
+  InstallPilot(engine, p.pilot, opts.seed);
+
+  const auto wallStart = std::chrono::steady_clock::now();
+  const float start = engine.time();
+  const char* outcome = "timeout";
+  while (!engine.display().quitRequested) {
+    engine.Tick(1.0f / 60.0f);
+    Observe(st);
+    BattleEndBanner* banner = BattleEndBanner::instance;
+    if (banner && banner->outcome != BattleEndBanner::Outcome::None) {
+      outcome = banner->outcome == BattleEndBanner::Outcome::Win ? "win" : "lose";
+      break;
+    }
+    if (engine.time() - start >= b.maxSeconds) break;
+  }
+  const double wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart).count();
+  const float gameSeconds = engine.time() - start;
+  SuperWaveSpawner* spawner = SuperWaveSpawner::instance;
+  const int total = spawner ? static_cast<int>(spawner->waves.size()) : 0;
+  const int reached = spawner ? spawner->wavesStarted : 0;
+  GameManager* gm = GameManager::instance;
+
+  std::ostringstream s;
+  s << std::fixed << std::setprecision(2);
+  s << "RESULT battle outcome=" << outcome << " level=" << st.level << " tank=" << st.tank << " seed=" << opts.seed
+    << " pilot=" << PilotName(p.pilot) << " game_seconds=" << gameSeconds << " wall_ms=" << std::setprecision(0) << wallMs
+    << std::setprecision(1) << " realtime_x=" << (wallMs > 0 ? gameSeconds * 1000.0 / wallMs : 0.0)
+    << " waves=" << reached << "/" << total << " kills=" << SuperWaveSpawner::killedEnemies
+    << " damage=" << (gm ? gm->damageGiven : 0) << " hero_health=" << (st.hero ? std::max(0, st.hero->currentHealth) : 0)
+    << " hash=" << HashHex(WorldHash(engine)) << "\n";
+  out << s.str();
+  return ScriptOutcome(script, engine, err);
+}
+
+}  // namespace ts

@@ -1,0 +1,40 @@
+#pragma once
+// `treadstorm battle --level N [--tank ID] [--pilot bot|idle] [--seed S] [--max-seconds T]`:
+// one whole battle headless and as fast as the machine goes (no frame pacing, null
+// renderer, null audio), from the first frame to the win, the hero's death or the time
+// limit in game seconds. Its last line:
+//   RESULT battle outcome=win|lose|timeout level=N tank=ID seed=S pilot=P game_seconds=G
+//          wall_ms=W realtime_x=R waves=K/TOTAL kills=K damage=D hero_health=H hash=HEX
+// Exit code 0 for any outcome; non-zero only for errors (bad flags, broken content).
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/commands.h"
+
+namespace CLI {
+class App;
+}  // namespace CLI
+
+namespace ts {
+
+struct BattleOptions {
+  std::optional<int> level;
+  std::optional<std::string> tank;
+  std::string pilot = "bot";
+  float maxSeconds = 900;
+};
+
+struct BattleCommand {
+  CLI::App* cmd = nullptr;
+  std::shared_ptr<BattleOptions> options;
+  std::shared_ptr<int> levelValue;
+  std::shared_ptr<std::string> tankValue;
+};
+BattleCommand AddBattleCommand(CLI::App& app);
+int RunBattleCommand(const BattleCommand& command, const GlobalOptions& opts);
+
+int RunBattle(const GlobalOptions& opts, const BattleOptions& battle, std::ostream& out, std::ostream& err);
+
+}  // namespace ts
