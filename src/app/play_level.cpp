@@ -17,6 +17,7 @@
 #include "battle/hero/hero_params.h"
 #include "battle/hero/hero_tank.h"
 #include "battle/hero/hero_templates.h"
+#include "battle/skills/skill_content.h"
 #include "battle/pilot/pilot.h"
 #include "battle/waves/battle_end_banner.h"
 #include "battle/waves/level_waves.h"
@@ -112,6 +113,7 @@ bool StartBattle(Engine& engine, const PlayContent& c, const PlayOptions& p, Run
   BuildBattleTemplates(engine, c.levels.battle);
   try {
     LoadWeaponTemplates(engine, ContentDir());
+    LoadSkillTemplates(engine, ContentDir());
   } catch (const ContentError& e) {
     err << "content error: " << e.what() << "\n";
     return false;
