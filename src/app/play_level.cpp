@@ -17,6 +17,8 @@
 #include "battle/hero/hero_params.h"
 #include "battle/hero/hero_tank.h"
 #include "battle/hero/hero_templates.h"
+#include "battle/skills/base_skill.h"
+#include "battle/skills/button_skill.h"
 #include "battle/skills/skill_content.h"
 #include "battle/pilot/pilot.h"
 #include "battle/waves/battle_end_banner.h"
@@ -53,6 +55,7 @@ bool LoadPlayContent(PlayContent& c, std::ostream& err) {
     c.levels = LoadLevelScenes(dir);
     c.waves = LoadLevelWaves(dir, c.levels);
     AddWaveSpawnersToLevelScenes(c.levels, c.waves);
+    AddSkillButtonsToLevelScenes(c.levels, c.profile.levels);
     WeaponContent weapons = LoadWeaponContent(dir);
     std::vector<std::string> guns;
     for (const GunDef& g : weapons.guns) guns.push_back(g.id);
@@ -180,7 +183,7 @@ void PrintResult(std::ostream& out, const Engine& engine, const RunState& st) {
     << " hero_health=" << std::max(0, st.lastHeroHealth) << " hero_energy=" << st.lastHeroEnergy
     << " shots=" << st.lastShots << " enemies=" << enemies << " dummies=" << dummiesAlive
     << " dummy_health=" << dummyHealth << " dummy_health_start=" << st.dummyHealthStart
-    << " hero_alive=" << (GameManager::isHeroAlive ? 1 : 0) << " outcome=" << OutcomeName() << "\n";
+    << " hero_alive=" << (GameManager::isHeroAlive ? 1 : 0) << " outcome=" << OutcomeName() << " skills=" << HeroSkillActivations() << "\n";
   out << s.str();
 }
 

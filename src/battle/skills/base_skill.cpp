@@ -7,6 +7,13 @@
 
 namespace ts {
 
+namespace {
+int heroActivations = 0;
+}  // namespace
+
+int HeroSkillActivations() { return heroActivations; }
+void ResetHeroSkillActivations() { heroActivations = 0; }
+
 bool BaseSkill::Activate(Vector2 distance2) {
   const Vector3 distance(distance2.x, 0, distance2.y);
   if (isEnemy) {
@@ -18,6 +25,7 @@ bool BaseSkill::Activate(Vector2 distance2) {
   CancelInvoke("ReadyToUse");
   SkillMain(distance);
   ++activations;
+  ++heroActivations;
   isReady = false;
   Invoke("ReadyToUse", cooldown, [this] { ReadyToUse(); });
   return true;

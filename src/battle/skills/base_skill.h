@@ -48,4 +48,9 @@ class BaseSkill : public Behaviour<BaseSkill> {
   void PlaySkillSound() const;
 };
 
+/// Activations of hero skills since the last ResetHeroSkillActivations (each battle's
+/// skill templates reset it), for run reports.
+int HeroSkillActivations();
+void ResetHeroSkillActivations();
+
 }  // namespace ts

@@ -299,6 +299,7 @@ void BuildSkillTemplates(Engine& engine, const SkillLibrary& library) {
   agent->stoppingDistance = 1;
   auto* fake = decoy->AddComponent<FakeHeroTank>();
   fake->rigidBody = rb;
+  ResetHeroSkillActivations();
   static SkillLibrary kept;
   kept = library;
   ActiveLibrarySlot() = &kept;
