@@ -9,10 +9,16 @@ namespace ts {
 
 namespace {
 int heroActivations = 0;
+std::map<std::string, int> byTitle;
 }  // namespace
 
+const std::map<std::string, int>& HeroSkillActivationsByTitle() { return byTitle; }
+
 int HeroSkillActivations() { return heroActivations; }
-void ResetHeroSkillActivations() { heroActivations = 0; }
+void ResetHeroSkillActivations() {
+  heroActivations = 0;
+  byTitle.clear();
+}
 
 bool BaseSkill::Activate(Vector2 distance2) {
   const Vector3 distance(distance2.x, 0, distance2.y);
@@ -26,6 +32,7 @@ bool BaseSkill::Activate(Vector2 distance2) {
   SkillMain(distance);
   ++activations;
   ++heroActivations;
+  ++byTitle[title];
   isReady = false;
   Invoke("ReadyToUse", cooldown, [this] { ReadyToUse(); });
   return true;

@@ -3,6 +3,7 @@
 // in `skillSlots`), carries what the skill buttons and the garage show, its cooldown and
 // how it is aimed, and does its work in SkillMain. Readiness comes back through a
 // delayed call, so the cooldown runs in game time and stands still during a pause.
+#include <map>
 #include <memory>
 #include <string>
 
@@ -52,5 +53,7 @@ class BaseSkill : public Behaviour<BaseSkill> {
 /// skill templates reset it), for run reports.
 int HeroSkillActivations();
 void ResetHeroSkillActivations();
+/// The same, per skill title.
+const std::map<std::string, int>& HeroSkillActivationsByTitle();
 
 }  // namespace ts
