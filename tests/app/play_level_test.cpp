@@ -117,7 +117,7 @@ TEST(PlayLevel, BrokenContentStopsBothContentCheckAndPlayWithFileAndPath) {
       {"heroes.json", "\"gun\": \"Cannon\"", "\"gun\": \"Peashooter\"", "heroes.json: at /heroes/0/gun: expected a gun id"},
       {"heroes.json", "\"startMoveSpeed\": 7.5", "\"startMoveSpeed\": -7.5",
        "heroes.json: at /heroes/0/params/startMoveSpeed: expected a number in 0..100, found -7.5"},
-      {"levels/Level3.json", "\"arena\": \"outpost\"", "\"arena\": 3", "levels/Level3.json: at /arena: expected"},
+      {"levels/Level3.json", "\"arena\": \"quarry\"", "\"arena\": 3", "levels/Level3.json: at /arena: expected"},
       {"battle.json", "\"health\": 300", "\"health\": -300", "battle.json: at /dummy/health"},
   };
   for (const Case& c : cases) {
