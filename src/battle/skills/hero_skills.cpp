@@ -336,6 +336,9 @@ void ReflectBarrier::OnTriggerEnter(Collider& other) {
 
 void DefenseHexesFXGenerator::OnTriggerEnter(Collider& other) {
   if (!fxPrefab) return;
+  // The tank inside the bubble is not a hit on it.
+  GameManager* gm = GameManager::instance;
+  if (gm && gm->hero && other.transform().IsChildOf(*gm->hero->transform().root())) return;
   const Vector3 own = transform().position();
   Vector3 offset = Vector3::ClampMagnitude(other.transform().position() - own, 2);
   Quaternion rot = offset.sqrMagnitude() > 1e-8f ? Quaternion::LookRotation(offset) : Quaternion::identity();

@@ -280,10 +280,18 @@ void BuildSkillTemplates(Engine& engine, const SkillLibrary& library) {
       ring->height = 0.05f;
     }
     if (!look.hexes.empty()) {
-      // The bubble shows where shots touch it; it is a trigger only, so it stops nothing.
+      // The bubble shows where enemy shots touch it. It is a trigger, which projectiles
+      // fly through, on the hero's layer, which the hero's own shots never touch.
       auto* gen = root->AddComponent<DefenseHexesFXGenerator>();
       gen->fxPrefab = engine.GetTemplate(EffectTemplateName(look.hexes));
-      root->SetLayer(std::max(0, LayerMask::NameToLayer("Ignore Raycast")));
+      root->SetLayer(std::max(0, LayerMask::NameToLayer("Hero")));
+      auto* body = root->AddComponent<Rigidbody>();
+      body->SetIsKinematic(true);
+      body->SetUseGravity(false);
+      auto* sphere = root->AddComponent<SphereCollider>();
+      sphere->SetIsTrigger(true);
+      sphere->SetRadius(std::max(0.5f, look.ringSize * 0.5f));
+      sphere->SetCenter({0, 0.8f, 0});
     }
   }
   GameObject* decoy = engine.CreateTemplate(kDecoyTemplate);
