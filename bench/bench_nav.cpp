@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "bench/bench.h"
-#include "content/engine_settings.h"
 #include "content/arena.h"
 #include "platform/engine.h"
 #include "platform/nav/nav_internal.h"
@@ -168,7 +167,6 @@ int BenchNav(const BenchArgs& args) {
   }
 
   Engine engine(EngineConfig{.seed = args.seed, .dataDir = dir});
-  ConfigureEngine(engine);
   auto& nav = engine.AddSystem(std::make_unique<NavigationSystem>());
   auto w0 = Clock::now();
   if (!nav.Load(source).ok) return 1;

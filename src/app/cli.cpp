@@ -3,8 +3,8 @@
 #include <optional>
 #include <sstream>
 
-#include "app/cli_numbers.h"
 #include "app/battle_command.h"
+#include "app/cli_numbers.h"
 #include "app/commands.h"
 #include "app/demo_run.h"
 #include "app/play_level.h"

@@ -38,7 +38,6 @@ ContentChecks AllContentChecks() {
   checks.Add("weapons", [](const std::filesystem::path& dir) { LoadWeaponContent(dir); });
   checks.Add("enemies", [](const std::filesystem::path& dir) { LoadEnemyContent(dir); });
   checks.Add("level waves", [](const std::filesystem::path& dir) { LoadLevelWaves(dir); });
-  checks.Add("tags.json", [](const std::filesystem::path& dir) { LoadTagNames(dir); });
   checks.Add("battle.json", [](const std::filesystem::path& dir) { LoadBattleContent(dir); });
   checks.Add("skills", [](const std::filesystem::path& dir) { CheckHeroSkills(dir); });
   checks.Add("heroes.json", [](const std::filesystem::path& dir) { LoadHeroTemplates(dir); });

@@ -50,7 +50,7 @@ static std::string TankIds(const ProfileContent& c) {
 bool LoadPlayContent(PlayContent& c, std::ostream& err) {
   std::filesystem::path dir = ContentDir();
   try {
-    c.tags = LoadTagNames(dir);
+    c.engine = LoadEngineSettings(dir);
     c.profile = LoadProfileContent(dir);
     c.levels = LoadLevelScenes(dir);
     c.waves = LoadLevelWaves(dir, c.levels);
@@ -93,8 +93,7 @@ int CheckArgs(const PlayOptions& p, const PlayContent& c, std::ostream& err) {
 // loaded the way the game does (the loading scene active, the level added to it), so the
 // battle session spawns the hero itself.
 bool StartBattle(Engine& engine, const PlayContent& c, const PlayOptions& p, RunState& st, std::ostream& err) {
-  ConfigureEngine(engine);  // the authored physics layers and collision matrix
-  engine.SetTags(c.tags);
+  ApplyEngineSettings(engine, c.engine);  // the authored layers, matrix and tags
   CreateProfileObjects(engine, c.profile);
   PlayerManager* profile = PlayerManager::instance;
   if (!profile) {

@@ -12,6 +12,7 @@
 
 #include "app/commands.h"
 #include "battle/core/level_scene.h"
+#include "content/engine_settings.h"
 #include "battle/hero/hero_templates.h"
 #include "battle/pilot/pilot.h"
 #include "battle/waves/level_waves.h"
@@ -41,7 +42,7 @@ struct PlayOptions {
 // is created, so bad content or a bad flag ends the run with nothing written. Lives as
 // long as the run (the level scenes refer to it).
 struct PlayContent {
-  std::vector<std::string> tags;
+  EngineSettings engine;
   ProfileContent profile;
   LevelScenes levels;
   LevelWaves waves;

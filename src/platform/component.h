@@ -173,6 +173,8 @@ class Component : public Object {
  private:
   friend class Engine;
   friend class GameObject;
+  friend class DelayedCalls;
+  friend class SequenceRunner;
   NotCopied<GameObject*> owner_;
   bool enabled_ = true;
   NotCopied<bool> awoken_;

@@ -38,8 +38,7 @@ Engine::~Engine() {
     GameObject* go = slots_[i].owned.get();
     if (go && !go->destroying_ && !go->transform().parent()) DestroyNow(*go);
   }
-  for (auto& seq : sequences_) KillSequence(seq);
-  sequences_.clear();
+  sequences_.KillAll();
   systems_.clear();
   scenes_.reset();
   gCurrent = nullptr;
@@ -130,7 +129,7 @@ void Engine::Tick(float unscaledDeltaSeconds) {
     inFixedStep_ = true;
     RunPendingStarts();
     RunPass(fixedUpdaters_, &Component::FixedUpdate);
-    ResumeSequences(true);
+    sequences_.Resume(true, sequenceClock());
     for (auto& s : systems_) s->PhysicsStep(*this, fixedDeltaTime());
     for (auto& s : systems_) s->AfterFixedStep(*this);
     inFixedStep_ = false;
@@ -138,8 +137,8 @@ void Engine::Tick(float unscaledDeltaSeconds) {
 
   RunPendingStarts();
   RunPass(updaters_, &Component::Update);
-  RunDueInvokes();
-  ResumeSequences(false);
+  calls_.RunDue(timeNs_);
+  sequences_.Resume(false, sequenceClock());
   RunPendingStarts();
   RunPass(lateUpdaters_, &Component::LateUpdate);
 
@@ -264,95 +263,6 @@ GameObject* Engine::CreateTemplate(std::string name) {
   GameObject* go = NewObject(std::move(name), kNoScene, AllocateId());
   go->activeInHierarchy_ = false;
   return go;
-}
-
-GameObject* Engine::Instantiate(const GameObject& original, Transform* parent) {
-  return InstantiateImpl(original, nullptr, nullptr, parent, nullptr);
-}
-
-GameObject* Engine::Instantiate(const GameObject& original, Vector3 position, Quaternion rotation, Transform* parent) {
-  return InstantiateImpl(original, &position, &rotation, parent, nullptr);
-}
-
-GameObject* Engine::InstantiateImpl(const GameObject& original, const Vector3* pos, const Quaternion* rot,
-                                    Transform* parent, std::unordered_map<uint64_t, ObjectId>* mapOut) {
-  std::unordered_map<uint64_t, ObjectId> local;
-  auto& map = mapOut ? *mapOut : local;
-  // Pass 1: an id for every object and component of the tree, so handles that point
-  // inside it can be remapped while the components are copied.
-  std::vector<const GameObject*> stack{&original};
-  while (!stack.empty()) {
-    const GameObject* g = stack.back();
-    stack.pop_back();
-    map[g->id().packed()] = AllocateId();
-    for (auto& c : g->components_) map[c->id().packed()] = AllocateId();
-    for (Transform* ch : g->transform_->children_) stack.push_back(&ch->gameObject());
-  }
-  SceneHandle scene = parent ? parent->gameObject().scene() : scenes_->TargetForNewObjects();
-  GameObject* copy;
-  {
-    detail::RemapScope saved = detail::gRemap;
-    detail::gRemap.map = &map;
-    copy = CopyTree(original, scene, parent, map);
-    detail::gRemap = saved;
-  }
-  if (pos && rot) {
-    copy->transform_->SetPosition(*pos);
-    copy->transform_->SetRotation(*rot);
-  }
-  copy->RefreshActive(copy->ParentActive());
-  return copy;
-}
-
-GameObject* Engine::CopyTree(const GameObject& src, SceneHandle scene, Transform* parent,
-                             const std::unordered_map<uint64_t, ObjectId>& map) {
-  ObjectId id = map.at(src.id().packed());
-  auto go = std::unique_ptr<GameObject>(new GameObject(*this, src.name, scene));
-  GameObject* raw = go.get();
-  BindId(id, raw);
-  slots_[id.index].owned = std::move(go);
-  ++liveObjects_;
-  raw->tag = src.tag;
-  raw->layer_ = src.layer_;
-  raw->activeSelf_ = src.activeSelf_;
-  raw->activeInHierarchy_ = false;
-
-  for (auto& c : src.components_) {
-    std::unique_ptr<Component> clone;
-    if (c.get() == src.transform_) {
-      auto t = std::make_unique<Transform>();
-      t->localPosition_ = src.transform_->localPosition_;
-      t->localRotation_ = src.transform_->localRotation_;
-      t->localScale_ = src.transform_->localScale_;
-      raw->transform_ = t.get();
-      clone = std::move(t);
-    } else {
-      clone = c->Clone();
-      if (!clone) {
-        Log::Error(std::string("component ") + c->typeName() + " of '" + src.name +
-                   "' cannot be copied and is left out of the instance");
-        FreeId(map.at(c->id().packed()));
-        continue;
-      }
-      // A copy of another class would lose the original's fields and overrides.
-      if (typeid(*clone) != typeid(*c)) {
-        Log::Error("component " + detail::DemangledName(typeid(*c).name()) + " of '" + src.name + "' was copied as " +
-                   detail::DemangledName(typeid(*clone).name()) +
-                   " and is left out of the instance: declare it through Behaviour<Self, Base>");
-        FreeId(map.at(c->id().packed()));
-        continue;
-      }
-    }
-    clone->owner_ = raw;
-    BindId(map.at(c->id().packed()), clone.get());
-    raw->components_.push_back(std::move(clone));
-  }
-  if (parent) {
-    raw->transform_->parent_ = parent;
-    parent->children_.push_back(raw->transform_);
-  }
-  for (Transform* ch : src.transform_->children_) CopyTree(ch->gameObject(), scene, raw->transform_, map);
-  return raw;
 }
 
 void Engine::RegisterComponent(Component& c) {
@@ -590,65 +500,23 @@ void Engine::ScheduleInvoke(Component& owner, std::string_view name, float delay
     Log::Error("delayed call '" + std::string(name) + "' needs finite delay and a rate >= 0");
     return;
   }
-  Invocation inv;
-  inv.owner = owner.id();
-  inv.name = std::string(name);
-  inv.dueNs = timeNs() + SecondsToNs(std::max(0.0f, delay));
-  inv.periodNs = rate > 0 ? std::max<int64_t>(SecondsToNs(rate), 1) : 0;
-  inv.fn = std::move(fn);
-  inv.order = invokeOrder_++;
-  invokes_.push_back(std::move(inv));
+  int64_t period = rate > 0 ? std::max<int64_t>(SecondsToNs(rate), 1) : 0;
+  calls_.Schedule(owner.id(), name, timeNs() + SecondsToNs(std::max(0.0f, delay)), period, std::move(fn));
 }
 
 void Engine::CancelInvokes(const Component& owner, std::optional<std::string_view> name) {
-  // Only marked here: the due-call loop may be running; entries are erased after it.
-  for (auto& i : invokes_)
-    if (i.owner == owner.id() && (!name || i.name == *name)) i.cancelled = true;
+  calls_.Cancel(owner.id(), name);
 }
 
 bool Engine::HasInvoke(const Component& owner, std::optional<std::string_view> name) const {
-  for (auto& i : invokes_)
-    if (!i.cancelled && i.owner == owner.id() && (!name || i.name == *name)) return true;
-  return false;
+  return calls_.Has(owner.id(), name);
 }
 
-void Engine::RunDueInvokes() {
-  // Fire in order of due time, then of scheduling. A repeating call keeps its phase
-  // (next due = previous due + period) and fires once for every period that has passed.
-  constexpr int kMaxRounds = 1000;
-  std::vector<std::pair<std::pair<int64_t, uint64_t>, size_t>> due;
-  for (int round = 0; round < kMaxRounds; ++round) {
-    due.clear();
-    for (size_t i = 0; i < invokes_.size(); ++i)
-      if (!invokes_[i].cancelled && invokes_[i].dueNs <= timeNs_) due.push_back({{invokes_[i].dueNs, invokes_[i].order}, i});
-    if (due.empty()) break;
-    std::sort(due.begin(), due.end());
-    for (auto& [key, idx] : due) {
-      Invocation& inv = invokes_[idx];
-      if (inv.cancelled || inv.dueNs != key.first || inv.order != key.second) continue;
-      auto* owner = static_cast<Component*>(Resolve(inv.owner));
-      if (!owner || owner->destroying_) {
-        inv.cancelled = true;
-        continue;
-      }
-      std::function<void()> fn = inv.fn;
-      std::string name = inv.name;
-      if (inv.periodNs > 0) {
-        inv.dueNs += inv.periodNs;
-        inv.order = invokeOrder_++;
-      } else {
-        inv.cancelled = true;
-      }
-      // `inv` may dangle after the call: it may schedule more calls.
-      if (fn) fn();
-      else if (!owner->CallMethod(name))
-        Log::Error(std::string("delayed call: ") + owner->typeName() + " has no method '" + name + "'");
-    }
-  }
-  std::erase_if(invokes_, [](const Invocation& i) { return i.cancelled; });
-}
+size_t Engine::pendingInvokeCount() const { return calls_.pending(); }
 
 // ---------------------------------------------------------------------------- sequences
+
+SequenceClock Engine::sequenceClock() const { return {frameCount_, timeNs_, unscaledNs_}; }
 
 SequenceHandle Engine::StartSequence(Component& owner, std::string_view name, Sequence seq) {
   if (!seq.valid()) return {};
@@ -657,115 +525,17 @@ SequenceHandle Engine::StartSequence(Component& owner, std::string_view name, Se
                  owner.gameObject().name + "' is inactive");
     return {};
   }
-  RunningSequence rs;
-  rs.owner = owner.id();
-  rs.name = std::string(name);
-  rs.handle = nextSequenceHandle_++;
-  rs.root = seq.release();
-  rs.lastResumedFrame = frameCount_;
-  rs.lastResumedInPhysics = inFixedStep_;
-  uint64_t handle = rs.handle;
-  Sequence::Handle root = rs.root;
-  sequences_.push_back(std::move(rs));
-  if (ResumeGuarded(root, root)) {
-    for (auto& s : sequences_)
-      if (s.handle == handle) KillSequence(s);
-    return {};
-  }
-  return {handle};
-}
-
-bool Engine::ResumeGuarded(Sequence::Handle root, Sequence::Handle leaf) {
-  Sequence::Handle prevRoot = runningRoot_;
-  bool prevKilled = runningKilled_;
-  runningRoot_ = root;
-  runningKilled_ = false;
-  leaf.resume();
-  bool killed = runningKilled_;
-  runningRoot_ = prevRoot;
-  runningKilled_ = prevKilled;
-  if (killed) {
-    root.destroy();
-    return true;
-  }
-  return root.done();
-}
-
-void Engine::KillSequence(RunningSequence& s) {
-  if (!s.root) return;
-  Sequence::Handle r = s.root;
-  s.root = {};
-  // A sequence that stops itself runs on to its next wait; it is freed when it gets there.
-  if (r == runningRoot_) {
-    runningKilled_ = true;
-    return;
-  }
-  r.destroy();  // destroys nested sequences held in its frame too
+  return {sequences_.Start(owner.id(), name, std::move(seq), sequenceClock(), inFixedStep_)};
 }
 
 void Engine::StopSequences(const Component& owner, std::optional<std::string_view> name, uint64_t handle) {
-  // Entries are only marked here; ResumeSequences, which may be iterating right now, erases them.
-  for (auto& s : sequences_) {
-    if (!s.root || s.owner != owner.id()) continue;
-    if (handle ? s.handle == handle : (!name || s.name == *name)) KillSequence(s);
-  }
+  sequences_.Stop(owner.id(), name, handle);
 }
 
 bool Engine::HasSequence(const Component& owner, std::string_view name) const {
-  for (auto& s : sequences_)
-    if (s.root && s.owner == owner.id() && s.name == name) return true;
-  return false;
+  return sequences_.Has(owner.id(), name);
 }
 
-size_t Engine::runningSequenceCount() const {
-  size_t n = 0;
-  for (auto& s : sequences_) n += s.root ? 1 : 0;
-  return n;
-}
+size_t Engine::runningSequenceCount() const { return sequences_.running(); }
 
-void Engine::ResumeSequences(bool physicsPhase) {
-  const size_t n = sequences_.size();
-  for (size_t i = 0; i < n; ++i) {
-    RunningSequence& s = sequences_[i];
-    if (!s.root) continue;
-    auto* owner = static_cast<Component*>(Resolve(s.owner));
-    if (!owner || owner->destroying_) {
-      KillSequence(sequences_[i]);
-      continue;
-    }
-    // A sequence resumes at most once per phase.
-    if (s.lastResumedFrame == frameCount_ && s.lastResumedInPhysics == physicsPhase && !physicsPhase) continue;
-    Sequence::Handle leaf = s.root;
-    while (leaf.promise().child) leaf = leaf.promise().child;
-    WaitState& w = leaf.promise().wait;
-    bool ready = false;
-    switch (w.kind) {
-      case WaitKind::None: ready = !physicsPhase; break;
-      case WaitKind::Seconds: ready = !physicsPhase && timeNs_ >= w.untilNs; break;
-      case WaitKind::Realtime: ready = !physicsPhase && unscaledNs_ >= w.untilNs; break;
-      case WaitKind::Frame: ready = !physicsPhase && frameCount_ > w.afterFrame; break;
-      case WaitKind::PhysicsStep: ready = physicsPhase; break;
-      case WaitKind::Until: ready = !physicsPhase && (!w.pred || w.pred()); break;
-    }
-    if (!ready) continue;
-    w = WaitState{};
-    sequences_[i].lastResumedFrame = frameCount_;
-    sequences_[i].lastResumedInPhysics = physicsPhase;
-    Sequence::Handle root = sequences_[i].root;
-    if (ResumeGuarded(root, leaf)) {  // may start or stop sequences; `s` may move
-      for (auto& t : sequences_)
-        if (t.root == root) KillSequence(t);
-    }
-  }
-  std::erase_if(sequences_, [](const RunningSequence& s) { return !s.root; });
-}
-
-}  // namespace ts
-
-namespace ts {
-size_t Engine::pendingInvokeCount() const {
-  size_t n = 0;
-  for (auto& i : invokes_) n += i.cancelled ? 0 : 1;
-  return n;
-}
 }  // namespace ts

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/component.h"
+#include "platform/delayed_calls.h"
 #include "platform/display.h"
 #include "platform/engine_system.h"
 #include "platform/game_object.h"
@@ -34,6 +35,7 @@
 #include "platform/random.h"
 #include "platform/scene.h"
 #include "platform/sequence.h"
+#include "platform/sequence_runner.h"
 #include "platform/transform.h"
 #include "platform/wall_clock.h"
 
@@ -247,23 +249,6 @@ class Engine {
     uint32_t generation = 1;
     std::unique_ptr<GameObject> owned;  // set for game objects; components are owned by them
   };
-  struct Invocation {
-    ObjectId owner;
-    std::string name;
-    int64_t dueNs;
-    int64_t periodNs;  // 0 = once
-    std::function<void()> fn;
-    uint64_t order;
-    bool cancelled = false;
-  };
-  struct RunningSequence {
-    ObjectId owner;
-    std::string name;
-    uint64_t handle;
-    Sequence::Handle root;
-    uint64_t lastResumedFrame = 0;
-    bool lastResumedInPhysics = false;
-  };
   struct PendingDestroy {
     ObjectId id;
     int64_t dueNs;
@@ -283,15 +268,12 @@ class Engine {
   void QueueStart(Component& c);
   void RunPendingStarts();
   void RunPass(std::vector<ObjectId>& list, void (Component::*fn)());
-  void RunDueInvokes();
-  void ResumeSequences(bool physicsPhase);
   void DestroyNow(GameObject& obj);
   void DestroyComponentNow(Component& c);
   void ProcessDestroys();
   void CompactLists();
   void SortSystems();
-  void KillSequence(RunningSequence& s);
-  bool ResumeGuarded(Sequence::Handle root, Sequence::Handle leaf);
+  SequenceClock sequenceClock() const;
 
   EngineConfig config_;
   std::vector<Slot> slots_;
@@ -310,12 +292,8 @@ class Engine {
   std::vector<ObjectId> updaters_, fixedUpdaters_, lateUpdaters_;
   bool listsDirty_ = false;
 
-  std::vector<Invocation> invokes_;
-  uint64_t invokeOrder_ = 0;
-  std::vector<RunningSequence> sequences_;
-  uint64_t nextSequenceHandle_ = 1;
-  Sequence::Handle runningRoot_{};
-  bool runningKilled_ = false;
+  DelayedCalls calls_;
+  SequenceRunner sequences_;
 
   std::vector<PendingDestroy> pendingDestroy_;
   std::unordered_map<std::string, ObjectId> templatesByName_;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
 #include <map>
 #include <sstream>
 #include <string>
@@ -81,6 +83,22 @@ TEST(PlayLevel, ScriptedDrivingMovesTheHeroAndShotsHurtTheDummies) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "Garage.gd")) << "a run of play saves nothing";
 }
 
+// The same wish through the on-screen joystick: a finger (the script's pointer) lands
+// on the left of the screen and drags up.
+TEST(PlayLevel, DraggingTheOnScreenJoystickDrivesTheHero) {
+  TempDir dir;
+  const std::string script = WriteScript(dir, "drag.txt",
+                                         "10 pointer down 0.2 0.7\n"
+                                         "12 pointer move 0.2 0.55\n"
+                                         "70 pointer up\n");
+  std::string common = "--level 1 --tank Tank1 --headless --data-dir " + dir.path().string() + " --script " + script;
+  auto before = ResultOf(Play(common + " --frames 11").out);
+  ExecResult r = Play(common + " --frames 70");
+  auto after = ResultOf(r.out);
+  EXPECT_GT(F(after, "hero_z") - F(before, "hero_z"), 3) << r.out;
+  EXPECT_NEAR(F(after, "hero_x"), F(before, "hero_x"), 0.3f) << r.out;
+}
+
 TEST(PlayLevel, BadLevelOrTankNamesTheValidChoicesAndWritesNothing) {
   TempDir dir;
   const std::filesystem::path data = dir.path() / "data";
@@ -110,15 +128,16 @@ TEST(PlayLevel, BrokenContentStopsBothContentCheckAndPlayWithFileAndPath) {
   const std::string env = "TREADSTORM_CONTENT_DIR=" + (dir.path() / "content").string();
   struct Case {
     const char* file;
-    std::string from, to;
+    std::function<void(nlohmann::json&)> damage;
     const char* message;
   };
   const Case cases[] = {
-      {"heroes.json", "\"gun\": \"Cannon\"", "\"gun\": \"Peashooter\"", "heroes.json: at /heroes/0/gun: expected a gun id"},
-      {"heroes.json", "\"startMoveSpeed\": 7.5", "\"startMoveSpeed\": -7.5",
+      {"heroes.json", [](auto& j) { j["heroes"][0]["gun"] = "Peashooter"; },
+       "heroes.json: at /heroes/0/gun: expected a gun id"},
+      {"heroes.json", [](auto& j) { j["heroes"][0]["params"]["startMoveSpeed"] = -7.5; },
        "heroes.json: at /heroes/0/params/startMoveSpeed: expected a number in 0..100, found -7.5"},
-      {"levels/Level3.json", "\"arena\": \"quarry\"", "\"arena\": 3", "levels/Level3.json: at /arena: expected"},
-      {"battle.json", "\"health\": 300", "\"health\": -300", "battle.json: at /dummy/health"},
+      {"levels/Level3.json", [](auto& j) { j["arena"] = 3; }, "levels/Level3.json: at /arena: expected"},
+      {"battle.json", [](auto& j) { j["dummy"]["health"] = -300; }, "battle.json: at /dummy/health"},
   };
   for (const Case& c : cases) {
     std::filesystem::path file = dir.path() / "content" / c.file;
@@ -129,11 +148,9 @@ TEST(PlayLevel, BrokenContentStopsBothContentCheckAndPlayWithFileAndPath) {
       ss << in.rdbuf();
       original = ss.str();
     }
-    std::string damaged = original;
-    size_t at = damaged.find(c.from);
-    ASSERT_NE(at, std::string::npos) << c.file << " has no " << c.from;
-    damaged.replace(at, c.from.size(), c.to);
-    std::ofstream(file) << damaged;
+    nlohmann::json j = nlohmann::json::parse(original);
+    c.damage(j);
+    std::ofstream(file) << j.dump(2);
 
     ExecResult check = Exec(env + " " + TREADSTORM_BINARY + " content check");
     EXPECT_EQ(check.code, 1) << check.out;

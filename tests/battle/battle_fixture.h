@@ -28,7 +28,6 @@ class BattleFixture : public EngineFixture {
  protected:
   void SetUp() override {
     EngineFixture::SetUp();
-    engine->SetTags({"Hero", "Enemy", "ReflectBarrier", "Missile"});
     GameObject* textTmpl = engine->CreateTemplate("FloatingText");
     textTmpl->transform().SetLocalPosition(Vector3(0, 2, 1));
     textTmpl->transform().SetLocalRotation(Quaternion::Euler(60, 0, 0));

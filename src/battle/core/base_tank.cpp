@@ -25,7 +25,11 @@ void BaseTank::Dead() {
   Vector3 pos = transform().position();
   if (deathEffect) {
     // The wreck lies on the ground whatever height the tank died at.
-    engine.Instantiate(*deathEffect, Vector3(pos.x, 0, pos.z), Quaternion::identity());
+    GameObject* wreck = engine.Instantiate(*deathEffect, Vector3(pos.x, 0, pos.z), Quaternion::identity());
+    // The explosion through the effect's own source; the built-in clip stands in for the
+    // sound manager's until the game's audio exists.
+    if (auto* src = wreck ? wreck->GetComponent<AudioSource>() : nullptr)
+      if (AudioSystem* audio = AudioSystem::Current()) src->PlayOneShot(audio->Clip("explosion"), 0.6f);
   }
   // Trails outlive the tank until they have faded.
   for (TrailRenderer* trail : gameObject().GetComponentsInChildren<TrailRenderer>(true)) {

@@ -4,6 +4,7 @@
 
 #include "battle/core/auto_destroy.h"
 #include "battle/core/floating_text.h"
+#include "platform/audio/audio_system.h"
 #include "platform/render/effects.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
@@ -76,7 +77,8 @@ HeroUiDef ParseHeroUi(const JsonNode& n) {
 }
 
 DummyDef ParseDummy(const JsonNode& n) {
-  n.AllowOnly({"health", "size", "color", "minDistanceFromHero", "barColor"});
+  n.AllowOnly({"health", "size", "color", "minDistanceFromHero", "barColor", "burnBelow", "burnDamage", "burnDuration",
+               "burnInterval"});
   DummyDef d;
   d.health = n["health"].Int(1, 1000000);
   if (auto v = n.Optional("size")) {
@@ -86,6 +88,10 @@ DummyDef ParseDummy(const JsonNode& n) {
   if (auto v = n.Optional("color")) d.color = v->ColorValue();
   if (auto v = n.Optional("minDistanceFromHero")) d.minDistanceFromHero = v->Float(0, 500);
   if (auto v = n.Optional("barColor")) d.barColor = v->ColorValue();
+  if (auto v = n.Optional("burnBelow")) d.burnBelow = v->Float(0, 1);
+  if (auto v = n.Optional("burnDamage")) d.burnDamage = v->Int(0, 1000000);
+  if (auto v = n.Optional("burnDuration")) d.burnDuration = v->Float(0, 600);
+  if (auto v = n.Optional("burnInterval")) d.burnInterval = v->Float(0.05f, 60);
   return d;
 }
 
@@ -216,18 +222,6 @@ BattleContent ParseBattleContent(const JsonNode& root) {
   return c;
 }
 
-std::vector<std::string> LoadTagNames(const std::filesystem::path& contentDir) {
-  JsonNode root = LoadJsonFile(contentDir / "tags.json", "tags.json");
-  root.AllowOnly({"tags"});
-  std::vector<std::string> out{"Untagged"};
-  for (const JsonNode& t : root["tags"].Items()) {
-    std::string name = t.Name();
-    if (std::find(out.begin(), out.end(), name) != out.end()) t.Fail("a tag not listed before, found \"" + name + "\" again");
-    out.push_back(name);
-  }
-  return out;
-}
-
 BattleContent LoadBattleContent(const std::filesystem::path& contentDir) {
   return ParseBattleContent(LoadJsonFile(contentDir / "battle.json", "battle.json"));
 }
@@ -254,6 +248,7 @@ void BuildBattleTemplates(Engine& engine, const BattleContent& c) {
   engine.RegisterTemplate(kTankFireTemplate, BuildEffectTemplate(engine, kTankFireTemplate, c.tankFire));
   GameObject* death = BuildEffectTemplate(engine, kTankDeathTemplate, c.tankDeath);
   if (c.tankDeath.lifetime > 0) death->AddComponent<AutoDestroy>()->time = c.tankDeath.lifetime;
+  death->AddComponent<AudioSource>();
   engine.RegisterTemplate(kTankDeathTemplate, death);
   engine.RegisterTemplate(kEmpMainTemplate, BuildEffectTemplate(engine, kEmpMainTemplate, c.empMain));
   engine.RegisterTemplate(kEmpElectrizedTemplate, BuildEffectTemplate(engine, kEmpElectrizedTemplate, c.empElectrized));

@@ -89,6 +89,11 @@ struct DummyDef {
   Color color = Color::Hex(0x9a6b3f);
   float minDistanceFromHero = 8;
   Color barColor = Color::Hex(0xe04a3a);
+  // A target hit below this fraction of its health catches fire (so burning shows).
+  float burnBelow = 0.5f;
+  int burnDamage = 4;
+  float burnDuration = 3;
+  float burnInterval = 0.5f;
 };
 
 struct BattleContent {
@@ -105,9 +110,6 @@ struct BattleContent {
   ControlsDef controls;
   DummyDef dummy;
 };
-
-/// The tags objects of the game may carry ("tags.json"), "Untagged" first.
-std::vector<std::string> LoadTagNames(const std::filesystem::path& contentDir);
 
 BattleContent ParseBattleContent(const JsonNode& root);
 BattleContent LoadBattleContent(const std::filesystem::path& contentDir);

@@ -224,7 +224,8 @@ void BuildBattleCanvas(Engine& engine, const ControlsDef& c) {
   AddText(*count, "0", 30, Color::Hex(0xffd966));
   count->gameObject().AddComponent<EnemiesCounter>();
 
-  RectTransform* pause = Rect(engine, t, "PausedLabel", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {420, 120});
+  // Above the hero, who sits in the middle of the screen.
+  RectTransform* pause = Rect(engine, t, "PausedLabel", {0.5f, 0.72f}, {0.5f, 0.72f}, {0, 0}, {420, 110});
   AddImage(*pause, "rounded", Color(0, 0, 0, 0.55f), false);
   RectTransform* pauseText = Rect(engine, pause->transform(), "Text", {0, 0}, {1, 1}, {0, 0}, {0, 0});
   AddText(*pauseText, "PAUSED", 44, Color::white());

@@ -26,6 +26,14 @@ void TargetDummy::Update() {
   if (healthFill) healthFill->fillAmount = std::max(0.0f, static_cast<float>(currentHealth) / static_cast<float>(maxHealth));
 }
 
+void TargetDummy::TakeDamage(int damage, BaseBullet* bullet) {
+  BaseTank::TakeDamage(damage, bullet);
+  // Burn ticks come back through here too; a running burn is left to end by itself.
+  if (fireDoT || currentHealth <= 0 || burnDamage <= 0) return;
+  if (static_cast<float>(currentHealth) < burnBelow * static_cast<float>(maxHealth))
+    AddDoT(burnDamage, burnDuration, burnInterval);
+}
+
 void TargetDummy::OnDestroy() {
   GameManager* gm = GameManager::instance;
   if (!counted_ || !gm) return;
@@ -48,6 +56,10 @@ GameObject* BuildDummyTemplate(Engine& engine, const DummyDef& def) {
   auto* dummy = root->AddComponent<TargetDummy>();
   dummy->currentHealth = def.health;
   dummy->maxHealth = def.health;
+  dummy->burnBelow = def.burnBelow;
+  dummy->burnDamage = def.burnDamage;
+  dummy->burnDuration = def.burnDuration;
+  dummy->burnInterval = def.burnInterval;
   dummy->turret = &parts.turret->transform();
   dummy->spawnerBulletTransform = &parts.muzzle->transform();
   if (GameObject* death = engine.GetTemplate(kTankDeathTemplate)) dummy->deathEffect = death;

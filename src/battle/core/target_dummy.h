@@ -14,7 +14,14 @@ class TargetDummy : public Behaviour<TargetDummy, BaseTank> {
  public:
   int maxHealth = 300;
   Ref<Image> healthFill;
+  float burnBelow = 0.5f;
+  int burnDamage = 4;
+  float burnDuration = 3;
+  float burnInterval = 0.5f;
 
+  /// The tank body's rule; a hit that leaves the target below `burnBelow` of its health
+  /// sets it burning when it is not already.
+  void TakeDamage(int damage, BaseBullet* bullet) override;
   void Start() override;
   void Update() override;
   void OnDestroy() override;

@@ -7,6 +7,7 @@
 #include "battle/hero/hero_tank.h"
 #include "battle/skills/skill_content.h"
 #include "battle/weapons/weapon_content.h"
+#include "platform/audio/audio_system.h"
 #include "platform/log.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/layers.h"
@@ -149,7 +150,17 @@ HeroTemplates LoadHeroTemplates(const std::filesystem::path& contentDir) {
   return LoadHeroTemplates(contentDir, LoadTankCatalogue(contentDir), guns);
 }
 
+namespace {
+GameObject* BuildHero(Engine& engine, const HeroTemplateDef& d, std::set<std::string>& reported);
+}  // namespace
+
 GameObject* BuildHeroTemplate(Engine& engine, const HeroTemplateDef& d) {
+  std::set<std::string> reported;
+  return BuildHero(engine, d, reported);
+}
+
+namespace {
+GameObject* BuildHero(Engine& engine, const HeroTemplateDef& d, std::set<std::string>& reported) {
   GameObject* root = engine.CreateTemplate(d.templateName);
   GameObject* tank = engine.CreateObject("Tank", &root->transform());
   const int heroLayer = std::max(0, LayerMask::NameToLayer("Hero"));
@@ -188,6 +199,14 @@ GameObject* BuildHeroTemplate(Engine& engine, const HeroTemplateDef& d) {
   anim->target = &parts.hull->transform();
   anim->motions.push_back({"speed", {}, {0, 0.035f, 0}, 7});
 
+  // Engine sound: loops from the start, muted while the tank stands still.
+  auto* engineSound = tank->AddComponent<AudioSource>();
+  engineSound->loop = true;
+  engineSound->playOnAwake = true;
+  engineSound->volume = 0.22f;
+  engineSound->mute = true;
+  if (AudioSystem* audio = AudioSystem::Current()) engineSound->clip = audio->Clip("engine");
+
   auto* hero = tank->AddComponent<HeroTank>();
   hero->isHero = true;
   hero->tankRotationSpeed = d.tankRotationSpeed;
@@ -201,16 +220,19 @@ GameObject* BuildHeroTemplate(Engine& engine, const HeroTemplateDef& d) {
   hero->shootFX = parts.muzzle->GetComponent<ParticleSystem>();
   hero->baseAnimator = anim;
   hero->gunModel = parts.gun;
+  hero->movement = engineSound;
   if (GameObject* death = engine.GetTemplate("TankDeathFX")) hero->deathEffect = death;
   hero->currentHealth = d.health;
 
   MountHeroGun(*hero, d.gun);
-  AttachHeroSkills(*hero, d.skills);
+  AttachHeroSkills(*hero, d.skills, reported);
   return root;
 }
+}  // namespace
 
 void BuildHeroTemplates(Engine& engine, const HeroTemplates& heroes) {
-  for (const HeroTemplateDef& d : heroes.heroes) engine.RegisterTemplate(d.templateName, BuildHeroTemplate(engine, d));
+  std::set<std::string> reported;  // each missing skill is reported once, not once per tank
+  for (const HeroTemplateDef& d : heroes.heroes) engine.RegisterTemplate(d.templateName, BuildHero(engine, d, reported));
 }
 
 }  // namespace ts

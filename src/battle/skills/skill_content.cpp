@@ -379,8 +379,7 @@ BaseSkill* AddSkill(GameObject& obj, const SkillDef& d) {
   return s;
 }
 
-void AttachHeroSkills(HeroTank& hero, const std::vector<std::string>& names) {
-  static std::set<std::string> reported;
+void AttachHeroSkills(HeroTank& hero, const std::vector<std::string>& names, std::set<std::string>& reported) {
   hero.skillSlots.assign(2, nullptr);
   const SkillLibrary* lib = ActiveSkillLibrary();
   for (size_t i = 0; i < names.size() && i < 2; ++i) {

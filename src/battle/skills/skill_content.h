@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -70,7 +71,7 @@ const SkillLibrary* ActiveSkillLibrary();
 /// A skill component made from its definition on `obj`; nullptr for a kind not built.
 BaseSkill* AddSkill(GameObject& obj, const SkillDef& def);
 /// Fills the hero's two slots from the active library; a skill not built (or no
-/// library) leaves its slot empty and is logged once per name.
-void AttachHeroSkills(HeroTank& hero, const std::vector<std::string>& names);
+/// library) leaves its slot empty and is logged once per name in `reported`.
+void AttachHeroSkills(HeroTank& hero, const std::vector<std::string>& names, std::set<std::string>& reported);
 
 }  // namespace ts

@@ -117,5 +117,13 @@ struct NavigationSystem::Impl {
 };
 
 inline Vector3 V3(const float* p) { return {p[0], p[1], p[2]}; }
+// Tuning shared by the agents' path requests and steering.
+inline constexpr float kArriveEpsilon = 1e-3f;
+inline constexpr float kTargetAdjustReach = 1.5f;  // farther target moves get a full search
+inline constexpr float kNearCorner = 1.0f;         // refresh corners this close to the next one
+inline constexpr float kSenseRange = 1.5f;         // agents this far beyond touching are steered round
+inline constexpr float kSlideReach = 2.0f;         // object moves up to this far keep the agent's path
+inline Vector3 Flat(Vector3 v) { return {v.x, 0, v.z}; }
+
 
 }  // namespace ts

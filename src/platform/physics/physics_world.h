@@ -23,6 +23,7 @@
 // on a body, and either side is a trigger or at least one body is dynamic (two kinematic
 // or static solids never report).
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -34,6 +35,7 @@ namespace ts {
 
 namespace detail {
 struct WorldImpl;
+struct PairState;
 }
 
 class PhysicsWorld final : public EngineSystem {
@@ -80,6 +82,16 @@ class PhysicsWorld final : public EngineSystem {
   friend class Collider;
   friend class Rigidbody;
   friend struct detail::WorldImpl;
+  // The phases of one step (physics_step.cpp), numbered as in the comment above.
+  using PairMap = std::map<std::pair<uint64_t, uint64_t>, detail::PairState>;
+  void PrepareBodies(float dt);        // 1
+  void StepBullet(float dt);           // 2
+  void WriteBackPoses(float dt);       // 3
+  PairMap FindTouchingPairs();         // 4
+  void DeliverContacts(Engine& engine, PairMap now);  // 5
+  /// Registered, enabled, active and not about to be destroyed.
+  static bool Usable(Engine& e, Collider* c);
+
   void ColliderEnabled(Collider& c);
   void ColliderDisabled(Collider& c);
   void ColliderChanged(Collider& c);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/render/png_encoder.h"
 #include "platform/render/render_frame.h"
 
 namespace ts {
@@ -28,7 +29,6 @@ class GlRenderBackend final : public RenderBackend {
   std::unique_ptr<Impl> impl_;
 };
 
-/// Encodes RGBA rows (top row first) as PNG bytes; empty on failure.
-std::string EncodePng(int width, int height, const unsigned char* rgba);
+
 
 }  // namespace ts

@@ -42,9 +42,6 @@ TEST(BattleContent, ShippedFilesLoad) {
   EXPECT_EQ(heroes.heroes.size(), LoadTankCatalogue(dir).tanks.size());
   LevelScenes levels = LoadLevelScenes(dir);
   EXPECT_EQ(levels.levels.size(), LoadLevels(dir).size());
-  std::vector<std::string> tags = LoadTagNames(dir);
-  for (const char* t : {"Hero", "Enemy", "ReflectBarrier", "Missile"})
-    EXPECT_NE(std::find(tags.begin(), tags.end(), t), tags.end()) << t;
 }
 
 TEST(BattleContent, EveryGunKindIsCarriedByAHeroOrNamedByATemplate) {

@@ -134,3 +134,26 @@ TEST_F(GameManagerTest, WithoutCatalogueNoHeroIsSpawned) {
 
 }  // namespace
 }  // namespace ts::testing
+
+namespace ts::testing {
+namespace {
+
+TEST_F(GameManagerTest, RunningDecoyWandersAndExpiresOnTime) {
+  GameObject* obj = engine->CreateObject("Decoy");
+  obj->AddComponent<Rigidbody>()->SetIsKinematic(true);
+  auto* decoy = obj->AddComponent<FakeHeroTank>();
+  decoy->duration = 6;
+  decoy->turret = &obj->transform();
+  Ref<GameObject> ref = obj;
+  Seconds(3);
+  decoy->TakeDamage(100000, nullptr);  // ignored
+  ASSERT_TRUE(ref);
+  Seconds(2.9f);
+  EXPECT_TRUE(ref);
+  Seconds(0.2f);
+  EXPECT_FALSE(ref) << "gone after its duration";
+  EXPECT_EQ(CountNamed("Tank"), 0);
+}
+
+}  // namespace
+}  // namespace ts::testing

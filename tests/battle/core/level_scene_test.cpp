@@ -34,7 +34,6 @@ class LevelSceneTest : public EngineFixture {
     levels = LoadLevelScenes(dir);
     profile = LoadProfileContent(dir);
     heroes = LoadHeroTemplates(dir);
-    engine->SetTags(LoadTagNames(dir));
     CreateProfileObjects(*engine, profile);
     BuildBattleTemplates(*engine, levels.battle);
     LoadWeaponTemplates(*engine, dir);
@@ -75,6 +74,35 @@ TEST_F(LevelSceneTest, EveryLevelLoadsByNameAndSpawnsTheHeroAtItsEntry) {
     EXPECT_NE(FindObjectOfType<HeroInGameUI>(), nullptr);
     EXPECT_NE(Camera::main(), nullptr);
   }
+}
+
+TEST_F(LevelSceneTest, SkillsNotBuiltYetLeaveEmptySlotsReportedOnce) {
+  // RepairSkill is a slot of two tanks; it is reported once.
+  EXPECT_EQ(log.Count("skill \"RepairSkill\" is not built yet"), 1);
+  Enter("Level1");
+  HeroTank* hero = GameManager::instance->hero.get();
+  ASSERT_EQ(hero->skillSlots.size(), 2u);
+  EXPECT_FALSE(hero->skillSlots[0].id().valid());
+  EXPECT_FALSE(hero->skillSlots[1].id().valid());
+  Seconds(1);
+  EXPECT_TRUE(GameManager::isHeroAlive);
+}
+
+TEST_F(LevelSceneTest, OnlyTheLoadThatFindsLoadingActiveSpawnsTheHero) {
+  engine->scenes().LoadScene("Loading");
+  engine->scenes().LoadScene("Level1", LoadSceneMode::Additive);
+  engine->scenes().LoadScene("Level2", LoadSceneMode::Additive);  // arrives with the level
+  Frames(1);
+  EXPECT_EQ(engine->FindObjectsOfType<HeroTank>().size(), 1u);
+  EXPECT_EQ(engine->scenes().GetActiveScene().name, "Level1");
+}
+
+TEST_F(LevelSceneTest, LoadedWithoutTheLoadingSceneNoHeroIsSpawned) {
+  engine->scenes().LoadScene("Level1");
+  Frames(1);
+  ASSERT_NE(GameManager::instance, nullptr);
+  EXPECT_FALSE(GameManager::instance->hero);
+  EXPECT_FALSE(GameManager::isHeroAlive);
 }
 
 TEST_F(LevelSceneTest, EveryHeroTankFightsWithItsOwnGunAndLook) {
@@ -130,6 +158,31 @@ TEST_F(LevelSceneTest, DummiesStandOnTheMeshAwayFromTheHeroAndCount) {
   dummies[0]->TakeDamage(100000, nullptr);
   Frames(1);
   EXPECT_EQ(counter->shownCount, 11);
+
+  // A target hit below its burn threshold catches fire, burns its own course and can burn
+  // to death.
+  TargetDummy* d = dummies[1];
+  Ref<TargetDummy> ref = d;
+  d->burnBelow = 0.5f;
+  d->burnDamage = 10;
+  d->burnDuration = 2;
+  d->burnInterval = 0.5f;
+  d->TakeDamage(d->maxHealth / 4, nullptr);
+  EXPECT_FALSE(d->fireDoT) << "above the threshold";
+  int before = d->currentHealth;
+  d->TakeDamage(d->maxHealth / 2, nullptr);
+  EXPECT_TRUE(d->fireDoT);
+  EXPECT_EQ(d->currentHealth, before - d->maxHealth / 2 - 10) << "the first tick comes at once";
+  Seconds(2.2f);
+  ASSERT_TRUE(ref);
+  EXPECT_FALSE(ref->fireDoT) << "the burn ends by itself";
+  EXPECT_EQ(ref->currentHealth, before - ref->maxHealth / 2 - 40);
+  ref->currentHealth = 15;
+  ref->TakeDamage(1, nullptr);
+  Seconds(1.1f);
+  EXPECT_FALSE(ref) << "burnt to death";
+  Frames(1);
+  EXPECT_EQ(counter->shownCount, 10);
 }
 
 }  // namespace
