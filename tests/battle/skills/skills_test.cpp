@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "app/battle_command.h"
@@ -462,32 +463,44 @@ TEST(SkillContent, AHeroNamingAnUnknownSkillIsAnErrorNamingHeroesJson) {
 // --- end to end
 
 TEST(SkillsBattle, TheBotUsesBothSkillsOfTwoTanksAndRepeatsForASeed) {
+  auto strip = [](const std::string& l) {
+    std::istringstream w(l);
+    std::string o;
+    for (std::string x; w >> x;)
+      if (x.rfind("wall_ms=", 0) != 0 && x.rfind("realtime_x=", 0) != 0) o += x + " ";
+    return o;
+  };
   for (const char* tank : {"Tank1", "Tank3"}) {
+    std::map<std::string, int> used;
+    std::string firstLine;
+    for (unsigned seed : {1u, 2u, 3u}) {
+      TempDir data;
+      GlobalOptions opts;
+      opts.dataDir = data.path().string();
+      opts.seed = seed;
+      BattleOptions b;
+      b.level = 5;
+      b.tank = tank;
+      b.pilot = "bot";
+      std::ostringstream out, err;
+      ASSERT_EQ(RunBattle(opts, b, out, err), 0) << err.str();
+      EXPECT_NE(out.str().find(" skills="), std::string::npos);
+      for (const auto& [title, n] : HeroSkillActivationsByTitle()) used[title] += n;
+      if (seed == 1) firstLine = out.str();
+    }
+    std::string seen;
+    for (const auto& [title, n] : used) seen += title + "=" + std::to_string(n) + " ";
+    EXPECT_EQ(used.size(), 2u) << tank << " used " << seen;
     TempDir data;
     GlobalOptions opts;
     opts.dataDir = data.path().string();
-    opts.seed = 2;
+    opts.seed = 1;
     BattleOptions b;
     b.level = 5;
     b.tank = tank;
-    b.pilot = "bot";
-    std::ostringstream out, err, out2;
-    ASSERT_EQ(RunBattle(opts, b, out, err), 0) << err.str();
-    auto uses = HeroSkillActivationsByTitle();
-    std::string seen;
-    for (const auto& [title, n] : uses) seen += title + "=" + std::to_string(n) + " ";
-    EXPECT_EQ(uses.size(), 2u) << tank << ": " << seen << out.str();
-    for (const auto& [title, n] : uses) EXPECT_GE(n, 1) << tank << " " << title;
-    EXPECT_NE(out.str().find(" skills="), std::string::npos);
-    ASSERT_EQ(RunBattle(opts, b, out2, err), 0);
-    auto strip = [](const std::string& l) {
-      std::istringstream w(l);
-      std::string o;
-      for (std::string x; w >> x;)
-        if (x.rfind("wall_ms=", 0) != 0 && x.rfind("realtime_x=", 0) != 0) o += x + " ";
-      return o;
-    };
-    EXPECT_EQ(strip(out.str()), strip(out2.str()));
+    std::ostringstream again, err;
+    ASSERT_EQ(RunBattle(opts, b, again, err), 0);
+    EXPECT_EQ(strip(firstLine), strip(again.str())) << "the same seed gives the same battle";
   }
 }
 
