@@ -44,7 +44,8 @@ bool BotSkillUser::Wants(const ButtonSkill& b, HeroTank& hero, Vector2& aim) con
   BaseSkill* s = b.skill.get();
   if (!s) return false;
   const float health = hero.GetMaxHealth() > 0 ? static_cast<float>(hero.currentHealth) / hero.GetMaxHealth() : 1;
-  if (dynamic_cast<RepairSkill*>(s)) return health < 0.75f;
+  // A player repairs once the first tick of healing would not be wasted.
+  if (auto* repair = dynamic_cast<RepairSkill*>(s)) return health < 1.0f - repair->healthPercentage / 100.0f;
   if (auto* emp = dynamic_cast<EMPSkill*>(s)) return Count(hero, emp->radius * 0.8f, viewHalfExtents).near >= 2;
   if (auto* tp = dynamic_cast<TeleportSkill*>(s)) {
     Crowd c = Count(hero, 7, viewHalfExtents);
