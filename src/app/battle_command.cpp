@@ -14,6 +14,7 @@
 #include "battle/hero/hero_tank.h"
 #include "battle/pilot/pilot.h"
 #include "battle/rewards/rewards_scene.h"
+#include "battle/skills/base_skill.h"
 #include "battle/waves/battle_end_banner.h"
 #include "battle/waves/super_wave_spawner.h"
 #include "platform/audio/audio_system.h"
@@ -119,12 +120,7 @@ int RunBattle(const GlobalOptions& opts, const BattleOptions& b, std::ostream& o
     << std::setprecision(1) << " realtime_x=" << (wallMs > 0 ? gameSeconds * 1000.0 / wallMs : 0.0)
     << " waves=" << reached << "/" << total << " kills=" << SuperWaveSpawner::killedEnemies
     << " damage=" << (gm ? gm->damageGiven : 0) << " hero_health=" << (st.hero ? std::max(0, st.hero->currentHealth) : 0)
-    << " hash=" << HashHex(WorldHash(engine)) << RewardsResultKeys() << "\n";
-  if (!EndRecording(engine, recording,
-                    {.command = "battle", .level = st.level, .tank = st.tank, .seed = opts.seed, .pilot = PilotName(p.pilot),
-                     .frameStep = frameStep},
-                    err))
-    return 1;
+    << " hash=" << HashHex(WorldHash(engine)) << RewardsResultKeys() << " skills=" << HeroSkillActivations() << "\n";
   out << s.str();
   return ScriptOutcome(script, engine, err);
 }

@@ -18,6 +18,9 @@
 #include "battle/hero/hero_params.h"
 #include "battle/hero/hero_tank.h"
 #include "battle/hero/hero_templates.h"
+#include "battle/skills/base_skill.h"
+#include "battle/skills/button_skill.h"
+#include "battle/skills/skill_content.h"
 #include "battle/pilot/pilot.h"
 #include "battle/waves/battle_end_banner.h"
 #include "battle/waves/level_waves.h"
@@ -56,6 +59,7 @@ bool LoadPlayContent(PlayContent& c, std::ostream& err) {
     AddWaveSpawnersToLevelScenes(c.levels, c.waves);
     c.rewards = LoadRewardsContent(dir);
     AddRewardsToLevelScenes(c.levels, c.rewards);
+    AddSkillButtonsToLevelScenes(c.levels, c.profile.levels);
     WeaponContent weapons = LoadWeaponContent(dir);
     std::vector<std::string> guns;
     for (const GunDef& g : weapons.guns) guns.push_back(g.id);
@@ -115,6 +119,7 @@ bool StartBattle(Engine& engine, const PlayContent& c, const PlayOptions& p, Run
   BuildBattleTemplates(engine, c.levels.battle);
   try {
     LoadWeaponTemplates(engine, ContentDir());
+    LoadSkillTemplates(engine, ContentDir());
   } catch (const ContentError& e) {
     err << "content error: " << e.what() << "\n";
     return false;
@@ -181,7 +186,7 @@ void PrintResult(std::ostream& out, const Engine& engine, const RunState& st) {
     << " hero_health=" << std::max(0, st.lastHeroHealth) << " hero_energy=" << st.lastHeroEnergy
     << " shots=" << st.lastShots << " enemies=" << enemies << " dummies=" << dummiesAlive
     << " dummy_health=" << dummyHealth << " dummy_health_start=" << st.dummyHealthStart
-    << " hero_alive=" << (GameManager::isHeroAlive ? 1 : 0) << " outcome=" << OutcomeName() << RewardsResultKeys() << "\n";
+    << " hero_alive=" << (GameManager::isHeroAlive ? 1 : 0) << " outcome=" << OutcomeName() << RewardsResultKeys() << " skills=" << HeroSkillActivations() << "\n";
   out << s.str();
 }
 
