@@ -121,6 +121,11 @@ int RunBattle(const GlobalOptions& opts, const BattleOptions& b, std::ostream& o
     << " waves=" << reached << "/" << total << " kills=" << SuperWaveSpawner::killedEnemies
     << " damage=" << (gm ? gm->damageGiven : 0) << " hero_health=" << (st.hero ? std::max(0, st.hero->currentHealth) : 0)
     << " hash=" << HashHex(WorldHash(engine)) << RewardsResultKeys() << " skills=" << HeroSkillActivations() << "\n";
+  if (!EndRecording(engine, recording,
+                    {.command = "battle", .level = st.level, .tank = st.tank, .seed = opts.seed, .pilot = PilotName(p.pilot),
+                     .frameStep = frameStep},
+                    err))
+    return 1;
   out << s.str();
   return ScriptOutcome(script, engine, err);
 }
