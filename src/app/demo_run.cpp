@@ -7,6 +7,7 @@
 #include <iostream>
 #include <memory>
 
+#include "app/run_support.h"
 #include "content/engine_settings.h"
 #include "content/json_reader.h"
 #include "platform/audio/audio_system.h"
@@ -25,28 +26,6 @@ namespace ts {
 namespace {
 double Seconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-uint64_t FrameLimit(const GlobalOptions& opts, uint64_t fallback, const ScriptPlayer* script) {
-  if (opts.frames) return static_cast<uint64_t>(*opts.frames);
-  if (opts.seconds) return static_cast<uint64_t>(std::ceil(*opts.seconds * 60.0 - 1e-6));
-  // A script without a limit runs at least to its last line.
-  if (script) return std::max<uint64_t>(std::min<uint64_t>(fallback, 600), script->lastFrame());
-  return fallback;
-}
-
-// Loads --script into the engine; false (with the message written) when it is bad.
-bool AddScript(const GlobalOptions& opts, Engine& engine, ScriptPlayer** player, std::ostream& err) {
-  *player = nullptr;
-  if (!opts.script) return true;
-  std::string error;
-  std::unique_ptr<ScriptPlayer> script = ScriptPlayer::Load(*opts.script, &error);
-  if (!script) {
-    err << error << "\n";
-    return false;
-  }
-  *player = &engine.AddSystem(std::move(script));
-  return true;
 }
 
 
@@ -70,10 +49,10 @@ int RunDemoHeadless(const GlobalOptions& opts, const DemoOptions& demo, std::ost
   UiSystems ui = InstallUi(engine);
   render.SetUiSource(&ui.ui);
   ScriptPlayer* player = nullptr;
-  if (!AddScript(opts, engine, &player, err)) return 2;
+  if (!AddScriptPlayer(opts, engine, &player, err)) return 2;
   RegisterShowcase(engine, demo.show);
   engine.scenes().LoadScene("Showcase");
-  const uint64_t limit = FrameLimit(opts, 600, player);
+  const uint64_t limit = RunFrameLimit(opts, player, 600);
   while (engine.frameCount() < limit && !engine.display().quitRequested) engine.Tick(1.0f / 60.0f);
   if (!demo.quiet) PrintSummary(out, "headless", engine);
   return ScriptOutcome(player, engine, err);
@@ -113,7 +92,7 @@ DemoOutcome RunDemoWindowed(const GlobalOptions& opts, const DemoOptions& demo, 
   render.SetUiSource(&ui.ui);
   InputSink sink = [&ui](const InputEvent& e) { ui.input.Queue(e); };
   ScriptPlayer* player = nullptr;
-  if (!AddScript(opts, engine, &player, err)) {
+  if (!AddScriptPlayer(opts, engine, &player, err)) {
     if (exitCode) *exitCode = 2;
     return DemoOutcome::Failed;
   }
@@ -122,7 +101,7 @@ DemoOutcome RunDemoWindowed(const GlobalOptions& opts, const DemoOptions& demo, 
   if (!demo.quiet) out << "demo window " << engine.display().width << "x" << engine.display().height << " on "
                        << window->rendererName() << "\n";
 
-  const uint64_t limit = FrameLimit(opts, UINT64_MAX, player);
+  const uint64_t limit = RunFrameLimit(opts, player, UINT64_MAX);
   double cpu = 0, glTime = 0, t0 = 0;
   uint64_t measured = 0;
   const double start = Seconds();

@@ -11,6 +11,7 @@
 #include <CLI/CLI.hpp>
 
 #include "app/recording.h"
+#include "app/run_support.h"
 #include "battle/core/battle_content.h"
 #include "battle/core/game_manager.h"
 #include "battle/core/level_scene.h"
@@ -190,26 +191,6 @@ void PrintResult(std::ostream& out, const Engine& engine, const RunState& st) {
   out << s.str();
 }
 
-uint64_t FrameLimit(const GlobalOptions& opts, const ScriptPlayer* script, uint64_t fallback) {
-  if (opts.frames) return static_cast<uint64_t>(*opts.frames);
-  if (opts.seconds) return static_cast<uint64_t>(std::ceil(*opts.seconds * 60.0 - 1e-6));
-  if (script) return std::max<uint64_t>(std::min<uint64_t>(fallback, 600), script->lastFrame());
-  return fallback;
-}
-
-bool AddScript(const GlobalOptions& opts, Engine& engine, ScriptPlayer** player, std::ostream& err) {
-  *player = nullptr;
-  if (!opts.script) return true;
-  std::string error;
-  std::unique_ptr<ScriptPlayer> script = ScriptPlayer::Load(*opts.script, &error);
-  if (!script) {
-    err << error << "\n";
-    return false;
-  }
-  *player = &engine.AddSystem(std::move(script));
-  return true;
-}
-
 int RunHeadlessLevel(const GlobalOptions& opts, const PlayContent& c, const PlayOptions& p, std::ostream& out,
                      std::ostream& err) {
   Engine engine(EngineConfig{.seed = opts.seed, .dataDir = ResolveDataDir(opts.dataDir)});
@@ -218,14 +199,14 @@ int RunHeadlessLevel(const GlobalOptions& opts, const PlayContent& c, const Play
   UiSystems ui = InstallUi(engine);
   render.SetUiSource(&ui.ui);
   ScriptPlayer* player = nullptr;
-  if (!AddScript(opts, engine, &player, err)) return 2;
+  if (!AddScriptPlayer(opts, engine, &player, err)) return 2;
   RecordingSession recording;
   if (!BeginRecording(engine, opts, 1.0f / 60.0f, recording, err)) return 2;
   RunState st;
   if (!StartBattle(engine, c, p, st, err)) return 1;
   InstallPilot(engine, p.pilot, opts.seed);
   if (p.pilot == PilotKind::Bot) InstallRewardsBot(engine, c.rewards);
-  const uint64_t limit = FrameLimit(opts, player, 600);
+  const uint64_t limit = RunFrameLimit(opts, player, 600);
   while (engine.frameCount() < limit && !engine.display().quitRequested && !BattleEnded(2)) {
     engine.Tick(1.0f / 60.0f);
     Observe(st);
@@ -265,14 +246,14 @@ int RunWindowedLevel(const GlobalOptions& opts, const PlayContent& c, const Play
   render.SetUiSource(&ui.ui);
   InputSink sink = [&ui](const InputEvent& e) { ui.input.Queue(e); };
   ScriptPlayer* player = nullptr;
-  if (!AddScript(opts, engine, &player, err)) return 2;
+  if (!AddScriptPlayer(opts, engine, &player, err)) return 2;
   RecordingSession recording;
   if (!BeginRecording(engine, opts, 1.0f / 60.0f, recording, err)) return 2;
   RunState st;
   if (!StartBattle(engine, c, p, st, err)) return 1;
   InstallPilot(engine, p.pilot, opts.seed);
   if (p.pilot == PilotKind::Bot) InstallRewardsBot(engine, c.rewards);
-  const uint64_t limit = FrameLimit(opts, player, UINT64_MAX);
+  const uint64_t limit = RunFrameLimit(opts, player, UINT64_MAX);
   // The banner stays a few seconds before the run ends.
   while (engine.frameCount() < limit && !engine.display().quitRequested && !BattleEnded(5)) {
     window->PumpEvents(engine.display(), sink);
