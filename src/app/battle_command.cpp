@@ -9,10 +9,12 @@
 #include <sstream>
 
 #include "app/play_level.h"
+#include "app/recording.h"
 #include "battle/core/game_manager.h"
 #include "battle/hero/hero_tank.h"
 #include "battle/pilot/pilot.h"
 #include "battle/rewards/rewards_scene.h"
+#include "battle/skills/base_skill.h"
 #include "battle/waves/battle_end_banner.h"
 #include "battle/waves/super_wave_spawner.h"
 #include "platform/audio/audio_system.h"
@@ -34,6 +36,8 @@ BattleCommand AddBattleCommand(CLI::App& app) {
   c.cmd->add_option("--tank", *c.tankValue, "tank id of tanks.json (default: the profile's selected tank)");
   c.cmd->add_option("--pilot", c.options->pilot, "who drives the hero: bot (default) or idle");
   c.cmd->add_option("--max-seconds", c.options->maxSeconds, "time limit in game seconds (default 900)");
+  c.cmd->add_option("--fps", c.options->fps, "frames per game second of the simulated clock (default 60)")
+      ->check(CLI::Range(10, 1000));
   c.cmd->fallthrough();
   return c;
 }
@@ -81,6 +85,9 @@ int RunBattle(const GlobalOptions& opts, const BattleOptions& b, std::ostream& o
   }
   // A fresh battle, as the main menu's battle button starts one.
   SuperWaveSpawner::ResetValues();
+  const float frameStep = 1.0f / static_cast<float>(b.fps);
+  RecordingSession recording;
+  if (!BeginRecording(engine, opts, frameStep, recording, err)) return 2;
   RunState st;
   if (!StartBattle(engine, content, p, st, err)) return 1;
   InstallPilot(engine, p.pilot, opts.seed);
@@ -90,7 +97,7 @@ int RunBattle(const GlobalOptions& opts, const BattleOptions& b, std::ostream& o
   const float start = engine.time();
   const char* outcome = "timeout";
   while (!engine.display().quitRequested) {
-    engine.Tick(1.0f / 60.0f);
+    engine.Tick(frameStep);
     Observe(st);
     BattleEndBanner* banner = BattleEndBanner::instance;
     if (banner && banner->outcome != BattleEndBanner::Outcome::None) {
@@ -113,7 +120,12 @@ int RunBattle(const GlobalOptions& opts, const BattleOptions& b, std::ostream& o
     << std::setprecision(1) << " realtime_x=" << (wallMs > 0 ? gameSeconds * 1000.0 / wallMs : 0.0)
     << " waves=" << reached << "/" << total << " kills=" << SuperWaveSpawner::killedEnemies
     << " damage=" << (gm ? gm->damageGiven : 0) << " hero_health=" << (st.hero ? std::max(0, st.hero->currentHealth) : 0)
-    << " hash=" << HashHex(WorldHash(engine)) << RewardsResultKeys() << "\n";
+    << " hash=" << HashHex(WorldHash(engine)) << RewardsResultKeys() << " skills=" << HeroSkillActivations() << "\n";
+  if (!EndRecording(engine, recording,
+                    {.command = "battle", .level = st.level, .tank = st.tank, .seed = opts.seed, .pilot = PilotName(p.pilot),
+                     .frameStep = frameStep},
+                    err))
+    return 1;
   out << s.str();
   return ScriptOutcome(script, engine, err);
 }

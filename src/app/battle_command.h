@@ -24,6 +24,7 @@ struct BattleOptions {
   std::optional<std::string> tank;
   std::string pilot = "bot";
   float maxSeconds = 900;
+  int fps = 60;  // frames per game second
 };
 
 struct BattleCommand {

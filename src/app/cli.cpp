@@ -8,6 +8,8 @@
 #include "app/commands.h"
 #include "app/demo_run.h"
 #include "app/play_level.h"
+#include "app/recording.h"
+#include "app/sim_command.h"
 #include "bench/bench.h"
 #include "content/json_reader.h"
 #include "content/content_check.h"
@@ -30,6 +32,8 @@ int Main(int argc, char** argv) {
   secondsOpt->excludes(framesOpt);
   std::string script;
   app.add_option("--script", script, "input script to play (FRAME VERB ARGS per line)");
+  std::string record;
+  app.add_option("--record", record, "write the run as a recording that `replay` plays back exactly");
   app.require_subcommand(0, 1);
 
   auto* content = app.add_subcommand("content", "authored content");
@@ -55,6 +59,12 @@ int Main(int argc, char** argv) {
 
   PlayCommand play = AddPlayCommand(app);
   BattleCommand battle = AddBattleCommand(app);
+  SimCommand sim = AddSimCommand(app);
+  ReplayOptions replayOpts;
+  auto* replay = app.add_subcommand("replay", "play a recording back: replay FILE [--headless]");
+  replay->add_option("file", replayOpts.file, "the recording")->required();
+  replay->add_flag("--headless", replayOpts.headless, "no window, as fast as the machine goes");
+  replay->fallthrough();
 
   auto* bench = app.add_subcommand("bench", "run a named benchmark headless: bench NAME [options]");
   bool benchList = false;
@@ -76,6 +86,12 @@ int Main(int argc, char** argv) {
   if (trails) demoOpts.show.trails = static_cast<int>(*trails);
   if (maxFps) demoOpts.window.maxFps = static_cast<int>(*maxFps);
   if (!script.empty()) opts.script = script;
+  if (!record.empty()) opts.record = record;
+  if (opts.record && !*play.cmd && !*battle.cmd) {
+    // The plain game is still the demonstration, which has no battle to record.
+    std::cerr << "--record: only play and battle runs can be recorded\n";
+    return 2;
+  }
 
   // Every run of the game loads and checks all content first, and refuses to start on
   // the first problem. `content check` reports on its own; the save commands do not
@@ -88,6 +104,11 @@ int Main(int argc, char** argv) {
   if (*demo) return RunDemo(opts, demoOpts, std::cout, std::cerr);
   if (*play.cmd) return RunPlayCommand(play, opts);
   if (*battle.cmd) return RunBattleCommand(battle, opts);
+  if (*sim.cmd) return RunSim(opts, *sim.options, std::cout, std::cerr);
+  if (*replay) {
+    replayOpts.headless = replayOpts.headless || opts.headless;
+    return RunReplay(opts, replayOpts, std::cout, std::cerr);
+  }
   if (*contentCheck) return RunContentCheck(std::cout, std::cerr);
   if (*saveShow) return RunSaveShow(opts, std::cout, std::cerr);
   if (*saveWrite) return RunSaveWrite(opts, std::cin, std::cout, std::cerr);

@@ -18,6 +18,7 @@ struct GlobalOptions {
   std::optional<float> seconds;
   std::optional<int> frames;
   std::optional<std::string> script;
+  std::optional<std::string> record;  // --record FILE: the run as a replayable recording
 };
 
 /// Runs the headless demonstration and prints its one-line summary.

@@ -8,6 +8,7 @@
 #include "battle/core/level_scene.h"
 #include "battle/hero/hero_templates.h"
 #include "battle/rewards/rewards_content.h"
+#include "battle/skills/skill_content.h"
 #include "battle/weapons/weapon_content.h"
 #include "content/arena.h"
 #include "content/content_check.h"
@@ -39,6 +40,7 @@ ContentChecks AllContentChecks() {
   checks.Add("enemies", [](const std::filesystem::path& dir) { LoadEnemyContent(dir); });
   checks.Add("level waves", [](const std::filesystem::path& dir) { LoadLevelWaves(dir); });
   checks.Add("battle.json", [](const std::filesystem::path& dir) { LoadBattleContent(dir); });
+  checks.Add("skills", [](const std::filesystem::path& dir) { CheckHeroSkills(dir); });
   checks.Add("heroes.json", [](const std::filesystem::path& dir) { LoadHeroTemplates(dir); });
   checks.Add("rewards/rewards.json", [](const std::filesystem::path& dir) { LoadRewardsContent(dir); });
   checks.Add("levels", [](const std::filesystem::path& dir) { LoadLevelScenes(dir); });

@@ -10,6 +10,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "app/recording.h"
 #include "battle/core/battle_content.h"
 #include "battle/core/game_manager.h"
 #include "battle/core/level_scene.h"
@@ -17,6 +18,9 @@
 #include "battle/hero/hero_params.h"
 #include "battle/hero/hero_tank.h"
 #include "battle/hero/hero_templates.h"
+#include "battle/skills/base_skill.h"
+#include "battle/skills/button_skill.h"
+#include "battle/skills/skill_content.h"
 #include "battle/pilot/pilot.h"
 #include "battle/waves/battle_end_banner.h"
 #include "battle/waves/level_waves.h"
@@ -55,6 +59,7 @@ bool LoadPlayContent(PlayContent& c, std::ostream& err) {
     AddWaveSpawnersToLevelScenes(c.levels, c.waves);
     c.rewards = LoadRewardsContent(dir);
     AddRewardsToLevelScenes(c.levels, c.rewards);
+    AddSkillButtonsToLevelScenes(c.levels, c.profile.levels);
     WeaponContent weapons = LoadWeaponContent(dir);
     std::vector<std::string> guns;
     for (const GunDef& g : weapons.guns) guns.push_back(g.id);
@@ -114,6 +119,7 @@ bool StartBattle(Engine& engine, const PlayContent& c, const PlayOptions& p, Run
   BuildBattleTemplates(engine, c.levels.battle);
   try {
     LoadWeaponTemplates(engine, ContentDir());
+    LoadSkillTemplates(engine, ContentDir());
   } catch (const ContentError& e) {
     err << "content error: " << e.what() << "\n";
     return false;
@@ -180,7 +186,7 @@ void PrintResult(std::ostream& out, const Engine& engine, const RunState& st) {
     << " hero_health=" << std::max(0, st.lastHeroHealth) << " hero_energy=" << st.lastHeroEnergy
     << " shots=" << st.lastShots << " enemies=" << enemies << " dummies=" << dummiesAlive
     << " dummy_health=" << dummyHealth << " dummy_health_start=" << st.dummyHealthStart
-    << " hero_alive=" << (GameManager::isHeroAlive ? 1 : 0) << " outcome=" << OutcomeName() << RewardsResultKeys() << "\n";
+    << " hero_alive=" << (GameManager::isHeroAlive ? 1 : 0) << " outcome=" << OutcomeName() << RewardsResultKeys() << " skills=" << HeroSkillActivations() << "\n";
   out << s.str();
 }
 
@@ -213,6 +219,8 @@ int RunHeadlessLevel(const GlobalOptions& opts, const PlayContent& c, const Play
   render.SetUiSource(&ui.ui);
   ScriptPlayer* player = nullptr;
   if (!AddScript(opts, engine, &player, err)) return 2;
+  RecordingSession recording;
+  if (!BeginRecording(engine, opts, 1.0f / 60.0f, recording, err)) return 2;
   RunState st;
   if (!StartBattle(engine, c, p, st, err)) return 1;
   InstallPilot(engine, p.pilot, opts.seed);
@@ -222,6 +230,11 @@ int RunHeadlessLevel(const GlobalOptions& opts, const PlayContent& c, const Play
     engine.Tick(1.0f / 60.0f);
     Observe(st);
   }
+  if (!EndRecording(engine, recording,
+                    {.command = "play", .level = st.level, .tank = st.tank, .seed = static_cast<unsigned>(opts.seed),
+                     .pilot = PilotName(p.pilot)},
+                    err))
+    return 1;
   PrintResult(out, engine, st);
   return ScriptOutcome(player, engine, err);
 }
@@ -253,6 +266,8 @@ int RunWindowedLevel(const GlobalOptions& opts, const PlayContent& c, const Play
   InputSink sink = [&ui](const InputEvent& e) { ui.input.Queue(e); };
   ScriptPlayer* player = nullptr;
   if (!AddScript(opts, engine, &player, err)) return 2;
+  RecordingSession recording;
+  if (!BeginRecording(engine, opts, 1.0f / 60.0f, recording, err)) return 2;
   RunState st;
   if (!StartBattle(engine, c, p, st, err)) return 1;
   InstallPilot(engine, p.pilot, opts.seed);
@@ -266,6 +281,11 @@ int RunWindowedLevel(const GlobalOptions& opts, const PlayContent& c, const Play
     Observe(st);
     window->Swap();
   }
+  if (!EndRecording(engine, recording,
+                    {.command = "play", .level = st.level, .tank = st.tank, .seed = static_cast<unsigned>(opts.seed),
+                     .pilot = PilotName(p.pilot)},
+                    err))
+    return 1;
   PrintResult(out, engine, st);
   return ScriptOutcome(player, engine, err);
 }

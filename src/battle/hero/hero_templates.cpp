@@ -5,6 +5,7 @@
 
 #include "battle/hero/hero_params.h"
 #include "battle/hero/hero_tank.h"
+#include "battle/skills/skill_content.h"
 #include "battle/weapons/weapon_content.h"
 #include "platform/audio/audio_system.h"
 #include "platform/log.h"
@@ -224,12 +225,7 @@ GameObject* BuildHero(Engine& engine, const HeroTemplateDef& d, std::set<std::st
   hero->currentHealth = d.health;
 
   MountHeroGun(*hero, d.gun);
-  hero->skillSlots.resize(2);
-  for (size_t i = 0; i < d.skills.size() && i < 2; ++i) {
-    // Skills are built by their own subsystem; until a skill exists its slot stays empty.
-    if (reported.insert(d.skills[i]).second)
-      Log::Info("hero templates: skill \"" + d.skills[i] + "\" is not built yet; its slots stay empty");
-  }
+  AttachHeroSkills(*hero, d.skills, reported);
   return root;
 }
 }  // namespace

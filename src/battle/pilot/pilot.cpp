@@ -2,6 +2,7 @@
 
 #include "battle/hero/aim_attack.h"
 #include "battle/pilot/bot_pilot.h"
+#include "battle/skills/skill_bot.h"
 
 namespace ts {
 
@@ -28,6 +29,7 @@ void InstallPilot(Engine& engine, PilotKind kind, uint64_t seed) {
   if (kind == PilotKind::Bot) {
     auto* bot = engine.CreateObject("BotPilot")->AddComponent<BotPilot>();
     bot->seed = seed;
+    bot->gameObject().AddComponent<BotSkillUser>();
   }
 }
 

@@ -32,6 +32,15 @@ Vector3 HomingMissile::TargetVelocity() const {
   return Vector3::zero();
 }
 
+void HomingMissile::DisableEngine() {
+  engineDisabled = true;
+  target = nullptr;
+  targetAgent = nullptr;
+  CancelInvoke("LookForNewTarget");
+  lookingForTarget = false;
+  if (m_rb) m_rb->SetUseGravity(true);
+}
+
 void HomingMissile::FixedUpdate() {
   if (ended_ || !m_rb) return;
   const Vector3 pos = m_rb->position();
@@ -41,6 +50,10 @@ void HomingMissile::FixedUpdate() {
     return;
   }
   const Vector3 v = m_rb->velocity();
+  if (engineDisabled) {
+    if (v.sqrMagnitude() > 1e-10f) m_rb->SetRotation(Quaternion::LookRotation(v));
+    return;
+  }
   speedKoef = sqrMaxSpeed > 0 ? v.sqrMagnitude() / sqrMaxSpeed : 1;
   const Vector3 fwd = transform().forward();
   Vector3 weave;

@@ -21,6 +21,8 @@ class HomingMissile : public Behaviour<HomingMissile, BaseBullet> {
   Vector3 targetVect;
   float frameCounter = 0;  // phase of the search weave
   bool lookingForTarget = false;
+  /// Switched off by an electromagnetic pulse: no thrust, no search; it drops and bursts.
+  bool engineDisabled = false;
 
   static constexpr float kLaunchSpeed = 3;
   static constexpr float kCruiseHeight = 3;
@@ -32,6 +34,7 @@ class HomingMissile : public Behaviour<HomingMissile, BaseBullet> {
   void DestroyBullet() override { ExplodeAoE(); }
   void ExplodeAoE();
   void LookForNewTarget();
+  void DisableEngine();
   /// Chases the object of `c`: its agent's object when it has an agent.
   void SetTarget(Transform* t);
 

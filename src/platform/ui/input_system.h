@@ -38,6 +38,8 @@ class InputSystem : public EngineSystem {
 
   /// Adds an event for the next frame's BeginFrame (main thread).
   void Queue(InputEvent e) { queue_.push_back(std::move(e)); }
+  /// The events this frame's BeginFrame is about to apply (a recorder reads them first).
+  const std::vector<InputEvent>& queued() const { return queue_; }
   void BeginFrame(Engine& engine) override;
 
   bool GetKey(std::string_view key) const { return held_.count(std::string(key)) != 0; }

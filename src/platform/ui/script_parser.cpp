@@ -136,6 +136,51 @@ ScriptCommand ParseLine(std::string_view text, int lineNo) {
     c.arg = Lower(args[0]);
     if (!IsAxisName(c.arg)) throw LineError{"unknown gamepad axis name " + Quoted(c.arg)};
     c.value = v;
+  } else if (verb == "mouse" || verb == "touch") {
+    std::string_view what = NextWord(rest);
+    if (what == "down") c.verb = ScriptVerb::PointerDown;
+    else if (what == "move") c.verb = ScriptVerb::PointerMove;
+    else if (what == "up") c.verb = ScriptVerb::PointerUp;
+    else throw LineError{"expected \"" + std::string(verb) + " down|move|up\""};
+    std::vector<std::string_view> args = Words(rest);
+    c.pixels = true;
+    c.hasPoint = true;
+    c.pointerId = -1;
+    if (verb == "touch") {
+      int id = -1;
+      if (args.empty() || std::from_chars(args[0].data(), args[0].data() + args[0].size(), id).ptr !=
+                              args[0].data() + args[0].size() || id < 0 || id > 1'000'000)
+        throw LineError{"expected \"touch " + std::string(what) + " ID X Y\" with a finger id from 0"};
+      c.pointerId = id;
+      args.erase(args.begin());
+    }
+    if (args.size() != 2 || !ParseFloat(args[0], c.point.x) || !ParseFloat(args[1], c.point.y))
+      throw LineError{"expected two pixel coordinates X Y"};
+  } else if (verb == "focus") {
+    std::string_view what = NextWord(rest);
+    if ((what != "lost" && what != "gained") || !rest.empty()) throw LineError{"expected \"focus lost\" or \"focus gained\""};
+    c.verb = ScriptVerb::Focus;
+    c.gained = what == "gained";
+  } else if (verb == "display") {
+    std::vector<std::string_view> args = Words(rest);
+    auto size = [](std::string_view w, int& out) {
+      auto [p, ec] = std::from_chars(w.data(), w.data() + w.size(), out);
+      return ec == std::errc() && p == w.data() + w.size() && out >= 1 && out <= 16384;
+    };
+    if (args.size() != 2 || !size(args[0], c.width) || !size(args[1], c.height))
+      throw LineError{"expected \"display WIDTH HEIGHT\" in pixels from 1 to 16384"};
+    c.verb = ScriptVerb::Display;
+  } else if (verb == "step") {
+    std::vector<std::string_view> args = Words(rest);
+    if (args.size() != 1 || !ParseFloat(args[0], c.value) || c.value < 0 || c.value > 10)
+      throw LineError{"expected \"step SECONDS\" with a time step from 0 to 10"};
+    c.verb = ScriptVerb::Step;
+  } else if (verb == "hash" || verb == "end") {
+    std::vector<std::string_view> args = Words(rest);
+    if (args.size() != 1 || args[0].size() != 16 ||
+        std::from_chars(args[0].data(), args[0].data() + 16, c.hash, 16).ptr != args[0].data() + 16)
+      throw LineError{"expected \"" + std::string(verb) + " HASH\" with 16 hex digits"};
+    c.verb = verb == "hash" ? ScriptVerb::Hash : ScriptVerb::End;
   } else if (verb == "screenshot") {
     if (rest.empty()) throw LineError{"a file name must follow \"screenshot\""};
     c.verb = ScriptVerb::Screenshot;
@@ -172,6 +217,16 @@ ScriptParseResult ParseScript(std::string_view text, std::string_view sourceName
   }
   std::stable_sort(result.commands.begin(), result.commands.end(),
                    [](const ScriptCommand& a, const ScriptCommand& b) { return a.frame < b.frame; });
+  int ends = 0;
+  for (const ScriptCommand& c : result.commands) {
+    if (c.verb != ScriptVerb::End) continue;
+    if (++ends > 1 || &c != &result.commands.back()) {
+      result.error = std::string(sourceName) + ":" + std::to_string(c.line) +
+                     ": an \"end\" line must be the only one and come last (frame " + std::to_string(c.frame) + ")";
+      result.commands.clear();
+      return result;
+    }
+  }
   return result;
 }
 

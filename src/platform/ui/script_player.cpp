@@ -13,6 +13,7 @@
 #include "platform/log.h"
 #include "platform/ui/input_system.h"
 #include "platform/ui/ui_system.h"
+#include "platform/world_hash.h"
 
 namespace ts {
 
@@ -42,8 +43,22 @@ void ScriptPlayer::Fail(const ScriptCommand& c, const std::string& what) {
   errors_.push_back(std::move(msg));
 }
 
+std::optional<float> ScriptPlayer::StepFor(uint64_t frame) const {
+  auto it = std::lower_bound(commands_.begin(), commands_.end(), frame,
+                             [](const ScriptCommand& c, uint64_t f) { return c.frame < f; });
+  std::optional<float> step;
+  for (; it != commands_.end() && it->frame == frame; ++it)
+    if (it->verb == ScriptVerb::Step) step = it->value;
+  return step;
+}
+
+const ScriptCommand* ScriptPlayer::endLine() const {
+  return !commands_.empty() && commands_.back().verb == ScriptVerb::End ? &commands_.back() : nullptr;
+}
+
 void ScriptPlayer::BeginFrame(Engine& engine) {
   atEnd_.clear();
+  pressed_.clear();
   const uint64_t frame = engine.frameCount();
   InputSystem* input = engine.GetSystem<InputSystem>();
   const DisplayState& d = engine.display();
@@ -56,7 +71,14 @@ void ScriptPlayer::BeginFrame(Engine& engine) {
       atEnd_.push_back(&c);
       continue;
     }
+    if (c.verb == ScriptVerb::Step) continue;  // the loop that ticks the engine reads these
+    if (c.verb == ScriptVerb::Display) {
+      engine.display().width = c.width;
+      engine.display().height = c.height;
+      continue;
+    }
     if (c.verb == ScriptVerb::Press) {
+      pressed_.push_back(c.arg);
       UiSystem* ui = engine.GetSystem<UiSystem>();
       if (!ui) {
         Fail(c, "press " + c.arg + ": this run has no widget layer");
@@ -83,10 +105,16 @@ void ScriptPlayer::BeginFrame(Engine& engine) {
         e.type = c.verb == ScriptVerb::PointerDown  ? InputEventType::PointerDown
                  : c.verb == ScriptVerb::PointerMove ? InputEventType::PointerMove
                                                      : InputEventType::PointerUp;
+        if (c.pixels) {
+          e.pointerId = c.pointerId;
+          e.position = c.point;
+          break;
+        }
         if (c.hasPoint) lastPointer_ = c.point;
         e.pointerId = kPointerId;
         e.position = toPixels(lastPointer_);
         break;
+      case ScriptVerb::Focus: e.type = c.gained ? InputEventType::FocusGained : InputEventType::FocusLost; break;
       default: continue;
     }
     input->Queue(std::move(e));
@@ -95,8 +123,18 @@ void ScriptPlayer::BeginFrame(Engine& engine) {
 
 void ScriptPlayer::EndFrame(Engine& engine) {
   for (const ScriptCommand* c : atEnd_) {
-    if (c->verb == ScriptVerb::Quit) {
+    if (c->verb == ScriptVerb::Quit || c->verb == ScriptVerb::End) {
       engine.display().quitRequested = true;
+      continue;
+    }
+    if (c->verb == ScriptVerb::Hash) {
+      const uint64_t h = WorldHash(engine);
+      if (h != c->hash && mismatch_.empty()) {
+        mismatch_ = "frame " + std::to_string(c->frame) + " (" + source_ + ":" + std::to_string(c->line) +
+                    "): world hash " + HashHex(h) + ", the recording has " + HashHex(c->hash);
+        Fail(*c, "hash mismatch at " + mismatch_);
+        engine.display().quitRequested = true;
+      }
       continue;
     }
     auto* taker = engine.GetSystem<ScreenshotTaker>();

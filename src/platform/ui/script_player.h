@@ -14,6 +14,16 @@
 //   300 screenshot out.png    after the frame is drawn; needs a renderer
 //   600 quit                  after the frame
 //
+// Recordings add what a person's devices and the frame clock gave, exactly:
+//   12 mouse down 640.5 360   mouse (pointer -1) in pixels from the bottom-left; also move, up
+//   13 touch down 0 320 200   finger ID in pixels; also move, up
+//   14 focus lost             also gained
+//   15 display 1280 720       the screen's size in pixels from this frame on
+//   16 step 0.0213            this frame's time step in seconds, where it was not the usual
+//   60 hash 00ab...           the world hash after this frame (16 hex digits); a different one
+//                             is a mismatch, and the run stops there
+//   900 end 00ab...           the last frame and the world hash the run ended with
+//
 // FRAME counts the engine's frames from 1 (0 means the first frame). Blank lines and lines
 // starting with '#' are skipped. Lines may come in any frame order; lines of one frame run
 // in file order, except that presses run before that frame's pointer events are dispatched.
@@ -21,6 +31,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,7 +43,10 @@ namespace ts {
 
 class Engine;
 
-enum class ScriptVerb { KeyDown, KeyUp, ButtonDown, ButtonUp, PointerDown, PointerMove, PointerUp, Press, Axis, Screenshot, Quit };
+enum class ScriptVerb {
+  KeyDown, KeyUp, ButtonDown, ButtonUp, PointerDown, PointerMove, PointerUp, Press, Axis, Screenshot, Quit,
+  Focus, Display, Step, Hash, End
+};
 
 struct ScriptCommand {
   int line = 0;            // 1-based line in the file
@@ -41,7 +55,12 @@ struct ScriptCommand {
   std::string arg;         // key, widget name, axis name or file
   Vector2 point;           // pointer: fractions from the top-left
   bool hasPoint = false;
-  float value = 0;         // axis
+  float value = 0;         // axis; step: seconds
+  bool pixels = false;     // pointer: `point` in pixels (mouse and touch lines)
+  int pointerId = 1000;    // pointer: -1 the mouse, 0.. fingers, 1000 the test driver
+  bool gained = false;     // focus
+  int width = 0, height = 0;  // display
+  uint64_t hash = 0;       // hash, end
 };
 
 struct ScriptParseResult {
@@ -75,10 +94,21 @@ class ScriptPlayer : public EngineSystem {
   /// a renderer), one line each naming the script line; also logged as errors.
   const std::vector<std::string>& errors() const { return errors_; }
 
+  /// The time step a `step` line gives `frame`, if any.
+  std::optional<float> StepFor(uint64_t frame) const;
+  /// The `end` line, if the script has one.
+  const ScriptCommand* endLine() const;
+  /// The first `hash` line whose hash the world did not have, as "frame F (FILE:LINE):
+  /// world hash X, the recording has Y"; empty while all matched.
+  const std::string& mismatch() const { return mismatch_; }
+  /// Widgets pressed this frame by `press` lines, in order (a recorder keeps them).
+  const std::vector<std::string>& pressedThisFrame() const { return pressed_; }
+
  private:
   void Fail(const ScriptCommand& c, const std::string& what);
   bool RunsAtEnd(const ScriptCommand& c) const {
-    return c.verb == ScriptVerb::Screenshot || c.verb == ScriptVerb::Quit;
+    return c.verb == ScriptVerb::Screenshot || c.verb == ScriptVerb::Quit || c.verb == ScriptVerb::Hash ||
+           c.verb == ScriptVerb::End;
   }
 
   std::vector<ScriptCommand> commands_;
@@ -87,6 +117,8 @@ class ScriptPlayer : public EngineSystem {
   std::vector<const ScriptCommand*> atEnd_;  // this frame's screenshot and quit lines
   Vector2 lastPointer_{0.5f, 0.5f};
   std::vector<std::string> errors_;
+  std::string mismatch_;
+  std::vector<std::string> pressed_;
 };
 
 }  // namespace ts

@@ -1,0 +1,96 @@
+#pragma once
+// Battle recordings: a run written as an input script that replays it exactly. The engine
+// is stepped with explicit time and one seeded random source, so the header (what the run
+// started from), the input events as they reached the game and the frame time steps are
+// all a replay needs; world-hash checkpoints every game second prove that it did.
+//
+//   # treadstorm recording 1
+//   # command battle            battle or play
+//   # level 3
+//   # tank light_tank
+//   # seed 7
+//   # pilot bot
+//   # display 1280 720
+//   # frame_step 0.016666668    the usual time step; `step` lines give the others
+//   # profile {...}             the save files the battle started from (save show)
+//   then script lines (input, step, hash), and last `FRAME end HASH`.
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/commands.h"
+#include "platform/engine_system.h"
+
+namespace ts {
+
+class Engine;
+class ScriptPlayer;
+
+inline constexpr int kRecordingVersion = 1;
+
+struct RecordingHeader {
+  std::string command = "battle";
+  int level = 1;
+  std::string tank;
+  unsigned seed = 1;
+  std::string pilot = "bot";
+  int width = 0, height = 0;
+  float frameStep = 1.0f / 60.0f;
+  std::string profileJson;  // one line
+};
+
+std::string FormatHeader(const RecordingHeader& h);
+/// Reads the header lines at the top of `text`; nullopt with an error naming
+/// `source:LINE` for a foreign file, another version, a missing or bad field.
+std::optional<RecordingHeader> ParseHeader(std::string_view text, std::string_view source, std::string* error);
+
+/// Records the frames of one run: runs after the script player and before the input
+/// system, so it sees every event of the frame as the game will get it.
+class Recorder : public EngineSystem {
+ public:
+  static constexpr int kOrder = 105;
+  int order() const override { return kOrder; }
+
+  Recorder(float frameStep, int64_t unscaledNs) : frameStep_(frameStep), lastUnscaledNs_(unscaledNs) {}
+  void BeginFrame(Engine& engine) override;
+  void EndFrame(Engine& engine) override;
+
+  /// The script lines so far (no header, no end line).
+  const std::string& body() const { return body_; }
+  /// The whole file: header, body and the end line of the engine's current frame.
+  std::string Finish(const Engine& engine, const RecordingHeader& header) const;
+
+ private:
+  float frameStep_;
+  int64_t lastUnscaledNs_;
+  std::string body_;
+  int width_ = -1, height_ = -1;
+  double nextCheckpoint_ = 1;
+};
+
+/// A time step in seconds that the engine reads back as exactly `micros` microseconds.
+float RecordedStepSeconds(int64_t micros);
+
+/// `--record FILE` of a run: installs the recorder and notes the save files the run
+/// starts from (call before the battle is built). nullptr with a message on failure.
+struct RecordingSession {
+  Recorder* recorder = nullptr;
+  std::string file;
+  std::string profileJson;
+};
+bool BeginRecording(Engine& engine, const GlobalOptions& opts, float frameStep, RecordingSession& session,
+                    std::ostream& err);
+/// Writes the file (atomically); false with a message.
+bool EndRecording(Engine& engine, const RecordingSession& session, RecordingHeader header, std::ostream& err);
+
+/// `treadstorm replay FILE [--headless]`.
+struct ReplayOptions {
+  std::string file;
+  bool headless = false;
+};
+int RunReplay(const GlobalOptions& opts, const ReplayOptions& replay, std::ostream& out, std::ostream& err);
+
+}  // namespace ts

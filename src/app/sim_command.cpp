@@ -1,0 +1,122 @@
+#include "app/sim_command.h"
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <chrono>
+#include <iostream>
+#include <thread>
+
+#include "app/cli_numbers.h"
+#include "app/sim_runner.h"
+#include "content/json_reader.h"
+#include "platform/files.h"
+#include "profile/profile_content.h"
+
+namespace ts {
+
+SimCommand AddSimCommand(CLI::App& app) {
+  SimCommand c;
+  c.options = std::make_shared<SimOptions>();
+  SimOptions& o = *c.options;
+  c.cmd = app.add_subcommand("sim", "bot battles in bulk: sim --levels A-B --seeds N [--tank ID ...] [--jobs J] [--out DIR]");
+  c.cmd->add_option("--levels", o.levels, "levels A-B (or one level A)")->required();
+  AddIntegerOption(*c.cmd, "--seeds", o.seeds, 1, 1'000'000, "seeds 1..N per level and tank")->required();
+  c.cmd->add_option("--tank", o.tanks, "tank ids (default: the first tank)")->expected(1, 1 << 16);
+  AddIntegerOption(*c.cmd, "--jobs", o.jobs, 1, 1024, "worker processes at once (default: one per core)");
+  c.cmd->add_option("--out", o.out, "folder for sim.csv, sim.json and sim.png (default: sim)");
+  AddRealOption(*c.cmd, "--max-seconds", o.maxSeconds, 1, kMaxSeconds, "time limit per battle in game seconds (default 900)");
+  c.cmd->fallthrough();
+  return c;
+}
+
+int RunSim(const GlobalOptions& opts, const SimOptions& o, std::ostream& out, std::ostream& err) {
+  ProfileContent profile;
+  try {
+    profile = LoadProfileContent(ContentDir());
+  } catch (const ContentError& e) {
+    err << "content error: " << e.what() << "\n";
+    return 1;
+  }
+  std::string error;
+  auto range = ParseLevelRange(o.levels, static_cast<int>(profile.levels.size()), &error);
+  if (!range) {
+    err << error << "\n";
+    return 2;
+  }
+  if (!o.seeds || *o.seeds < 1) {
+    err << "--seeds: expected a whole number from 1\n";
+    return 2;
+  }
+  std::vector<std::string> tanks = o.tanks;
+  if (tanks.empty() && !profile.catalogue.tanks.empty()) tanks.push_back(profile.catalogue.tanks.front().id);
+  for (const std::string& t : tanks)
+    if (std::none_of(profile.catalogue.tanks.begin(), profile.catalogue.tanks.end(), [&](const TankInfo& i) { return i.id == t; })) {
+      std::string ids;
+      for (const TankInfo& i : profile.catalogue.tanks) ids += (ids.empty() ? "" : ", ") + i.id;
+      err << "--tank " << t << ": no such tank; tanks are " << ids << "\n";
+      return 2;
+    }
+  const int jobs = o.jobs ? static_cast<int>(*o.jobs) : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+
+  // The output folder must take files before hours of battles are spent.
+  const fs::path dir = o.out;
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (FileResult probe = WriteFileAtomic(dir / ".sim-write-test", "ok\n"); ec || !probe) {
+    err << "--out " << dir.string() << ": cannot write there (" << (ec ? ec.message() : probe.error) << ")\n";
+    return 2;
+  }
+  fs::remove(dir / ".sim-write-test", ec);
+
+  std::vector<SimJob> list;
+  for (const std::string& t : tanks)
+    for (int level = range->first; level <= range->second; ++level)
+      for (int64_t s = 1; s <= *o.seeds; ++s) list.push_back({level, t, static_cast<unsigned>(s)});
+
+  SimRunConfig config;
+  config.worker = o.worker;
+  if (config.worker.empty()) {
+    config.worker.push_back(fs::read_symlink("/proc/self/exe", ec).string());
+    if (ec) {
+      err << "sim: cannot find this program to start the workers: " << ec.message() << "\n";
+      return 1;
+    }
+  }
+  config.jobs = jobs;
+  config.maxSeconds = o.maxSeconds.value_or(900);
+  config.progress = o.progress ? &err : nullptr;
+  config.progressInPlace = o.progress && isatty(2);
+  (void)opts;  // each battle's seed is its own; the data folder is a private one per worker
+
+  err << "sim: " << list.size() << " battles (levels " << range->first << "-" << range->second << ", " << *o.seeds
+      << " seeds, " << tanks.size() << " tank" << (tanks.size() == 1 ? "" : "s") << ") on " << jobs << " job"
+      << (jobs == 1 ? "" : "s") << "\n";
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<SimResult> results = RunSimJobs(list, config, err);
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+  std::vector<SimLevelStats> stats = Summarize(results);
+  const std::string png = SimChartPng(stats, (ContentDir() / "fonts" / "DejaVuSans.ttf").string());
+  for (auto [name, bytes] : {std::pair<const char*, std::string>{"sim.csv", SimCsv(results)},
+                             {"sim.json", SimJson(stats, static_cast<int>(*o.seeds), wall, static_cast<int>(list.size()))},
+                             {"sim.png", png}}) {
+    if (bytes.empty() || !WriteFileAtomic(dir / name, bytes)) {
+      err << "sim: cannot write " << (dir / name).string() << "\n";
+      return 1;
+    }
+  }
+  int failed = 0, wins = 0, done = 0;
+  for (const SimResult& r : results) {
+    failed += !r.ok;
+    done += r.ok;
+    wins += r.ok && r.outcome == "win";
+  }
+  out << "RESULT sim battles=" << list.size() << " failed=" << failed << " wins=" << wins << " jobs=" << jobs
+      << " wall_s=" << static_cast<int>(wall + 0.5) << " battles_per_s=" << (wall > 0 ? done / wall : 0)
+      << " out=" << dir.string() << "\n";
+  if (failed) err << "sim: " << failed << " of " << list.size() << " battles failed (listed above)\n";
+  return failed ? 1 : 0;
+}
+
+}  // namespace ts

@@ -1,0 +1,67 @@
+#include "battle/skills/base_skill.h"
+
+#include "battle/core/game_manager.h"
+#include "battle/hero/hero_params.h"
+#include "battle/hero/hero_tank.h"
+#include "battle/weapons/hero_link.h"
+
+namespace ts {
+
+namespace {
+int heroActivations = 0;
+std::map<std::string, int> byTitle;
+}  // namespace
+
+const std::map<std::string, int>& HeroSkillActivationsByTitle() { return byTitle; }
+
+int HeroSkillActivations() { return heroActivations; }
+void ResetHeroSkillActivations() {
+  heroActivations = 0;
+  byTitle.clear();
+}
+
+bool BaseSkill::Activate(Vector2 distance2) {
+  const Vector3 distance(distance2.x, 0, distance2.y);
+  if (isEnemy) {
+    SkillMain(distance);
+    ++activations;
+    return true;
+  }
+  if (!isReady || !GameManager::isHeroAlive) return false;
+  CancelInvoke("ReadyToUse");
+  SkillMain(distance);
+  ++activations;
+  ++heroActivations;
+  ++byTitle[title];
+  isReady = false;
+  Invoke("ReadyToUse", cooldown, [this] { ReadyToUse(); });
+  return true;
+}
+
+void BaseSkill::SkillMain(Vector3 /*distance*/) {}
+
+void BaseSkill::ReadyToUse() { isReady = true; }
+
+void BaseSkill::ResetCooldown() {
+  CancelInvoke("ReadyToUse");
+  ReadyToUse();
+}
+
+HeroTank* BaseSkill::Owner() const {
+  HeroTank* hero = gameObject().GetComponent<HeroTank>();
+  if (hero && !gameObject().engine().IsDestroyPending(*hero)) return hero;
+  return nullptr;
+}
+
+HeroParams* BaseSkill::OwnerParams() const {
+  HeroTank* hero = Owner();
+  if (!hero) return nullptr;
+  if (hero->heroParams) return hero->heroParams.get();
+  return gameObject().GetComponent<HeroParams>();
+}
+
+void BaseSkill::PlaySkillSound() const {
+  if (skillSound) PlayWeaponSound(skillSound, soundVolume);
+}
+
+}  // namespace ts

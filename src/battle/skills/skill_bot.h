@@ -1,0 +1,30 @@
+#pragma once
+// The bot pilot's thumb on the skill buttons: it presses a ready button when a player
+// would (repair when hurt, a pulse into a group, a jump away from a crowd, a shield or
+// a rage when the fight gets close), through the same press-drag-release a finger
+// makes. Like the bot's driving it reads only what is on screen.
+#include <vector>
+
+#include "platform/engine.h"
+
+namespace ts {
+
+class ButtonSkill;
+class HeroTank;
+
+class BotSkillUser : public Behaviour<BotSkillUser> {
+ public:
+  Vector2 viewHalfExtents{21, 12};
+  float decisionInterval = 0.25f;
+  /// Presses made (for tests).
+  int presses = 0;
+
+  void Update() override;
+  /// Whether and where to fire `b` now; `aim` gets the finger vector.
+  bool Wants(const ButtonSkill& b, HeroTank& hero, Vector2& aim) const;
+
+ private:
+  float nextDecision_ = 0;
+};
+
+}  // namespace ts

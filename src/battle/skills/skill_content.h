@@ -1,0 +1,77 @@
+#pragma once
+// The authored skills ("skills/skills.json"): every skill a tank may name, with what
+// its button and the garage show, its cooldown, its aiming kind, its sound and its own
+// numbers and effects; the skill effects; the decoy; the skill buttons' layout. Skills
+// of kinds not built yet are listed too, so a tank naming one is not a typo: its slot
+// stays empty (logged once). Every problem is a ContentError naming file and JSON path.
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "battle/core/battle_content.h"
+#include "content/json_reader.h"
+#include "platform/engine.h"
+
+namespace ts {
+
+class BaseSkill;
+class HeroTank;
+
+struct SkillDef {
+  std::string name;    // what tanks and hero templates name
+  std::string kind;    // the skill class
+  bool built = false;  // the kind exists in this build
+  std::string title, description, icon, iconLarge, telegraphSprite;
+  float cooldown = 1;
+  int typeActivate = 0;  // TypeActivateSkill
+  std::string sound;
+  float soundVolume = 1;
+  /// The kind's own numbers and effect names, checked at load.
+  std::map<std::string, float> numbers;
+  std::map<std::string, std::string> effects;
+  bool hasColor = false;  // material colour (double damage)
+  Color color = Color::white();
+};
+
+struct SkillButtonsDef {
+  float size = 130;                                  // canvas units
+  std::vector<Vector2> positions{{-330, 150}, {-170, 270}};  // from the bottom-right corner
+  float telegraphScale = 10;                         // world units of a full drag
+  Color buttonColor = Color(0.1f, 0.14f, 0.2f, 0.75f);
+  Color shadeColor = Color(0, 0, 0, 0.6f);
+  Color arrowColor = Color(0.4f, 0.85f, 1, 0.8f);
+  Color areaColor = Color(1, 0.8f, 0.3f, 0.8f);
+};
+
+struct SkillLibrary {
+  std::string file;
+  std::vector<SkillDef> skills;
+  std::map<std::string, BattleEffectDef> effects;
+  float decoySpeed = 6;
+  SkillButtonsDef buttons;
+  const SkillDef* Find(const std::string& name) const;
+};
+
+SkillLibrary ParseSkillLibrary(const JsonNode& root);
+SkillLibrary LoadSkillLibrary(const std::filesystem::path& contentDir);
+/// The skill library and heroes.json together: every skill a hero names must be listed.
+void CheckHeroSkills(const std::filesystem::path& contentDir);
+
+/// Builds the skill effect and decoy templates and makes the library the one hero
+/// templates take their skills from.
+void BuildSkillTemplates(Engine& engine, const SkillLibrary& library);
+/// LoadSkillLibrary then BuildSkillTemplates.
+void LoadSkillTemplates(Engine& engine, const std::filesystem::path& contentDir);
+/// The library of the last BuildSkillTemplates, or nullptr.
+const SkillLibrary* ActiveSkillLibrary();
+
+/// A skill component made from its definition on `obj`; nullptr for a kind not built.
+BaseSkill* AddSkill(GameObject& obj, const SkillDef& def);
+/// Fills the hero's two slots from the active library; a skill not built (or no
+/// library) leaves its slot empty and is logged once per name in `reported`.
+void AttachHeroSkills(HeroTank& hero, const std::vector<std::string>& names, std::set<std::string>& reported);
+
+}  // namespace ts

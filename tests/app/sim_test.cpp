@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/sim_runner.h"
+#include "platform/files.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/exec.h"
+
+namespace ts {
+namespace {
+
+using ::ts::testing::Exec;
+using ::ts::testing::TempDir;
+
+TEST(SimStats, WilsonIntervalAndMedian) {
+  struct Case {
+    int wins, n;
+    double low, high;
+  } cases[] = {{0, 10, 0.0, 0.2775}, {10, 10, 0.7225, 1.0}, {5, 10, 0.2366, 0.7634}, {1, 1, 0.2065, 1.0}};
+  for (const Case& c : cases) {
+    Interval i = WilsonInterval(c.wins, c.n);
+    EXPECT_NEAR(i.low, c.low, 1e-4) << c.wins << "/" << c.n;
+    EXPECT_NEAR(i.high, c.high, 1e-4) << c.wins << "/" << c.n;
+  }
+  EXPECT_DOUBLE_EQ(Median({3, 1, 2}), 2);
+  EXPECT_DOUBLE_EQ(Median({4, 1, 3, 2}), 2.5);
+  EXPECT_DOUBLE_EQ(Median({}), 0);
+}
+
+TEST(SimStats, LevelRanges) {
+  std::string error;
+  EXPECT_EQ(ParseLevelRange("1-3", 20, &error), std::make_pair(1, 3));
+  EXPECT_EQ(ParseLevelRange("7", 20, &error), std::make_pair(7, 7));
+  EXPECT_EQ(ParseLevelRange("20-20", 20, &error), std::make_pair(20, 20));
+  for (const char* bad : {"5-3", "0-2", "1-21", "a-b", "", "-3", "3-", "1-2-3", "+1-2"}) {
+    error.clear();
+    EXPECT_FALSE(ParseLevelRange(bad, 20, &error)) << bad;
+    EXPECT_NE(error.find("--levels"), std::string::npos) << bad;
+  }
+  ParseLevelRange("5-3", 20, &error);
+  EXPECT_NE(error.find("3-5"), std::string::npos) << error;
+}
+
+TEST(SimStats, ReadsResultLinesAndSummarizesPerTankAndLevel) {
+  SimResult r;
+  ASSERT_TRUE(ParseBattleResult("RESULT battle outcome=win level=2 tank=t seed=3 pilot=bot game_seconds=61.25 wall_ms=9 "
+                                "realtime_x=3 waves=4/4 kills=17 damage=900 hero_health=55 hash=00ff hero_level=4 skills=2",
+                                r));
+  EXPECT_EQ(r.outcome, "win");
+  EXPECT_DOUBLE_EQ(r.gameSeconds, 61.25);
+  EXPECT_EQ(r.kills, 17);
+  EXPECT_EQ(r.heroHealth, 55);
+  EXPECT_EQ(r.heroLevel, 4);
+  EXPECT_EQ(r.skills, 2);
+  EXPECT_EQ(r.hash, "00ff");
+  SimResult bad;
+  EXPECT_FALSE(ParseBattleResult("RESULT play level=1", bad));
+  EXPECT_FALSE(ParseBattleResult("RESULT battle outcome=draw game_seconds=1 kills=1 hero_health=1", bad));
+  EXPECT_FALSE(ParseBattleResult("RESULT battle outcome=win game_seconds=x kills=1 hero_health=1", bad));
+  EXPECT_FALSE(ParseBattleResult("RESULT battle outcome=win game_seconds=1 hero_health=1", bad));
+
+  auto res = [](int level, unsigned seed, const char* outcome, double secs, bool ok = true) {
+    SimResult s;
+    s.job = {level, "t", seed};
+    s.ok = ok;
+    s.outcome = outcome;
+    s.gameSeconds = secs;
+    return s;
+  };
+  std::vector<SimLevelStats> st = Summarize(
+      {res(1, 1, "win", 10), res(1, 2, "lose", 30), res(1, 3, "win", 20), res(2, 1, "timeout", 900), res(2, 2, "", 0, false)});
+  ASSERT_EQ(st.size(), 2u);
+  EXPECT_EQ(st[0].battles, 3);
+  EXPECT_EQ(st[0].wins, 2);
+  EXPECT_EQ(st[0].losses, 1);
+  EXPECT_DOUBLE_EQ(st[0].medianSeconds, 20);
+  EXPECT_NEAR(st[0].winRate, 2.0 / 3, 1e-9);
+  EXPECT_EQ(st[1].battles, 1);
+  EXPECT_EQ(st[1].timeouts, 1);
+  EXPECT_EQ(st[1].failed, 1);
+  const std::string png = SimChartPng(st, std::string(TREADSTORM_SOURCE_DIR) + "/data/fonts/DejaVuSans.ttf");
+  ASSERT_GT(png.size(), 8u);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+}
+
+// A stand-in worker: prints a RESULT line from its arguments, and crashes for seed 2.
+std::vector<std::string> FakeWorker() {
+  return {"/bin/sh", "-c",
+          "while [ $# -gt 0 ]; do case \"$1\" in --seed) s=$2;; --level) l=$2;; esac; shift; done; "
+          "[ \"$s\" = 2 ] && kill -SEGV $$; "
+          "echo \"RESULT battle outcome=win level=$l tank=t seed=$s pilot=bot game_seconds=$l.5 wall_ms=1 realtime_x=1 "
+          "waves=1/1 kills=$s damage=1 hero_health=7 hash=ab\"",
+          "worker"};
+}
+
+TEST(SimRunner, ACrashingWorkerIsNamedAndTheOthersGoOnWithTheSameRowsForAnyJobCount) {
+  std::vector<SimJob> jobs;
+  for (int level = 1; level <= 3; ++level)
+    for (unsigned seed = 1; seed <= 4; ++seed) jobs.push_back({level, "t", seed});
+  std::string csv1;
+  for (int j : {1, 4}) {
+    SimRunConfig c{.worker = FakeWorker(), .jobs = j};
+    std::ostringstream err;
+    std::vector<SimResult> r = RunSimJobs(jobs, c, err);
+    ASSERT_EQ(r.size(), jobs.size());
+    for (const SimResult& x : r) {
+      if (x.job.seed == 2) {
+        EXPECT_FALSE(x.ok);
+        EXPECT_NE(x.failure.find("signal 11"), std::string::npos) << x.failure;
+        EXPECT_NE(err.str().find("level " + std::to_string(x.job.level) + " tank t seed 2: worker crashed"), std::string::npos)
+            << err.str();
+      } else {
+        EXPECT_TRUE(x.ok) << x.failure;
+        EXPECT_EQ(x.kills, static_cast<int>(x.job.seed));
+        EXPECT_DOUBLE_EQ(x.gameSeconds, x.job.level + 0.5);
+      }
+    }
+    if (j == 1) csv1 = SimCsv(r);
+    else EXPECT_EQ(SimCsv(r), csv1);
+  }
+  EXPECT_NE(csv1.find("2,t,2,failed"), std::string::npos) << csv1;
+}
+
+std::string Slurp(const std::filesystem::path& p) { return ReadFile(p).value_or(""); }
+
+TEST(SimCommand, BadInputIsRefusedWithAClearMessage) {
+  TempDir dir;
+  std::ofstream(dir.path() / "file") << "x";
+  const std::string base = std::string(TREADSTORM_BINARY) + " --data-dir " + dir.path().string() + " sim ";
+  struct Case {
+    std::string args, message;
+  } cases[] = {
+      {"--levels 5-3 --seeds 2", "3-5"},
+      {"--levels 0-3 --seeds 2", "levels go from 1 to"},
+      {"--levels 1-2 --seeds 0", "--seeds"},
+      {"--levels 1-2 --seeds 2 --jobs 0", "--jobs"},
+      {"--levels 1-2 --seeds 2 --tank nosuchtank", "no such tank"},
+      {"--levels 1-2 --seeds 2 --out " + (dir.path() / "file" / "sub").string(), "cannot write"},
+  };
+  for (const Case& c : cases) {
+    auto r = Exec(base + c.args);
+    EXPECT_NE(r.code, 0) << c.args << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args << "\n" << r.out;
+  }
+}
+
+TEST(SimCommand, ThreeJobsGiveTheRowsOfOneAndTheSummaryFiles) {
+  TempDir dir;
+  std::string csv[2];
+  int i = 0;
+  for (const char* jobs : {"1", "3"}) {
+    const auto out = dir.path() / jobs;
+    auto r = Exec(std::string(TREADSTORM_BINARY) + " sim --levels 1-2 --seeds 2 --max-seconds 6 --jobs " + jobs + " --out " +
+                  out.string());
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("RESULT sim battles=4 failed=0"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("sim: 4/4 battles"), std::string::npos) << r.out;
+    csv[i++] = Slurp(out / "sim.csv");
+    const std::string json = Slurp(out / "sim.json");
+    EXPECT_NE(json.find("\"win_rate_95_low\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"median_seconds\""), std::string::npos) << json;
+    EXPECT_EQ(Slurp(out / "sim.png").substr(1, 3), "PNG");
+  }
+  EXPECT_EQ(std::count(csv[0].begin(), csv[0].end(), '\n'), 5) << csv[0];
+  EXPECT_EQ(csv[0], csv[1]);
+}
+
+}  // namespace
+}  // namespace ts
