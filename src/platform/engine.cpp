@@ -1,6 +1,7 @@
 #include "platform/engine.h"
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 
 #include "platform/log.h"
@@ -298,6 +299,7 @@ void Engine::Destroy(GameObject* obj, float delay) {
   // callbacks) that is the step's time, not the frame's.
   int64_t due = timeNs() + (delay > 0 && std::isfinite(delay) ? SecondsToNs(delay) : 0);
   pendingDestroy_.push_back({obj->id(), due});
+  earliestDestroyNs_ = std::min(earliestDestroyNs_, due);
 }
 
 void Engine::Destroy(Component* c, float delay) {
@@ -305,6 +307,7 @@ void Engine::Destroy(Component* c, float delay) {
   assert(c != &c->gameObject().transform() && "a Transform cannot be destroyed: destroy its GameObject");
   int64_t due = timeNs() + (delay > 0 && std::isfinite(delay) ? SecondsToNs(delay) : 0);
   pendingDestroy_.push_back({c->id(), due});
+  earliestDestroyNs_ = std::min(earliestDestroyNs_, due);
 }
 
 void Engine::DontDestroyOnLoad(GameObject* obj) {
@@ -319,21 +322,52 @@ void Engine::DontDestroyOnLoad(GameObject* obj) {
   }
 }
 
+namespace {
+// The object and its ancestors, nearest first: a pending destruction of any of them
+// takes the object with it. Hierarchies are shallow; deeper ones spill to the heap.
+struct Lineage {
+  static constexpr size_t kInline = 16;
+  ObjectId inlineIds[kInline];
+  std::vector<ObjectId> more;
+  size_t n = 0;
+  explicit Lineage(const GameObject& obj) {
+    for (const Transform* t = &obj.transform(); t; t = t->parent()) {
+      ObjectId id = t->gameObject().id();
+      if (n < kInline) inlineIds[n] = id;
+      else more.push_back(id);
+      ++n;
+    }
+  }
+  bool Contains(ObjectId id) const {
+    for (size_t i = 0; i < std::min(n, kInline); ++i)
+      if (inlineIds[i] == id) return true;
+    return std::find(more.begin(), more.end(), id) != more.end();
+  }
+};
+}  // namespace
+
 bool Engine::IsDestroyPending(const GameObject& obj) const {
   if (obj.destroying_) return true;
-  for (const PendingDestroy& p : pendingDestroy_) {
-    if (p.dueNs > timeNs_) continue;
-    for (const Transform* t = &obj.transform(); t; t = t->parent())
-      if (p.id == t->gameObject().id()) return true;
-  }
+  if (pendingDestroy_.empty() || earliestDestroyNs_ > timeNs_) return false;
+  Lineage line(obj);
+  for (const PendingDestroy& p : pendingDestroy_)
+    if (p.dueNs <= timeNs_ && line.Contains(p.id)) return true;
   return false;
 }
 
 bool Engine::IsDestroyPending(const Component& c) const {
   if (c.destroying_) return true;
+  if (c.owner_ && c.owner_->destroying_) return true;
+  if (pendingDestroy_.empty() || earliestDestroyNs_ > timeNs_) return false;
+  if (!c.owner_) {
+    for (const PendingDestroy& p : pendingDestroy_)
+      if (p.dueNs <= timeNs_ && p.id == c.id()) return true;
+    return false;
+  }
+  Lineage line(*c.owner_);
   for (const PendingDestroy& p : pendingDestroy_)
-    if (p.dueNs <= timeNs_ && p.id == c.id()) return true;
-  return c.owner_ && IsDestroyPending(*c.owner_);
+    if (p.dueNs <= timeNs_ && (p.id == c.id() || line.Contains(p.id))) return true;
+  return false;
 }
 
 void Engine::ProcessDestroys() {
@@ -343,6 +377,8 @@ void Engine::ProcessDestroys() {
   std::vector<PendingDestroy> due, later;
   for (auto& p : pendingDestroy_) (p.dueNs <= timeNs_ ? due : later).push_back(p);
   pendingDestroy_ = std::move(later);
+  earliestDestroyNs_ = std::numeric_limits<int64_t>::max();
+  for (const PendingDestroy& p : pendingDestroy_) earliestDestroyNs_ = std::min(earliestDestroyNs_, p.dueNs);
   for (auto& p : due) {
     Object* o = Resolve(p.id);
     if (!o) continue;

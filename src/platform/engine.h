@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -296,6 +297,9 @@ class Engine {
   SequenceRunner sequences_;
 
   std::vector<PendingDestroy> pendingDestroy_;
+  // Due time of the soonest entry of pendingDestroy_ (max when none): most lookups in a
+  // frame find nothing due and stop here.
+  int64_t earliestDestroyNs_ = std::numeric_limits<int64_t>::max();
   std::unordered_map<std::string, ObjectId> templatesByName_;
 
   std::unique_ptr<SceneManager> scenes_;

@@ -3,8 +3,10 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/audio/audio_system.h"
 #include "tests/support/engine_fixture.h"
@@ -133,6 +135,44 @@ TEST_F(AudioSourceTest, MuteSilencesOneShotsAndDestroyStopsTheSource) {
   engine->Destroy(go);
   Frames(1);
   EXPECT_EQ(audio->mixer().voiceCount(), 1) << "the loop stops with its object; the shot rings out";
+}
+
+TEST_F(AudioSourceTest, MuteReachesPlayingVoicesAndGoneSourcesAreLeftAlone) {
+  auto peak = [&] {
+    std::vector<float> out(2 * 256, 0.0f);
+    audio->mixer().Mix(out.data(), 256);
+    float m = 0;
+    for (float v : out) m = std::max(m, std::fabs(v));
+    return m;
+  };
+  // Sources that play and are destroyed, their slots then reused by new ones.
+  for (int i = 0; i < 3; ++i) {
+    GameObject* go = engine->CreateObject("Shooter");
+    auto* s = go->AddComponent<AudioSource>();
+    s->PlayOneShot(audio->Clip("shot"));
+    s->clip = audio->Clip("engine");
+    s->loop = true;
+    s->Play();
+    Frames(1);
+    engine->Destroy(go);
+    Frames(1);
+  }
+  Seconds(2);  // the one-shots have rung out
+  ASSERT_EQ(audio->mixer().voiceCount(), 0);
+
+  auto* src = engine->CreateObject("Tank")->AddComponent<AudioSource>();
+  src->clip = audio->Clip("engine");
+  src->loop = true;
+  src->Play();
+  Frames(1);
+  EXPECT_GT(peak(), 0.0f);
+  src->mute = true;
+  Frames(1);
+  EXPECT_EQ(peak(), 0.0f) << "muting a playing source silences its voice";
+  src->mute = false;
+  src->volume = 0.5f;
+  Frames(1);
+  EXPECT_GT(peak(), 0.0f);
 }
 
 TEST_F(AudioSourceTest, WithoutAnAudioSystemSourcesAreSilentNotBroken) {

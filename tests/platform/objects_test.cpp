@@ -148,3 +148,40 @@ TEST_F(ObjectsTest, ReparentingKeepsWorldPose) {
 
 }  // namespace
 }  // namespace ts::testing
+
+namespace ts::testing {
+namespace {
+
+// Looks, in its Update, whether a watched object is about to go.
+class PendingProbe : public Behaviour<PendingProbe> {
+ public:
+  Ref<GameObject> watched;
+  std::vector<bool> seen;
+  void Update() override {
+    GameObject* w = watched.get();
+    seen.push_back(w && Engine::Get().IsDestroyPending(w->transform()));
+  }
+};
+
+TEST_F(ObjectsTest, DestroyPendingTurnsOnWhenAnAncestorsDelayIsDueAndOnRequest) {
+  GameObject* parent = engine->CreateObject("Parent");
+  GameObject* child = engine->CreateObject("Child", &parent->transform());
+  auto* probe = engine->CreateObject("Probe")->AddComponent<PendingProbe>();
+  probe->watched = Ref<GameObject>(child);
+  engine->Destroy(parent, 0.05f);
+  Frames(5);  // due in the third frame (0.05 s), freed at its end
+  EXPECT_EQ(probe->seen, (std::vector<bool>{false, false, true, false, false}));
+
+  GameObject* other = engine->CreateObject("Other");
+  probe->watched = Ref<GameObject>(other);
+  probe->seen.clear();
+  engine->Destroy(other, 10.0f);
+  Frames(1);
+  EXPECT_FALSE(engine->IsDestroyPending(*other)) << "not yet due";
+  engine->Destroy(other);
+  EXPECT_TRUE(engine->IsDestroyPending(*other)) << "a request without delay is due at once";
+  EXPECT_TRUE(engine->IsDestroyPending(other->transform()));
+}
+
+}  // namespace
+}  // namespace ts::testing

@@ -188,6 +188,35 @@ class FixedUi : public UiDrawSource {
   const UiDrawList& DrawList() override { return list; }
 };
 
+TEST_F(RenderTest, MainCameraIsTheFirstEnabledOneAndNeverAGoneOne) {
+  EXPECT_EQ(Camera::main(), nullptr);
+  Camera* a = engine->CreateObject("A")->AddComponent<Camera>();
+  Camera* b = engine->CreateObject("B")->AddComponent<Camera>();
+  EXPECT_EQ(Camera::main(), a) << "first in object order";
+  a->SetEnabled(false);
+  EXPECT_EQ(Camera::main(), b);
+  a->SetEnabled(true);
+  EXPECT_EQ(Camera::main(), a) << "order is kept, not the order of enabling";
+  a->gameObject().SetActive(false);
+  EXPECT_EQ(Camera::main(), b) << "an inactive object's camera is not used";
+  a->gameObject().SetActive(true);
+  EXPECT_EQ(Camera::main(), a);
+
+  engine->Destroy(&a->gameObject());
+  Frames(1);
+  EXPECT_EQ(Camera::main(), b) << "a destroyed camera is not returned";
+  GameObject* tmpl = engine->CreateTemplate("CamTemplate");
+  tmpl->AddComponent<Camera>();
+  engine->Destroy(b);
+  Frames(1);
+  EXPECT_EQ(Camera::main(), nullptr) << "a removed camera and a template's are not returned";
+  Camera* c = engine->Instantiate(*tmpl)->GetComponent<Camera>();
+  EXPECT_EQ(Camera::main(), c) << "a copy of the template is";
+
+  NewEngine();
+  EXPECT_EQ(Camera::main(), nullptr) << "nothing is left over from the last engine";
+}
+
 TEST_F(RenderTest, WorldAnchoredCommandsFollowTheirPointOnScreen) {
   GameObject* camGo = engine->CreateObject("Cam");
   camGo->transform().SetPosition({0, 20, -10});

@@ -137,11 +137,24 @@ std::shared_ptr<const AudioClip> AudioSystem::Clip(const std::string& name) {
   return nullptr;
 }
 
+void AudioSystem::Track(AudioSource& s) { sounding_[s.id().packed()] = {s.id(), &s}; }
+
 void AudioSystem::EndFrame(Engine& engine) {
-  for (AudioSource* s : engine.FindObjectsOfType<AudioSource>(true)) {
+  silent_.clear();
+  for (auto& [packed, entry] : sounding_) {
+    // A freed source's id no longer resolves to it: it is dropped unread.
+    AudioSource* s = entry.source;
+    if (detail::ResolveObject(entry.id) != s) {
+      silent_.push_back(packed);
+      continue;
+    }
+    const GameObject& go = s->gameObject();
+    if (go.isTemplate() || engine.IsBeingDestroyed(go)) continue;
     if (s->voice_) mixer_.SetVolume(s->voice_, s->mute ? 0.0f : s->volume);
     std::erase_if(s->oneShots_, [&](uint64_t v) { return !mixer_.IsPlaying(v); });
+    if (!s->voice_ && s->oneShots_.empty()) silent_.push_back(packed);
   }
+  for (uint64_t packed : silent_) sounding_.erase(packed);
   if (device_ == 0) {
     nullCarry_ += static_cast<double>(engine.unscaledDeltaTime()) * AudioClip::kSampleRate;
     int frames = static_cast<int>(nullCarry_);
@@ -160,6 +173,7 @@ void AudioSource::Play() {
   if (!sys || !clip) return;
   if (voice_) sys->mixer().Stop(voice_);
   voice_ = sys->mixer().Start(clip, mute ? 0.0f : volume, loop);
+  if (voice_) sys->Track(*this);
 }
 
 void AudioSource::Stop() {
@@ -177,7 +191,10 @@ void AudioSource::PlayOneShot(std::shared_ptr<const AudioClip> c, float volumeSc
   AudioSystem* sys = AudioSystem::Current();
   if (!sys || !c || mute) return;
   uint64_t v = sys->mixer().Start(std::move(c), volume * volumeScale, false);
-  if (v) oneShots_.push_back(v);
+  if (v) {
+    oneShots_.push_back(v);
+    sys->Track(*this);
+  }
 }
 
 void AudioSource::OnDestroy() {

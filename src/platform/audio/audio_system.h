@@ -4,6 +4,7 @@
 // voices with game frames, so "is it still playing" reads the same in tests.
 #include <atomic>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -101,6 +102,17 @@ class AudioSystem final : public EngineSystem {
   std::atomic<bool> muted_{false};
   double nullCarry_ = 0;
   std::map<std::string, std::shared_ptr<const AudioClip>> clips_;
+  friend class AudioSource;
+  /// Sources holding a voice or one-shots, by packed id: the only ones EndFrame has work
+  /// for. A source joins when it starts a sound and leaves once it holds none; the
+  /// pointer is trusted only while its id still resolves to it.
+  void Track(AudioSource& s);
+  struct Sounding {
+    ObjectId id;
+    AudioSource* source;
+  };
+  std::unordered_map<uint64_t, Sounding> sounding_;
+  std::vector<uint64_t> silent_;
 };
 
 }  // namespace ts

@@ -23,12 +23,62 @@ CameraState StateOf(const Camera& c) {
 }
 }  // namespace
 
+namespace {
+// Cameras between OnEnable and OnDisable: live, enabled, on active objects. Asked for
+// every frame by the HUD, so looking through every object for them costs too much. An
+// entry is trusted only while its id still resolves to it in the running engine, so an
+// engine torn down without its cameras' OnDisable leaves nothing that can be returned.
+struct LiveCamera {
+  ObjectId id;
+  Camera* camera;
+};
+std::vector<LiveCamera>& LiveCameras() {
+  static std::vector<LiveCamera> list;
+  return list;
+}
+
+// Where FindObjectsOfType would meet the camera: object slot, then place on the object.
+std::pair<uint32_t, size_t> ScanOrder(const Camera& c) {
+  const GameObject& go = c.gameObject();
+  size_t at = 0;
+  for (const auto& comp : go.components()) {
+    if (comp.get() == &c) break;
+    ++at;
+  }
+  return {go.id().index, at};
+}
+}  // namespace
+
+void Camera::OnEnable() {
+  auto& list = LiveCameras();
+  for (const LiveCamera& l : list)
+    if (l.camera == this && l.id == id()) return;
+  list.push_back({id(), this});
+}
+
+void Camera::OnDisable() {
+  auto& list = LiveCameras();
+  std::erase_if(list, [&](const LiveCamera& l) { return l.camera == this; });
+}
+
 Camera* Camera::main() {
   Engine* e = Engine::Current();
   if (!e) return nullptr;
-  for (Camera* c : e->FindObjectsOfType<Camera>())
-    if (c->enabled()) return c;
-  return nullptr;
+  Camera* best = nullptr;
+  std::pair<uint32_t, size_t> bestAt{};
+  for (const LiveCamera& l : LiveCameras()) {
+    if (detail::ResolveObject(l.id) != l.camera) continue;
+    Camera* c = l.camera;
+    if (!c->enabled() || !c->gameObject().activeInHierarchy() || c->gameObject().isTemplate() ||
+        e->IsBeingDestroyed(c->gameObject()))
+      continue;
+    auto at = ScanOrder(*c);
+    if (!best || at < bestAt) {
+      best = c;
+      bestAt = at;
+    }
+  }
+  return best;
 }
 
 Vector3 Camera::WorldToScreenPoint(Vector3 world) const {

@@ -46,6 +46,9 @@ class Camera : public Behaviour<Camera, RenderComponent> {
   /// The camera the renderer draws with: the first enabled one.
   static Camera* main();
 
+  void OnEnable() override;
+  void OnDisable() override;
+
   /// World point -> screen pixels (origin bottom-left, z = distance in front of the
   /// camera; negative behind it) for a screen of the display's size.
   Vector3 WorldToScreenPoint(Vector3 world) const;
