@@ -90,8 +90,7 @@ int RunBattle(const GlobalOptions& opts, const BattleOptions& b, std::ostream& o
   if (!BeginRecording(engine, opts, frameStep, recording, err)) return 2;
   RunState st;
   if (!StartBattle(engine, content, p, st, err)) return 1;
-  InstallPilot(engine, p.pilot, opts.seed);
-  if (p.pilot == PilotKind::Bot) InstallRewardsBot(engine, content.rewards);
+  InstallBattlePilot(engine, content, p, opts.seed);
 
   const auto wallStart = std::chrono::steady_clock::now();
   const float start = engine.time();

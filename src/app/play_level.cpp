@@ -157,6 +157,11 @@ void Observe(RunState& st) {
   if (st.hero->heroParams) st.lastHeroEnergy = st.hero->heroParams->currentEnergy;
 }
 
+void InstallBattlePilot(Engine& engine, const PlayContent& c, const PlayOptions& p, uint64_t seed) {
+  InstallPilot(engine, p.pilot, seed);
+  if (p.pilot == PilotKind::Bot) InstallRewardsBot(engine, c.rewards);
+}
+
 namespace {
 
 // The battle's end until the result screens exist: the banner's outcome.
@@ -204,8 +209,7 @@ int RunHeadlessLevel(const GlobalOptions& opts, const PlayContent& c, const Play
   if (!BeginRecording(engine, opts, 1.0f / 60.0f, recording, err)) return 2;
   RunState st;
   if (!StartBattle(engine, c, p, st, err)) return 1;
-  InstallPilot(engine, p.pilot, opts.seed);
-  if (p.pilot == PilotKind::Bot) InstallRewardsBot(engine, c.rewards);
+  InstallBattlePilot(engine, c, p, opts.seed);
   const uint64_t limit = RunFrameLimit(opts, player, 600);
   while (engine.frameCount() < limit && !engine.display().quitRequested && !BattleEnded(2)) {
     engine.Tick(1.0f / 60.0f);
@@ -251,8 +255,7 @@ int RunWindowedLevel(const GlobalOptions& opts, const PlayContent& c, const Play
   if (!BeginRecording(engine, opts, 1.0f / 60.0f, recording, err)) return 2;
   RunState st;
   if (!StartBattle(engine, c, p, st, err)) return 1;
-  InstallPilot(engine, p.pilot, opts.seed);
-  if (p.pilot == PilotKind::Bot) InstallRewardsBot(engine, c.rewards);
+  InstallBattlePilot(engine, c, p, opts.seed);
   const uint64_t limit = RunFrameLimit(opts, player, UINT64_MAX);
   // The banner stays a few seconds before the run ends.
   while (engine.frameCount() < limit && !engine.display().quitRequested && !BattleEnded(5)) {

@@ -71,6 +71,9 @@ struct RunState {
 };
 /// Builds the battle into the engine and loads the level the way the game does.
 bool StartBattle(Engine& engine, const PlayContent& c, const PlayOptions& p, RunState& st, std::ostream& err);
+/// Puts the chosen pilot in the started battle; the bot also gets its part for perks and
+/// pickups. `seed` seeds the bot's own decisions.
+void InstallBattlePilot(Engine& engine, const PlayContent& c, const PlayOptions& p, uint64_t seed);
 /// Notes the hero's numbers of this frame (kept when the hero is gone).
 void Observe(RunState& st);
 

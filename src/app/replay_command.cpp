@@ -141,8 +141,7 @@ int RunReplay(const GlobalOptions& opts, const ReplayOptions& r, std::ostream& o
   SuperWaveSpawner::ResetValues();
   RunState st;
   if (!StartBattle(engine, content, p, st, err)) return 1;
-  InstallPilot(engine, p.pilot, header->seed);
-  if (p.pilot == PilotKind::Bot) InstallRewardsBot(engine, content.rewards);
+  InstallBattlePilot(engine, content, p, header->seed);
 
   auto tickOne = [&] {
     const uint64_t f = engine.frameCount() + 1;

@@ -14,6 +14,7 @@
 #include "content/json_reader.h"
 #include "content/tank_model.h"
 #include "platform/audio/audio_clip.h"
+#include "platform/audio/audio_system.h"
 #include "platform/log.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/layers.h"
@@ -128,16 +129,6 @@ EnemyDef ParseEnemy(const JsonNode& n, const std::vector<std::string>& projectil
     default: break;
   }
   return d;
-}
-
-std::shared_ptr<const AudioClip> BuiltinClip(const std::string& name) {
-  static std::map<std::string, std::shared_ptr<const AudioClip>> cache;
-  if (name.empty()) return nullptr;
-  auto it = cache.find(name);
-  if (it != cache.end()) return it->second;
-  for (const SynthRecipe& r : BuiltinRecipes())
-    if (r.name == name) return cache[name] = Synthesize(r);
-  return nullptr;
 }
 
 GameObject* Box(Engine& e, Transform& parent, const char* name, const std::shared_ptr<Material>& mat, Vector3 pos,
@@ -321,7 +312,7 @@ GameObject* BuildEnemyTemplate(Engine& engine, const EnemyDef& def) {
   tank->spawnerBulletTransform = &parts.muzzle->transform();
   tank->HPBar = &pivot->transform();
   tank->soundSource = audio;
-  tank->shootSound = BuiltinClip(def.shootSound);
+  tank->shootSound = AudioSystem::FindClip(def.shootSound);
   tank->soundVolume = def.soundVolume;
   if (!def.bullet.empty()) {
     tank->bulletPrefab = FindProjectileTemplate(def.bullet);

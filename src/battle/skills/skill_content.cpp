@@ -20,22 +20,22 @@ namespace ts {
 
 namespace {
 
-struct NumberSpec {
+struct NumberKey {
   const char* key;
   float min, max;
   bool whole;
 };
 
-struct KindSpec {
+struct SkillKindInfo {
   const char* kind;
-  std::vector<NumberSpec> numbers;
+  std::vector<NumberKey> numbers;
   std::vector<const char*> effects;
   bool color = false;
 };
 
 // The skill kinds this build has, with the numbers and effects each one takes.
-const std::vector<KindSpec>& BuiltKinds() {
-  static const std::vector<KindSpec> kinds = {
+const std::vector<SkillKindInfo>& BuiltKinds() {
+  static const std::vector<SkillKindInfo> kinds = {
       {"RepairSkill", {{"healthPercentage", 0, 100, true}, {"timeDuration", 0, 600, false}}, {"effectRepairPrefab"}},
       {"AbsorbShieldSkill", {{"healthKoef", 0, 100, false}, {"timeDuration", 0, 600, false}}, {"fxPrefab"}},
       {"DamageX2Skill", {{"timeDuration", 0, 600, false}}, {"doubleDamageAura", "doubleDamageGunFX"}, true},
@@ -60,8 +60,8 @@ const std::vector<std::string>& PlannedKinds() {
   return kinds;
 }
 
-const KindSpec* FindKind(const std::string& kind) {
-  for (const KindSpec& k : BuiltKinds())
+const SkillKindInfo* FindKind(const std::string& kind) {
+  for (const SkillKindInfo& k : BuiltKinds())
     if (kind == k.kind) return &k;
   return nullptr;
 }
@@ -70,19 +70,6 @@ std::string Join(const std::vector<std::string>& v) {
   std::string s;
   for (const std::string& x : v) s += (s.empty() ? "" : ", ") + x;
   return s;
-}
-
-std::shared_ptr<const AudioClip> SkillClip(const std::string& name) {
-  if (name.empty()) return nullptr;
-  if (AudioSystem* a = AudioSystem::Current()) return a->Clip(name);
-  static std::mutex mutex;
-  static std::map<std::string, std::shared_ptr<const AudioClip>> cache;
-  std::lock_guard lock(mutex);
-  auto& c = cache[name];
-  if (!c)
-    for (const auto& r : BuiltinRecipes())
-      if (r.name == name) c = Synthesize(r);
-  return c;
 }
 
 std::string EffectTemplateName(const std::string& effect) { return "Skill/" + effect; }
@@ -106,15 +93,15 @@ SkillDef ParseSkill(const JsonNode& n, const std::set<std::string>& effects) {
   d.name = n["name"].Name();
   JsonNode kind = n["kind"];
   d.kind = kind.Name();
-  const KindSpec* spec = FindKind(d.kind);
+  const SkillKindInfo* info = FindKind(d.kind);
   const auto& planned = PlannedKinds();
-  if (!spec && std::find(planned.begin(), planned.end(), d.kind) == planned.end()) {
+  if (!info && std::find(planned.begin(), planned.end(), d.kind) == planned.end()) {
     std::vector<std::string> all;
-    for (const KindSpec& k : BuiltKinds()) all.push_back(k.kind);
+    for (const SkillKindInfo& k : BuiltKinds()) all.push_back(k.kind);
     all.insert(all.end(), planned.begin(), planned.end());
     kind.Fail("a skill kind (" + Join(all) + "), found \"" + d.kind + "\"");
   }
-  d.built = spec != nullptr;
+  d.built = info != nullptr;
   d.title = n["title"].Name();
   d.description = n.String("description", "");
   d.cooldown = n["cooldown"].Float(0, 3600);
@@ -140,25 +127,25 @@ SkillDef ParseSkill(const JsonNode& n, const std::set<std::string>& effects) {
   }
   if (auto v = n.Optional("soundVolume")) d.soundVolume = v->Float(0, 1);
   if (auto p = n.Optional("params")) {
-    if (!spec) p->Fail("no params: kind \"" + d.kind + "\" is not built yet");
+    if (!info) p->Fail("no params: kind \"" + d.kind + "\" is not built yet");
     for (const auto& [key, value] : p->Members()) {
-      auto num = std::find_if(spec->numbers.begin(), spec->numbers.end(), [&](const NumberSpec& s) { return key == s.key; });
-      auto fx = std::find_if(spec->effects.begin(), spec->effects.end(), [&](const char* e) { return key == e; });
-      if (num != spec->numbers.end()) {
+      auto num = std::find_if(info->numbers.begin(), info->numbers.end(), [&](const NumberKey& s) { return key == s.key; });
+      auto fx = std::find_if(info->effects.begin(), info->effects.end(), [&](const char* e) { return key == e; });
+      if (num != info->numbers.end()) {
         d.numbers[key] = num->whole ? static_cast<float>(value.Int(static_cast<int>(num->min), static_cast<int>(num->max)))
                                     : value.Float(num->min, num->max);
-      } else if (fx != spec->effects.end()) {
+      } else if (fx != info->effects.end()) {
         std::string e = value.Name();
         if (!effects.count(e)) value.Fail("an effect of \"effects\", found \"" + e + "\"");
         d.effects[key] = e;
-      } else if (spec->color && key == "doubleDamageMat") {
+      } else if (info->color && key == "doubleDamageMat") {
         d.color = value.ColorValue();
         d.hasColor = true;
       } else {
         std::vector<std::string> keys;
-        for (const NumberSpec& s : spec->numbers) keys.push_back(s.key);
-        for (const char* e : spec->effects) keys.push_back(e);
-        if (spec->color) keys.push_back("doubleDamageMat");
+        for (const NumberKey& s : info->numbers) keys.push_back(s.key);
+        for (const char* e : info->effects) keys.push_back(e);
+        if (info->color) keys.push_back("doubleDamageMat");
         value.Fail("one of the keys of " + d.kind + " (" + Join(keys) + "), found \"" + key + "\"");
       }
     }
@@ -374,7 +361,7 @@ BaseSkill* AddSkill(GameObject& obj, const SkillDef& d) {
   s->iconLarge = d.iconLarge;
   s->telegraphSprite = d.telegraphSprite;
   s->typeActivate = static_cast<TypeActivateSkill>(d.typeActivate);
-  s->skillSound = SkillClip(d.sound);
+  s->skillSound = AudioSystem::FindClip(d.sound);
   s->soundVolume = d.soundVolume;
   return s;
 }

@@ -19,20 +19,6 @@ namespace {
 
 constexpr std::string_view kPrefix = "Weapon/";
 
-std::shared_ptr<const AudioClip> Clip(const std::string& name) {
-  if (name.empty()) return nullptr;
-  if (AudioSystem* a = AudioSystem::Current()) return a->Clip(name);
-  // Headless without audio: the same synthesised clip, made once per process.
-  static std::mutex mutex;
-  static std::map<std::string, std::shared_ptr<const AudioClip>> cache;
-  std::lock_guard lock(mutex);
-  auto& c = cache[name];
-  if (!c)
-    for (const auto& r : BuiltinRecipes())
-      if (r.name == name) c = Synthesize(r);
-  return c;
-}
-
 GameObject* BuildEffect(Engine& engine, const EffectDef& d) {
   GameObject* root = engine.CreateTemplate(d.id);
   auto* ex = root->AddComponent<Explosion>();
@@ -54,7 +40,7 @@ BaseBullet* AddBulletComponent(GameObject& root, const ProjectileDef& d) {
   if (c == "ExplosionBullet") {
     auto* b = root.AddComponent<ExplosionBullet>();
     b->explosionRadius = d.explosionRadius;
-    b->explosionSound = Clip(d.explosionSound);
+    b->explosionSound = AudioSystem::FindClip(d.explosionSound);
     b->soundVolume = d.soundVolume;
     return b;
   }
@@ -92,13 +78,13 @@ BaseBullet* AddBulletComponent(GameObject& root, const ProjectileDef& d) {
     auto* b = root.AddComponent<TimeDelayGrenade>();
     b->aoeRadius = d.aoeRadius;
     b->timer = d.timer;
-    b->explosionSound = Clip(d.explosionSound);
+    b->explosionSound = AudioSystem::FindClip(d.explosionSound);
     return b;
   }
   if (c == "Mine") {
     auto* b = root.AddComponent<Mine>();
     b->aoeRadius = d.aoeRadius;
-    b->explosionSound = Clip(d.explosionSound);
+    b->explosionSound = AudioSystem::FindClip(d.explosionSound);
     return b;
   }
   return root.AddComponent<BaseBullet>();
@@ -187,7 +173,7 @@ GameObject* BuildGun(Engine& engine, const GunDef& d) {
   g->iconGun = d.iconGun;
   g->gunModel = BuildGunMesh(d.model, d.id + "Model");
   g->gunMaterial = std::make_shared<Material>(d.id + "Material", d.model.color);
-  g->shootSound = Clip(d.shootSound);
+  g->shootSound = AudioSystem::FindClip(d.shootSound);
   return root;
 }
 

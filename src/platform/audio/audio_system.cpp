@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -135,6 +137,19 @@ std::shared_ptr<const AudioClip> AudioSystem::Clip(const std::string& name) {
     return clip;
   }
   return nullptr;
+}
+
+std::shared_ptr<const AudioClip> AudioSystem::FindClip(const std::string& name) {
+  if (name.empty()) return nullptr;
+  if (AudioSystem* a = Current()) return a->Clip(name);
+  static std::mutex mutex;
+  static std::map<std::string, std::shared_ptr<const AudioClip>> cache;
+  std::lock_guard lock(mutex);
+  auto& c = cache[name];
+  if (!c)
+    for (const SynthRecipe& r : BuiltinRecipes())
+      if (r.name == name) c = Synthesize(r);
+  return c;
 }
 
 void AudioSystem::Track(AudioSource& s) { sounding_[s.id().packed()] = {s.id(), &s}; }

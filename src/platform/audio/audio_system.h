@@ -85,6 +85,10 @@ class AudioSystem final : public EngineSystem {
   /// Built-in clip by name (see BuiltinRecipes), synthesised on first use; nullptr for
   /// an unknown name.
   std::shared_ptr<const AudioClip> Clip(const std::string& name);
+  /// The running audio system's clip of that name, or (headless, no audio system) the
+  /// same synthesised clip made once per process; nullptr for an empty or unknown name.
+  /// Templates built at content load keep what this returns.
+  static std::shared_ptr<const AudioClip> FindClip(const std::string& name);
   /// Mutes all sound (the game's sound setting) without stopping voices.
   void SetMuted(bool muted) { muted_ = muted; }
   bool muted() const { return muted_; }
