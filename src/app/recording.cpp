@@ -195,6 +195,7 @@ void Recorder::BeginFrame(Engine& engine) {
       case InputEventType::PointerDown: pointer("down"); break;
       case InputEventType::PointerMove: pointer("move"); break;
       case InputEventType::PointerUp: pointer("up"); break;
+      case InputEventType::Wheel: line = "wheel " + Real(e.value) + " " + Real(e.position.x) + " " + Real(e.position.y); break;
       case InputEventType::Press: line = "press " + e.key; break;
       case InputEventType::FocusLost: line = "focus lost"; break;
       case InputEventType::FocusGained: line = "focus gained"; break;
