@@ -7,6 +7,7 @@
 #include "app/cli_numbers.h"
 #include "app/commands.h"
 #include "app/demo_run.h"
+#include "app/game_command.h"
 #include "app/play_level.h"
 #include "app/recording.h"
 #include "app/sim_command.h"
@@ -34,6 +35,11 @@ int Main(int argc, char** argv) {
   app.add_option("--script", script, "input script to play (FRAME VERB ARGS per line)");
   std::string record;
   app.add_option("--record", record, "write the run as a recording that `replay` plays back exactly");
+  // The plain game's own options (the subcommands have theirs).
+  std::string gamePilot;
+  auto* gamePilotOpt = app.add_option("--pilot", gamePilot, "who plays the game: bot (the whole loop by itself) or idle");
+  GameOptions gameOpts;
+  app.add_flag("!--no-sound", gameOpts.sound, "no audio");
   app.require_subcommand(0, 1);
 
   auto* content = app.add_subcommand("content", "authored content");
@@ -132,8 +138,11 @@ int Main(int argc, char** argv) {
       return 2;
     }
   }
-  if (opts.headless) return RunHeadless(opts, std::cout, std::cerr);
-  return RunPlay(opts, std::cout, std::cerr);
+  if (gamePilotOpt->count()) {
+    gameOpts.pilot = ParseGamePilot(gamePilot, std::cerr);
+    if (!gameOpts.pilot) return 2;
+  }
+  return RunGame(opts, gameOpts, std::cout, std::cerr);
 }
 
 }  // namespace ts

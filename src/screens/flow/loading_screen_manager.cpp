@@ -85,7 +85,10 @@ Sequence LoadingScreenManager::LoadAsync() {
     second.clear();
     operation = scenes.LoadSceneAsync(first, LoadSceneMode::Additive);
   }
-  if (!second.empty()) scenes.LoadSceneAsync(second, LoadSceneMode::Additive);
+  if (!second.empty()) {
+    if (scenes.IsRegistered(second)) scenes.LoadSceneAsync(second, LoadSceneMode::Additive);
+    else Log::Error("LoadingScreenManager: no scene named '" + second + "' to load beside '" + first + "'");
+  }
 
   // 4. Progress until the first scene is in.
   while (operation && !operation->isDone()) {

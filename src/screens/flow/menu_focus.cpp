@@ -142,7 +142,8 @@ void MenuFocus::PlaceFrame() {
 
 void MenuFocus::Update() {
   // A pointer or a tap means the player is not using the keys: hide the frame.
-  if (Input::GetMouseButtonDown() || Input::touchCount() > 0) visible_ = false;
+  InputSystem* in = gameObject().engine().GetSystem<InputSystem>();
+  if (in && (in->GetMouseButtonDown() || Input::touchCount() > 0)) visible_ = false;
   const bool shift = Input::GetKey("left shift") || Input::GetKey("right shift");
   if (Input::GetKeyDown("tab")) Cycle(shift ? -1 : 1);
   int dx = 0, dy = 0;

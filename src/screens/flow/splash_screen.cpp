@@ -9,6 +9,7 @@
 #include "battle/weapons/weapon_catalogue.h"
 #include "content/json_reader.h"
 #include "platform/log.h"
+#include "platform/scene_manager.h"
 #include "platform/singleton.h"
 #include "profile/profile_setup.h"
 #include "screens/flow/game_scenes.h"

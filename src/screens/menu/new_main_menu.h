@@ -29,6 +29,8 @@ class NewMainMenu : public Behaviour<NewMainMenu> {
   Ref<GameObject> preGameBustersPanel;  // none yet: the boosters come with the shop
   Ref<GameObject> debugWavesPanel;      // none in this build
   Ref<PregameLevelsScroll> pregameLevelsScroll;
+  /// The tank list is built with the page (it picks the tank the turntable shows).
+  Ref<PregameTanksScroll> pregameTanksScroll;
   Ref<GameObject> chestLoot;            // the free chests' loot view comes with them
   /// The main panel's line about the level the battle button plays.
   Ref<Text> textCurrentLevel;

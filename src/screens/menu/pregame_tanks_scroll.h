@@ -42,6 +42,9 @@ class PregameTanksScroll : public Behaviour<PregameTanksScroll> {
   std::vector<float> Slots(float* contentWidth) const;
   /// Puts every cell on its slot at once (no slide).
   void SnapToSlots();
+
+ private:
+  bool built_ = false;
 };
 
 class ButtonPregameTankCell : public Behaviour<ButtonPregameTankCell> {
