@@ -25,10 +25,6 @@ Vector3 HeroKeyInput::ReadWish() const {
 
 void HeroKeyInput::Update() {
   GameManager* gm = GameManager::instance;
-  if (gm && (Input::GetKeyDown("escape") || Input::GetButtonDown("start"))) {
-    if (gm->isPauseGame) gm->ResumeGame();
-    else gm->PauseGame();
-  }
   HeroTank* hero = gm ? gm->hero.get() : nullptr;
   if (!hero || hero->isJoystickActive) {
     writing = false;

@@ -4,7 +4,6 @@
 #include "battle/hero/hero_tank.h"
 #include "battle/pilot/pilot.h"
 #include "battle/rewards/rewards_scene.h"
-#include "battle/waves/battle_end_banner.h"
 #include "platform/log.h"
 #include "platform/scene_manager.h"
 #include "platform/singleton.h"
@@ -32,10 +31,6 @@ int ShownBattleOutcome() {
     default: break;
   }
 #endif
-  if (BattleEndBanner* b = BattleEndBanner::instance) {
-    if (b->outcome == BattleEndBanner::Outcome::Win) return 1;
-    if (b->outcome == BattleEndBanner::Outcome::Lose) return -1;
-  }
   return 0;
 }
 
