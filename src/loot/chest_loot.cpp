@@ -191,7 +191,8 @@ void ChestLoot::RefreshGenerateLoot(int32_t chestLevel) {
   GameObject* prefab = prefabLootChestCell.get();
   if (!prefab) return;
   const RectTransform* prt = prefab->GetComponent<RectTransform>();
-  const Vector2 cellSize = prt ? prt->size() : Vector2{200, 190};
+  // A template has no parent to lay out in: its size is its sizeDelta (point anchors).
+  const Vector2 cellSize = prt ? prt->sizeDelta : Vector2{200, 190};
   const Vector3 scale = prefab->transform().localScale();
   const int rows = static_cast<int>((loot.size() + 2) / 3);
   content->SetSize({content->size().x, (cellSize.y + spaceBetweenRows) * static_cast<float>(rows)});

@@ -75,8 +75,8 @@ class ChestLoot : public Behaviour<ChestLoot> {
   bool inInventory = false;
   /// Number of chests opened together. [Limit: >= 1]
   int32_t multiplier = 1;
-  /// Template of one cell (LootFromChestCell at its root). Its RectTransform size and its
-  /// local scale give the layout step.
+  /// Template of one cell (LootFromChestCell at its root, point anchors). Its
+  /// RectTransform sizeDelta and its local scale give the layout step.
   Ref<GameObject> prefabLootChestCell;
   float spaceBetweenRows = 110;   // canvas units; 120 for free and battle chests
   float spaceBetweenCells = 30;   // canvas units
