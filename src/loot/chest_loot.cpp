@@ -239,6 +239,7 @@ void ChestLoot::DoubleLoot(const std::string& key) {
 void LootFromChestCell::SetData(const std::string& name, int32_t count, const LootPicture& icon) {
   if (Text* t = textCount.get()) t->text = "+" + std::to_string(count);
   if (LootIcon* i = imageIcon.get()) i->picture = icon;
+  if (Text* t = textName.get()) t->text = icon.label;
   key = name;
   if (name == "gold" || name == "gems") {
     // Every object named "ImageIcon" below the cell, at any depth.

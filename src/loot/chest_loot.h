@@ -28,10 +28,12 @@ class LootFromChestCell : public Behaviour<LootFromChestCell> {
  public:
   Ref<LootIcon> imageIcon;
   Ref<Text> textCount;
+  /// Optional caption under the card: the picture's label ("Gold", "Gems", the tank name).
+  Ref<Text> textName;
   std::string key;  // "gold", "gems" or a tank id
 
-  /// Shows "+count" and the picture; the children named "ImageIcon" of gold and gem
-  /// cells are drawn at 0.87 of their size.
+  /// Shows "+count", the picture and its caption; the children named "ImageIcon" of gold
+  /// and gem cells are drawn at 0.87 of their size.
   void SetData(const std::string& name, int32_t count, const LootPicture& icon);
 };
 
