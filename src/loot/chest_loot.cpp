@@ -86,8 +86,13 @@ LootMap ChestLoot::GenerateLoot(int32_t level) {
     Log::Warning("ChestLoot: no tank catalogue, the chest yields nothing");
     return loot;
   }
-  // A caller's count below one would subtract gold; one chest is the least an opening is.
-  const int64_t chests = std::max<int32_t>(multiplier, 1);
+  // No chest opened, no loot: the table's rules would still hand every drawn tank a card
+  // (and a negative count would take gold away).
+  if (multiplier < 1) {
+    Log::Warning("ChestLoot: multiplier " + std::to_string(multiplier) + " opens no chest");
+    return loot;
+  }
+  const int64_t chests = multiplier;
 
   for (const ChestInfo& chest : cat->chests) {
     if (chest.typeChest != typeChest) continue;

@@ -75,7 +75,7 @@ class ChestLoot : public Behaviour<ChestLoot> {
   bool rewarded = false;
   /// Set on the first frame when an inventory page is open: no extraCash bonus then.
   bool inInventory = false;
-  /// Number of chests opened together. [Limit: >= 1]
+  /// Number of chests opened together. [Limit: >= 1; below 1 the loot is empty]
   int32_t multiplier = 1;
   /// Template of one cell (LootFromChestCell at its root, point anchors). Its
   /// RectTransform sizeDelta and its local scale give the layout step.

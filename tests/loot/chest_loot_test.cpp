@@ -162,6 +162,9 @@ TEST_F(ChestLootTest, GoldGemsAndCardsFollowTheTable) {
   }
   // Nothing of the draw reaches the inventory.
   EXPECT_EQ(pm->inventory.gold, 0);
+  // No chest opened, nothing drawn: not even the one card per drawn tank.
+  SetTables(gems);
+  for (int none : {0, -2}) EXPECT_TRUE(Loot(TypeChest::Drop, none).GenerateLoot(0).empty()) << none;
 }
 
 TEST_F(ChestLootTest, GemsStayInsideTheRangeAndComeAtTheirChance) {
