@@ -114,12 +114,7 @@ TEST_F(SceneFlow, TheLoaderWaitsInGameTime) {
 
 TEST_F(SceneFlow, BattleButtonLoadsTheLevelWithTheInGameMenuAndTheHeroSpawnsOnce) {
   ASSERT_TRUE(StartToMenu());
-  // Before the in-battle menu exists, a stand-in scene of the same name comes along.
-  if (!engine->scenes().IsRegistered("InGameMenu")) {
-    SceneDef def;
-    def.steps.push_back([this] { engine->CreateObject("InGameMenuStandIn"); });
-    engine->scenes().Register("InGameMenu", std::move(def));
-  }
+  ASSERT_TRUE(engine->scenes().IsRegistered("InGameMenu"));
   Watch();
   PlayerManager::instance->SetCurrentLevel(2);
   ASSERT_EQ(Press("ButtonBattle"), "");
