@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "battle/core/game_manager.h"
+#include "battle/hero/hero_tank.h"
 #include "bench/bench.h"
 #include "content/json_reader.h"
 #include "platform/audio/audio_system.h"
