@@ -9,6 +9,7 @@
 #include "platform/log.h"
 #include "platform/ui/input_system.h"
 #include "profile/player_manager.h"
+#include "screens/flow/loading_screen_manager.h"
 #include "screens/ingame/in_game_menu.h"
 #include "screens/ingame/ingame_services.h"
 
@@ -89,6 +90,8 @@ void ButtonRepair::SetActiveLook(bool active) {
 }
 
 void ButtonRepair::Click() {
+  // Once paid, the battle is already on its way back: a second tap must not pay again.
+  if (LoadingScreenManager::IsLoading()) return;
   PlayerManager* pm = PlayerManager::instance;
   if (!pm || pm->inventory.gems < price) {
     SetActiveLook(false);

@@ -146,6 +146,7 @@ std::string MenuInGame::GameTime() const { return GameTimeBracket(Time::time() -
 
 void MenuInGame::PlaySound(const std::shared_ptr<const AudioClip>& clip) {
   if (!clip) return;
+  Log::Info("MenuInGame plays " + clip->name);
   if (auto* source = gameObject().GetComponent<AudioSource>()) source->PlayOneShot(clip);
 }
 

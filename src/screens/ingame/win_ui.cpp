@@ -9,7 +9,9 @@
 #include "loot/loot_services.h"
 #include "platform/audio/audio_system.h"
 #include "platform/log.h"
+#include "platform/ui/input_system.h"
 #include "profile/player_manager.h"
+#include "screens/flow/loading_screen_manager.h"
 #include "screens/ingame/in_game_menu.h"
 #include "screens/ingame/ingame_services.h"
 
@@ -25,6 +27,10 @@ std::string FormatBattleTime(float seconds) {
 }
 
 void WinUI::Start() { ShowStats(); }
+
+void WinUI::Update() {
+  if ((Input::GetKeyDown("escape") || Input::GetButtonDown("b")) && !LoadingScreenManager::IsLoading()) ClickMenu();
+}
 
 void WinUI::ShowStats() {
   if (chestsContentObject) chestsContentObject->SetActive(false);
@@ -55,7 +61,8 @@ void WinUI::ShowChestsContent() {
   if (chestsHint) chestsHint->text = "";
   if (chestLoot) {
     chestLoot->typeChest = TypeChest::Drop;
-    chestLoot->RefreshGenerateLoot(-1);
+    // The table of the level the chests were won at (the profile has moved on).
+    chestLoot->RefreshGenerateLoot(chestLevelIndex);
   }
 }
 

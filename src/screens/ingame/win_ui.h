@@ -35,6 +35,9 @@ class WinUI : public Behaviour<WinUI> {
   float timeSpent = 0;
 
   void Start() override;
+  /// The back key (escape, the gamepad's "b") leads to the menu; the chests not opened
+  /// stay in the inventory.
+  void Update() override;
 
   void ShowStats();
   /// Shows the chest slots of the dropped chests (and the extra chest of the booster)
