@@ -64,8 +64,8 @@ void LoopBot::Update() {
       chestsDone_ = false;
       endSeen_ = -1;
       ++battlesStarted;
-      InstallPilot(engine, PilotKind::Bot, seed + static_cast<uint64_t>(battlesStarted));
-      if (rewards) InstallRewardsBot(engine, *rewards);
+      InstallPilot(engine, pilot, seed + static_cast<uint64_t>(battlesStarted));
+      if (rewards && pilot == PilotKind::Bot) InstallRewardsBot(engine, *rewards);
     }
     int outcome = ShownBattleOutcome();
     if (outcome == 0) return;
@@ -74,6 +74,7 @@ void LoopBot::Update() {
       endSeen_ = now;
       OnBattleEnd(outcome > 0);
     }
+    if (pilot != PilotKind::Bot) return;
     if (outcome > 0) {
       if (!chestsDone_) {
         for (const char* name : {"ButtonChest1", "ButtonChest2", "ButtonChest3"}) {
@@ -99,16 +100,18 @@ void LoopBot::Update() {
     return;
   }
   // The menu: open the pre-battle panel, then fight.
+  if (pilot != PilotKind::Bot) return;
   if (!NewMainMenu::instance || !BaseMainMenu::isDoneLoading) return;
   if (engine.scenes().GetActiveScene().name != "MainMenu") return;
   if (engine.Find("ButtonPlay")) TryPress("ButtonPlay");
   else TryPress("ButtonBattle");
 }
 
-LoopBot* InstallLoopBot(Engine& engine, uint64_t seed, const RewardsContent& rewards) {
+LoopBot* InstallLoopBot(Engine& engine, PilotKind pilot, uint64_t seed, const RewardsContent& rewards) {
   if (LoopBot::instance) return LoopBot::instance;
   GameObject* go = engine.CreateObject("LoopBot");
   auto* bot = go->AddComponent<LoopBot>();
+  bot->pilot = pilot;
   bot->seed = seed;
   bot->rewards = &rewards;
   return bot;
