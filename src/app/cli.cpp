@@ -37,9 +37,12 @@ int Main(int argc, char** argv) {
   app.add_option("--record", record, "write the run as a recording that `replay` plays back exactly");
   // The plain game's own options (the subcommands have theirs).
   std::string gamePilot;
-  auto* gamePilotOpt = app.add_option("--pilot", gamePilot, "who plays the game: bot (the whole loop by itself) or idle");
+  auto* gamePilotOpt = app.add_option("--pilot", gamePilot, "who plays the game: bot (the whole loop by itself) or idle (nobody: only the keys and --script act, the hero does not fire by itself)");
   GameOptions gameOpts;
   app.add_flag("!--no-sound", gameOpts.sound, "no audio");
+  app.add_flag("!--no-vsync", gameOpts.window.vsync, "do not wait for the display's refresh");
+  app.add_option("--width", gameOpts.window.width, "window width in points")->check(CLI::Range(320, 8192));
+  app.add_option("--height", gameOpts.window.height, "window height in points")->check(CLI::Range(240, 8192));
   app.require_subcommand(0, 1);
 
   auto* content = app.add_subcommand("content", "authored content");

@@ -44,6 +44,11 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
+// A script's frames are whole 1/60 s steps unless a `step` line says otherwise.
+float ScriptStep(const Engine& engine, const ScriptPlayer& player) {
+  return player.StepFor(engine.frameCount() + 1).value_or(kFrame);
+}
+
 void ApplySoundSetting(Engine& engine) {
   // The player's switch from the settings panel, kept in the preferences.
   if (AudioSystem* audio = engine.GetSystem<AudioSystem>())
@@ -52,7 +57,7 @@ void ApplySoundSetting(Engine& engine) {
 
 void StartLoop(Engine& engine, const GameContent& content, const GameOptions& game, unsigned seed) {
   StartGame(engine, content);
-  if (game.pilot == PilotKind::Bot) InstallLoopBot(engine, seed, content.rewards);
+  if (game.pilot) InstallLoopBot(engine, *game.pilot, seed, content.rewards);
   ApplySoundSetting(engine);
 }
 
@@ -67,7 +72,8 @@ int RunHeadlessGame(const GlobalOptions& opts, const GameContent& content, const
   if (!AddScriptPlayer(opts, engine, &player, err)) return 2;
   StartLoop(engine, content, game, opts.seed);
   const uint64_t limit = RunFrameLimit(opts, player, 600);
-  while (engine.frameCount() < limit && !engine.display().quitRequested) engine.Tick(kFrame);
+  while (engine.frameCount() < limit && !engine.display().quitRequested)
+    engine.Tick(player ? ScriptStep(engine, *player) : kFrame);
   out << GameResultLine(engine) << "\n";
   return ScriptOutcome(player, engine, err);
 }
@@ -104,10 +110,13 @@ int RunWindowedGame(const GlobalOptions& opts, const GameContent& content, const
   while (engine.frameCount() < limit && !engine.display().quitRequested) {
     window->PumpEvents(engine.display(), sink);
     if (engine.display().quitRequested) break;
-    engine.Tick(static_cast<float>(window->FrameDelta(engine.targetFrameRate())));
+    // A script counts frames: it steps whole 1/60 s frames without waiting, so its frame
+    // numbers mean the same moments of the game in a window as headless.
+    const double dt = window->FrameDelta(player ? 0 : engine.targetFrameRate());
+    engine.Tick(player ? ScriptStep(engine, *player) : static_cast<float>(dt));
     window->Swap();
   }
-  if (game.pilot == PilotKind::Bot || player) out << GameResultLine(engine) << "\n";
+  if (game.pilot || player) out << GameResultLine(engine) << "\n";
   return ScriptOutcome(player, engine, err);
 }
 

@@ -86,8 +86,13 @@ LootMap ChestLoot::GenerateLoot(int32_t level) {
     Log::Warning("ChestLoot: no tank catalogue, the chest yields nothing");
     return loot;
   }
-  // A caller's count below one would subtract gold; one chest is the least an opening is.
-  const int64_t chests = std::max<int32_t>(multiplier, 1);
+  // No chest opened, no loot: the table's rules would still hand every drawn tank a card
+  // (and a negative count would take gold away).
+  if (multiplier < 1) {
+    Log::Warning("ChestLoot: multiplier " + std::to_string(multiplier) + " opens no chest");
+    return loot;
+  }
+  const int64_t chests = multiplier;
 
   for (const ChestInfo& chest : cat->chests) {
     if (chest.typeChest != typeChest) continue;
@@ -191,7 +196,8 @@ void ChestLoot::RefreshGenerateLoot(int32_t chestLevel) {
   GameObject* prefab = prefabLootChestCell.get();
   if (!prefab) return;
   const RectTransform* prt = prefab->GetComponent<RectTransform>();
-  const Vector2 cellSize = prt ? prt->size() : Vector2{200, 190};
+  // A template has no parent to lay out in: its size is its sizeDelta (point anchors).
+  const Vector2 cellSize = prt ? prt->sizeDelta : Vector2{200, 190};
   const Vector3 scale = prefab->transform().localScale();
   const int rows = static_cast<int>((loot.size() + 2) / 3);
   content->SetSize({content->size().x, (cellSize.y + spaceBetweenRows) * static_cast<float>(rows)});
@@ -238,6 +244,7 @@ void ChestLoot::DoubleLoot(const std::string& key) {
 void LootFromChestCell::SetData(const std::string& name, int32_t count, const LootPicture& icon) {
   if (Text* t = textCount.get()) t->text = "+" + std::to_string(count);
   if (LootIcon* i = imageIcon.get()) i->picture = icon;
+  if (Text* t = textName.get()) t->text = icon.label;
   key = name;
   if (name == "gold" || name == "gems") {
     // Every object named "ImageIcon" below the cell, at any depth.

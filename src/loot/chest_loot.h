@@ -28,10 +28,12 @@ class LootFromChestCell : public Behaviour<LootFromChestCell> {
  public:
   Ref<LootIcon> imageIcon;
   Ref<Text> textCount;
+  /// Optional caption under the card: the picture's label ("Gold", "Gems", the tank name).
+  Ref<Text> textName;
   std::string key;  // "gold", "gems" or a tank id
 
-  /// Shows "+count" and the picture; the children named "ImageIcon" of gold and gem
-  /// cells are drawn at 0.87 of their size.
+  /// Shows "+count", the picture and its caption; the children named "ImageIcon" of gold
+  /// and gem cells are drawn at 0.87 of their size.
   void SetData(const std::string& name, int32_t count, const LootPicture& icon);
 };
 
@@ -73,10 +75,10 @@ class ChestLoot : public Behaviour<ChestLoot> {
   bool rewarded = false;
   /// Set on the first frame when an inventory page is open: no extraCash bonus then.
   bool inInventory = false;
-  /// Number of chests opened together. [Limit: >= 1]
+  /// Number of chests opened together. [Limit: >= 1; below 1 the loot is empty]
   int32_t multiplier = 1;
-  /// Template of one cell (LootFromChestCell at its root). Its RectTransform size and its
-  /// local scale give the layout step.
+  /// Template of one cell (LootFromChestCell at its root, point anchors). Its
+  /// RectTransform sizeDelta and its local scale give the layout step.
   Ref<GameObject> prefabLootChestCell;
   float spaceBetweenRows = 110;   // canvas units; 120 for free and battle chests
   float spaceBetweenCells = 30;   // canvas units

@@ -64,9 +64,14 @@ GameObject* CellTemplate(Engine& engine) {
   RectTransform* countRt = Rect(engine, t, "TextCount", {0.5f, 0}, {0.5f, 0}, {0, 30}, {184, 44});
   Text* count = Txt(*countRt, "+0", 36, Color::Hex(0xffe27a));
 
+  // The caption sits under the card, in the gap between rows.
+  RectTransform* nameRt = Rect(engine, t, "TextName", {0.5f, 0}, {0.5f, 0}, {0, -24}, {220, 34});
+  Text* caption = Txt(*nameRt, "", 24, Color(0.82f, 0.87f, 0.95f, 1));
+
   auto* cell = root->AddComponent<LootFromChestCell>();
   cell->imageIcon = Ref<LootIcon>(icon);
   cell->textCount = Ref<Text>(count);
+  cell->textName = Ref<Text>(caption);
 
   RectTransform* x2 = Rect(engine, t, "ButtonX2", {1, 1}, {1, 1}, {-8, -8}, {62, 38}, {1, 1});
   Image* x2Back = Img(*x2, "rounded", Color::Hex(0x27c46b), true);
@@ -95,7 +100,7 @@ ChestLoot* BuildChestLootView(Engine& engine, RectTransform& parent, const Chest
 
   // The scroll view: a dark well the cells scroll in, clipped to its rectangle.
   RectTransform* scrollRt = Rect(engine, view->transform(), "LootScroll", {0, 0}, {1, 1}, {0, 0}, {0, 0});
-  Img(*scrollRt, "rounded", Color(0.02f, 0.04f, 0.07f, 0.55f), true);
+  Img(*scrollRt, "", Color(0.02f, 0.04f, 0.07f, 0.45f), true);
   scrollRt->gameObject().AddComponent<RectMask2D>();
   auto* scroll = scrollRt->gameObject().AddComponent<ScrollRect>();
   scroll->horizontal = false;

@@ -1,7 +1,5 @@
 #include "loot/loot_icon.h"
 
-#include <algorithm>
-
 #include "platform/ui/rect_transform.h"
 
 namespace ts {
@@ -44,15 +42,6 @@ struct Painter {
     cmd.rect = {r.x + (cx - w / 2) * r.width, r.y + (cy - h / 2) * r.height, w * r.width, h * r.height};
     out.cmds.push_back(std::move(cmd));
   }
-  void Label(const std::string& s, float cy, float h, float fontPx, Color c) const {
-    UiDrawCmd cmd = base;
-    cmd.kind = UiDrawCmd::Text;
-    cmd.text = s;
-    cmd.fontSize = fontPx;
-    cmd.color = Color(c.r * base.color.r, c.g * base.color.g, c.b * base.color.b, c.a * base.color.a);
-    cmd.rect = {r.x, r.y + (cy - h / 2) * r.height, r.width, h * r.height};
-    out.cmds.push_back(std::move(cmd));
-  }
 };
 
 void Coin(const Painter& p, float cx, float cy, float d, Color gold) {
@@ -77,19 +66,22 @@ void DrawGems(const Painter& p, Color gem) {
   p.Shape("marker", 0.8f, 0.2f, 0.16f, 0.18f, Mix(gem, Color::white(), 0.3f));
 }
 
-void DrawTankCard(const Painter& p, const LootPicture& pic, float pixelHeight) {
+void DrawTankCard(const Painter& p, const LootPicture& pic) {
   const Color frame = pic.color;
   p.Shape("rounded", 0.5f, 0.5f, 0.78f, 1.0f, Shade(frame, 0.6f));
   p.Shape("rounded", 0.5f, 0.5f, 0.72f, 0.94f, frame);
-  p.Shape("rounded", 0.5f, 0.58f, 0.62f, 0.66f, Color::Hex(0x1b2330));
+  p.Shape("rounded", 0.5f, 0.58f, 0.62f, 0.66f, Mix(Shade(frame, 0.25f), Color::Hex(0x1b2330), 0.6f));
   // A tank seen from above: two tracks, the hull, the turret and its barrel.
-  const Color hull = Mix(frame, Color::white(), 0.25f);
-  p.Shape("rounded", 0.36f, 0.55f, 0.09f, 0.42f, Color::Hex(0x0c1016));
-  p.Shape("rounded", 0.64f, 0.55f, 0.09f, 0.42f, Color::Hex(0x0c1016));
-  p.Shape("rounded", 0.5f, 0.55f, 0.24f, 0.36f, Shade(hull, 0.8f));
-  p.Shape("", 0.5f, 0.78f, 0.05f, 0.26f, Shade(hull, 0.6f));
-  p.Shape("circle", 0.5f, 0.55f, 0.2f, 0.16f, hull);
-  if (!pic.label.empty()) p.Label(pic.label, 0.13f, 0.18f, std::max(10.0f, pixelHeight * 0.11f), Color::white());
+  const Color hull = Mix(frame, Color::white(), 0.3f);
+  const Color track = Color::Hex(0x454d5a);
+  p.Shape("rounded", 0.33f, 0.55f, 0.1f, 0.48f, track);
+  p.Shape("rounded", 0.67f, 0.55f, 0.1f, 0.48f, track);
+  p.Shape("rounded", 0.5f, 0.55f, 0.28f, 0.4f, Shade(hull, 0.75f));
+  p.Shape("", 0.5f, 0.76f, 0.06f, 0.3f, Shade(hull, 0.55f));
+  p.Shape("circle", 0.5f, 0.55f, 0.24f, 0.2f, hull);
+  p.Shape("circle", 0.47f, 0.58f, 0.07f, 0.06f, Mix(hull, Color::white(), 0.5f));
+  // The rarity's band at the card's foot.
+  p.Shape("rounded", 0.5f, 0.13f, 0.5f, 0.1f, Mix(frame, Color::white(), 0.55f));
 }
 
 }  // namespace
@@ -100,7 +92,7 @@ void LootIcon::Emit(UiDrawList& out, const UiLayout& layout, const UiEmitContext
     case LootPicture::Kind::None: return;
     case LootPicture::Kind::Gold: DrawGold(p, picture.color); return;
     case LootPicture::Kind::Gems: DrawGems(p, picture.color); return;
-    case LootPicture::Kind::TankCard: DrawTankCard(p, picture, layout.screen.height); return;
+    case LootPicture::Kind::TankCard: DrawTankCard(p, picture); return;
   }
 }
 

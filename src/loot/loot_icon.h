@@ -14,7 +14,7 @@ struct LootPicture {
   Kind kind = Kind::None;
   /// TankCard: the frame colour (the tank's rarity).
   Color color = Color::white();
-  /// TankCard: the caption on the card (the tank's name); also what tests read.
+  /// The caption shown with the picture ("Gold", "Gems", the tank's name).
   std::string label;
 
   bool operator==(const LootPicture&) const = default;

@@ -11,10 +11,7 @@
 #include "screens/flow/splash_screen.h"
 #include "screens/menu/base_main_menu.h"
 #include "screens/menu/new_main_menu.h"
-#if __has_include("screens/ingame/in_game_menu.h")
 #include "screens/ingame/in_game_menu.h"
-#define TS_HAS_IN_GAME_MENU 1
-#endif
 
 namespace ts {
 
@@ -47,9 +44,7 @@ void RegisterGameScenes(Engine& engine, const GameContent& content) {
   RegisterMainScene(engine);
   RegisterMainMenuScene(engine, content);
   RegisterLevelScenes(engine, content.levels);
-#ifdef TS_HAS_IN_GAME_MENU
   RegisterInGameMenuScene(engine);
-#endif
 }
 
 void StartGame(Engine& engine, const GameContent& content) {

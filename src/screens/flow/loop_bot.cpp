@@ -11,10 +11,7 @@
 #include "screens/flow/loading_screen_manager.h"
 #include "screens/menu/base_main_menu.h"
 #include "screens/menu/new_main_menu.h"
-#if __has_include("screens/ingame/in_game_menu.h")
 #include "screens/ingame/in_game_menu.h"
-#define TS_HAS_IN_GAME_MENU 1
-#endif
 
 namespace ts {
 
@@ -24,14 +21,11 @@ void LoopBot::Awake() { ClaimPersistentInstance(instance, *this); }
 void LoopBot::OnDestroy() { ReleaseInstance(instance, *this); }
 
 int ShownBattleOutcome() {
-#ifdef TS_HAS_IN_GAME_MENU
   switch (CurrentOutcome()) {
     case BattleOutcome::Win: return 1;
     case BattleOutcome::Lose: return -1;
-    default: break;
+    default: return 0;
   }
-#endif
-  return 0;
 }
 
 bool LoopBot::TryPress(const std::string& name) {
@@ -70,8 +64,8 @@ void LoopBot::Update() {
       chestsDone_ = false;
       endSeen_ = -1;
       ++battlesStarted;
-      InstallPilot(engine, PilotKind::Bot, seed + static_cast<uint64_t>(battlesStarted));
-      if (rewards) InstallRewardsBot(engine, *rewards);
+      InstallPilot(engine, pilot, seed + static_cast<uint64_t>(battlesStarted));
+      if (rewards && pilot == PilotKind::Bot) InstallRewardsBot(engine, *rewards);
     }
     int outcome = ShownBattleOutcome();
     if (outcome == 0) return;
@@ -80,7 +74,7 @@ void LoopBot::Update() {
       endSeen_ = now;
       OnBattleEnd(outcome > 0);
     }
-#ifdef TS_HAS_IN_GAME_MENU
+    if (pilot != PilotKind::Bot) return;
     if (outcome > 0) {
       if (!chestsDone_) {
         for (const char* name : {"ButtonChest1", "ButtonChest2", "ButtonChest3"}) {
@@ -102,24 +96,22 @@ void LoopBot::Update() {
       if (now - endSeen_ > 3) TryPress("ButtonNextLevel");
       return;
     }
-    TryPress("ButtonMenu");
-#else
-    // Without the result screens the banner shows the end: back to the menu.
-    if (now - endSeen_ > 2) LoadingScreenManager::LoadScene("MainScene");
-#endif
+    TryPress(InGameNames::kMenu);
     return;
   }
   // The menu: open the pre-battle panel, then fight.
+  if (pilot != PilotKind::Bot) return;
   if (!NewMainMenu::instance || !BaseMainMenu::isDoneLoading) return;
   if (engine.scenes().GetActiveScene().name != "MainMenu") return;
   if (engine.Find("ButtonPlay")) TryPress("ButtonPlay");
   else TryPress("ButtonBattle");
 }
 
-LoopBot* InstallLoopBot(Engine& engine, uint64_t seed, const RewardsContent& rewards) {
+LoopBot* InstallLoopBot(Engine& engine, PilotKind pilot, uint64_t seed, const RewardsContent& rewards) {
   if (LoopBot::instance) return LoopBot::instance;
   GameObject* go = engine.CreateObject("LoopBot");
   auto* bot = go->AddComponent<LoopBot>();
+  bot->pilot = pilot;
   bot->seed = seed;
   bot->rewards = &rewards;
   return bot;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "battle/pilot/pilot.h"
 #include "battle/rewards/rewards_content.h"
 #include "platform/engine.h"
 
@@ -15,6 +16,10 @@ namespace ts {
 class LoopBot : public Behaviour<LoopBot> {
  public:
   static LoopBot* instance;
+  /// Bot: plays everything. Idle: presses nothing and puts the idle pilot in every
+  /// battle (the hero does not shoot by itself; keys and scripts still drive it), so a
+  /// scripted run decides everything itself.
+  PilotKind pilot = PilotKind::Bot;
   uint64_t seed = 1;
   const RewardsContent* rewards = nullptr;  // the battle bot's perk choices
   /// Unscaled seconds between two presses (screens fade in and out).
@@ -41,7 +46,7 @@ class LoopBot : public Behaviour<LoopBot> {
   bool chestsDone_ = false;
 };
 
-LoopBot* InstallLoopBot(Engine& engine, uint64_t seed, const RewardsContent& rewards);
+LoopBot* InstallLoopBot(Engine& engine, PilotKind pilot, uint64_t seed, const RewardsContent& rewards);
 
 /// The outcome of the battle on screen: 1 won, -1 lost, 0 none (yet, or no battle).
 int ShownBattleOutcome();

@@ -9,6 +9,7 @@
 #include "platform/ui/graphic.h"
 #include "platform/ui/input_system.h"
 #include "platform/ui/scroll_rect.h"
+#include "screens/flow/loading_screen_manager.h"
 #include "screens/flow/screen_widgets.h"
 
 namespace ts {
@@ -144,6 +145,12 @@ void MenuFocus::Update() {
   // A pointer or a tap means the player is not using the keys: hide the frame.
   InputSystem* in = gameObject().engine().GetSystem<InputSystem>();
   if (in && (in->GetMouseButtonDown() || Input::touchCount() > 0)) visible_ = false;
+  // Nothing to navigate while the loading screen covers everything.
+  if (LoadingScreenManager::IsLoading()) {
+    visible_ = false;
+    PlaceFrame();
+    return;
+  }
   const bool shift = Input::GetKey("left shift") || Input::GetKey("right shift");
   if (Input::GetKeyDown("tab")) Cycle(shift ? -1 : 1);
   int dx = 0, dy = 0;

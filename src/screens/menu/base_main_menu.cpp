@@ -224,10 +224,10 @@ void RegisterMainScene(Engine& engine) {
       RectTransform* t = MakeRect(engine, box->transform(), "Count", {0, 0}, {1, 1}, {24, 0}, {-60, 0});
       return AddText(*t, "0", 30, Color::white(), UiTextAlign::MiddleRight);
     };
-    money->textCountGems = counter("Gems", -108, ScreenStyle::kGems, "circle");
-    money->textCountGold = counter("Gold", -336, ScreenStyle::kGold, "circle");
-    MakeButton(engine, top->transform(), "ButtonSettings", "II", {1, 0.5f}, {1, 0.5f}, {-50, 0}, {60, 56},
-               ScreenStyle::kSecondary, 26, [menu] { menu->ClickSettings(); });
+    money->textCountGems = counter("Gems", -186, ScreenStyle::kGems, "circle");
+    money->textCountGold = counter("Gold", -414, ScreenStyle::kGold, "circle");
+    MakeButton(engine, top->transform(), "ButtonSettings", "SETTINGS", {1, 0.5f}, {1, 0.5f}, {-90, 0}, {150, 56},
+               ScreenStyle::kSecondary, 22, [menu] { menu->ClickSettings(); });
     menu->topPanel = &top->gameObject();
 
     // Bottom tab bar; only the main-menu tab belongs to the game so far.

@@ -1,6 +1,7 @@
 #include "screens/menu/new_main_menu.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "battle/waves/super_wave_spawner.h"
 #include "platform/log.h"
@@ -46,7 +47,19 @@ void NewMainMenu::Start() {
 
 void NewMainMenu::Update() {
   PlayerManager* pm = PlayerManager::instance;
-  if (textCurrentLevel && pm) textCurrentLevel->text = "LEVEL " + std::to_string(pm->GetCurrentLevel());
+  if (textCurrentLevel && pm) {
+    std::string line = "LEVEL " + std::to_string(pm->GetCurrentLevel());
+    const LevelInfo* info = pm->GetCurrentLevel() >= 1 && pm->GetCurrentLevel() <= pm->GetCountLevels()
+                                ? &pm->levels[static_cast<size_t>(pm->GetCurrentLevel() - 1)]
+                                : nullptr;
+    const LevelSceneDef* scene = info && levelScenes ? levelScenes->Find(info->nameScene) : nullptr;
+    if (scene && !scene->arena.empty()) {
+      std::string arena = scene->arena;
+      for (char& ch : arena) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      line += "  -  " + arena;
+    }
+    textCurrentLevel->text = line;
+  }
   if (LoadingScreenManager::IsLoading() || !Input::backPressed()) return;
   if (preGamePanel && preGamePanel->gameObject().activeSelf()) ClosePreGame();
   else if (preGameBustersPanel && preGameBustersPanel->activeSelf()) BackToSelectLevelAndTank();
@@ -126,21 +139,22 @@ void BuildMenuStage(Engine& engine, PregameTanksScroll& tanks) {
   light->transform().SetLocalRotation(Quaternion::Euler(50, -30, 0));
   light->AddComponent<Light>()->intensity = 1.1f;
   GameObject* cam = engine.CreateObject("MenuCamera");
-  cam->transform().SetLocalPosition({0, 3.2f, -8.2f});
-  cam->transform().SetLocalRotation(Quaternion::Euler(31, 0, 0));
+  cam->transform().SetLocalPosition({0, 3.6f, -10.5f});
+  cam->transform().SetLocalRotation(Quaternion::Euler(26, 0, 0));
   auto* camera = cam->AddComponent<Camera>();
   camera->fieldOfView = 50;
   camera->backgroundColor = Color::Hex(0x1b2733);
+  GameObject* rim = engine.CreateObject("TurntableRim");
+  auto* r = rim->AddComponent<GroundSprite>();
+  r->sprite = "circle";
+  r->size = {5.6f, 5.6f};
+  r->color = Color(0.14f, 0.19f, 0.25f, 1);
   GameObject* disc = engine.CreateObject("Turntable");
   auto* plate = disc->AddComponent<GroundSprite>();
   plate->sprite = "circle";
-  plate->size = {5.2f, 5.2f};
-  plate->color = Color(0.3f, 0.38f, 0.46f, 1);
-  GameObject* ring = engine.CreateObject("TurntableRing");
-  auto* r = ring->AddComponent<GroundSprite>();
-  r->sprite = "ring";
-  r->size = {5.6f, 5.6f};
-  r->color = ScreenStyle::kAccent;
+  plate->size = {5.0f, 5.0f};
+  plate->height = 0.03f;
+  plate->color = Color(0.27f, 0.34f, 0.42f, 1);
   GameObject* spin = engine.CreateObject("TankContainer");
   spin->transform().SetLocalRotation(Quaternion::Euler(0, 200, 0));
   spin->AddComponent<TankTurntable>();
@@ -154,15 +168,16 @@ void RegisterMainMenuScene(Engine& engine, const GameContent& content) {
   def.steps.push_back([&engine, &content] {
     GameObject* canvas = MakeScreenCanvas(engine, "MainMenuCanvas", 5);
     auto* page = canvas->AddComponent<NewMainMenu>();
+    page->levelScenes = &content.levels;
     Transform& root = canvas->transform();
 
     // Main panel: the tank on its turntable, the level line and the battle button.
     RectTransform* main = MakeFill(engine, root, "MainPanel");
     main->gameObject().AddComponent<FocusScope>()->priority = 0;
-    RectTransform* levelLine = MakeRect(engine, main->transform(), "CurrentLevel", {0.5f, 0}, {0.5f, 0}, {0, 272}, {600, 50});
+    RectTransform* levelLine = MakeRect(engine, main->transform(), "CurrentLevel", {0.5f, 0}, {0.5f, 0}, {0, 306}, {700, 50});
     page->textCurrentLevel = AddText(*levelLine, "LEVEL 1", 40, Color::white());
     MadeButton battle = MakeButton(engine, main->transform(), "ButtonBattle", "BATTLE", {0.5f, 0}, {0.5f, 0},
-                                   {0, 190}, {380, 100}, ScreenStyle::kPrimary, 52, [page] { page->OpenPreGame(); });
+                                   {0, 226}, {380, 100}, ScreenStyle::kPrimary, 52, [page] { page->OpenPreGame(); });
     main->gameObject().GetComponent<FocusScope>()->defaultButton = battle.button;
     page->mainPanel = &main->gameObject();
 
@@ -177,9 +192,9 @@ void RegisterMainMenuScene(Engine& engine, const GameContent& content) {
     AddText(*title, "CHOOSE LEVEL AND TANK", 40, ScreenStyle::kAccent);
     MakeButton(engine, topBar->transform(), "ButtonBack", "BACK", {0, 0.5f}, {0, 0.5f}, {100, 0}, {160, 60},
                ScreenStyle::kSecondary, 30, [page] { page->ClosePreGame(); });
-    RectTransform* tankName = MakeRect(engine, pre->transform(), "SelectedTank", {0.5f, 0}, {0.5f, 0}, {0, 384}, {700, 44});
+    RectTransform* tankName = MakeRect(engine, pre->transform(), "SelectedTank", {0.5f, 0}, {0.5f, 0}, {0, 404}, {700, 44});
 
-    RectTransform* lower = MakeRect(engine, pre->transform(), "LowerPanel", {0, 0}, {1, 0}, {0, 0}, {0, 360}, {0.5f, 0});
+    RectTransform* lower = MakeRect(engine, pre->transform(), "LowerPanel", {0, 0}, {1, 0}, {0, 0}, {0, 384}, {0.5f, 0});
     AddImage(*lower, "", ScreenStyle::kPanel);
     auto scrollView = [&](const std::string& name, Vector2 aMin, Vector2 aMax, Vector2 pos, Vector2 size, const char* caption) {
       RectTransform* view = MakeRect(engine, lower->transform(), name, aMin, aMax, pos, size, {0, 0});
@@ -189,12 +204,14 @@ void RegisterMainMenuScene(Engine& engine, const GameContent& content) {
       scroll->vertical = false;
       RectTransform* contentRt = MakeRect(engine, view->transform(), "Content", {0, 0}, {0, 1}, {}, {0, 0}, {0, 0.5f});
       scroll->content = contentRt;
-      RectTransform* cap = MakeRect(engine, view->transform(), "Caption", {0, 1}, {0, 1}, {16, 16}, {300, 28}, {0, 0});
-      AddText(*cap, caption, 22, ScreenStyle::kTextDim, UiTextAlign::MiddleLeft);
+      // Beside the view, not in it: the mask would clip it.
+      RectTransform* cap = MakeRect(engine, lower->transform(), std::string(name) + "Caption", aMin, aMin,
+                                    {pos.x + 12, pos.y + size.y + 2}, {300, 26}, {0, 0});
+      AddText(*cap, caption, 20, ScreenStyle::kTextDim, UiTextAlign::MiddleLeft);
       return scroll;
     };
-    ScrollRect* tanksView = scrollView("TanksScroll", {0, 0}, {1, 0}, {30, 150}, {-60, 170}, "TANK");
-    ScrollRect* levelsView = scrollView("LevelsScroll", {0, 0}, {1, 0}, {30, 18}, {-420, 112}, "LEVEL");
+    ScrollRect* tanksView = scrollView("TanksScroll", {0, 0}, {1, 0}, {30, 160}, {-60, 180}, "TANK");
+    ScrollRect* levelsView = scrollView("LevelsScroll", {0, 0}, {1, 0}, {30, 16}, {-420, 110}, "LEVEL");
 
     auto* tanks = tanksView->gameObject().AddComponent<PregameTanksScroll>();
     tanks->scrollRect = tanksView;
@@ -204,8 +221,8 @@ void RegisterMainMenuScene(Engine& engine, const GameContent& content) {
     auto* levels = levelsView->gameObject().AddComponent<PregameLevelsScroll>();
     levels->scrollRect = levelsView;
     levels->prefabLevelCell = [&engine, levels](Transform& parent) { return BuildLevelCell(engine, parent, *levels); };
-    MadeButton play = MakeButton(engine, lower->transform(), "ButtonPlay", "FIGHT!", {1, 0}, {1, 0}, {-190, 74},
-                                 {320, 112}, ScreenStyle::kPrimary, 52, [page] { page->ClickBattle(); });
+    MadeButton play = MakeButton(engine, lower->transform(), "ButtonPlay", "FIGHT!", {1, 0}, {1, 0}, {-190, 71},
+                                 {320, 110}, ScreenStyle::kPrimary, 52, [page] { page->ClickBattle(); });
     preScope->defaultButton = play.button;
     preMenu->levelsScroll = levels;
     page->preGamePanel = preMenu;

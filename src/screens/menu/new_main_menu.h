@@ -10,6 +10,7 @@
 namespace ts {
 
 struct GameContent;
+struct LevelScenes;
 class PregameLevelsScroll;
 class PregameTanksScroll;
 
@@ -34,6 +35,8 @@ class NewMainMenu : public Behaviour<NewMainMenu> {
   Ref<GameObject> chestLoot;            // the free chests' loot view comes with them
   /// The main panel's line about the level the battle button plays.
   Ref<Text> textCurrentLevel;
+  /// The level scenes, for the arena name beside the level number (none: the number alone).
+  const LevelScenes* levelScenes = nullptr;
 
   void Awake() override;
   void Start() override;

@@ -174,7 +174,7 @@ void ButtonPregameTankCell::Click() {
 }
 
 ButtonPregameTankCell* BuildTankCell(Engine& engine, Transform& content, PregameTanksScroll& scroll) {
-  RectTransform* rt = MakeRect(engine, content, "Tank", {0, 0.5f}, {0, 0.5f}, {}, {150, 150}, {0, 0.5f});
+  RectTransform* rt = MakeRect(engine, content, "Tank", {0, 0.5f}, {0, 0.5f}, {}, {128, 128}, {0, 0.5f});
   auto* cell = rt->gameObject().AddComponent<ButtonPregameTankCell>();
   cell->rt = rt;
   cell->tanksScroll = &scroll;
@@ -184,16 +184,16 @@ ButtonPregameTankCell* BuildTankCell(Engine& engine, Transform& content, Pregame
   cell->selectedObj = &frame->gameObject();
   RectTransform* back = MakeFill(engine, rt->transform(), "Background");
   AddImage(*back, "rounded", ScreenStyle::kPanelLight, true);
-  RectTransform* icon = MakeRect(engine, rt->transform(), "Icon", {0.5f, 1}, {0.5f, 1}, {0, -42}, {84, 50});
+  RectTransform* icon = MakeRect(engine, rt->transform(), "Icon", {0.5f, 1}, {0.5f, 1}, {0, -36}, {76, 40});
   cell->iconImage = AddImage(*icon, "rounded", Color::Hex(0x4f8a3c));
-  RectTransform* name = MakeRect(engine, rt->transform(), "Name", {0, 0}, {1, 0}, {0, 52}, {-8, 30});
-  cell->textName = AddText(*name, "", 22, Color::white());
-  RectTransform* level = MakeRect(engine, rt->transform(), "Level", {0, 0}, {1, 0}, {0, 26}, {0, 24});
+  RectTransform* name = MakeRect(engine, rt->transform(), "Name", {0, 0}, {1, 0}, {0, 46}, {-8, 28});
+  cell->textName = AddText(*name, "", 20, Color::white());
+  RectTransform* level = MakeRect(engine, rt->transform(), "Level", {0, 0}, {1, 0}, {0, 22}, {0, 22});
   cell->textLevel = AddText(*level, "", 18, ScreenStyle::kAccent);
   Ref<Image>* stars[] = {&cell->imageStar1, &cell->imageStar2, &cell->imageStar3, &cell->imageStar4};
   for (int i = 0; i < 4; ++i) {
     RectTransform* s = MakeRect(engine, rt->transform(), "Star" + std::to_string(i + 1), {0, 1}, {0, 1},
-                                {18.0f + 18.0f * static_cast<float>(i), -14}, {13, 13});
+                                {16.0f + 15.0f * static_cast<float>(i), -12}, {11, 11});
     *stars[i] = AddImage(*s, "circle", Color::white());
   }
   rt->gameObject().AddComponent<Button>()->onClick.AddListener([self = Ref<ButtonPregameTankCell>(cell)] {
