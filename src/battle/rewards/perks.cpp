@@ -244,6 +244,9 @@ void LevelUpButton::GainLevels(int count) { AddNewUpgrades(count); }
 
 void LevelUpButton::Update() {
   if (Input::GetKeyDown("l") && GameManager::instance && !IsWindowOpen()) AddNewUpgrades(1);
+}
+
+void LevelUpButton::HandleWindowInput() {
   if (!IsWindowOpen()) return;
   int n = OfferSize();
   const char* keys[] = {"1", "2", "3"};
@@ -263,7 +266,7 @@ void LevelUpButton::Update() {
   }
 }
 
-void LevelUpButton::LateUpdate() {
+void LevelUpButton::KeepWindowPaused() {
   // The window stands for a paused battle: a pause toggle pressed while it is open must
   // not let the battle run behind it.
   GameManager* gm = GameManager::instance;
@@ -400,6 +403,7 @@ void BuildPerkUi(Engine& engine, const RewardsContent& content) {
   Txt(*closeText, "LATER", 30, Color::white());
   close->gameObject().AddComponent<Button>()->onClick.AddListener([button] { button->ClickCloseUpgradeWindow(); });
   button->upgradePanel = &panel->gameObject();
+  panel->gameObject().AddComponent<PerkWindowInput>()->button = button;
 }
 
 }  // namespace ts

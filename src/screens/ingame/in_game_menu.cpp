@@ -12,7 +12,6 @@
 #include "profile/player_manager.h"
 #include "screens/ingame/game_over_ui.h"
 #include "screens/ingame/ingame_services.h"
-#include "screens/ingame/replay_saver.h"
 #include "screens/ingame/win_ui.h"
 
 namespace ts {
@@ -86,8 +85,6 @@ void MenuInGame::Start() {
   if (gameOverPanel) gameOverPanel->gameObject().SetActive(false);
   if (winPanel1) winPanel1->gameObject().SetActive(false);
   if (debugParamsPanel) debugParamsPanel->SetActive(false);
-  // Without a recorder in this run there is nothing to save.
-  for (ButtonSaveReplay* b : engine.FindObjectsOfType<ButtonSaveReplay>(true)) b->gameObject().SetActive(ReplaySaver::instance != nullptr);
   timeStart = Time::time();
   Log::Info("timeStart = " + std::to_string(timeStart));
   if (waveProgressBarText && PlayerManager::instance)

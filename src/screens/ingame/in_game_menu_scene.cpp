@@ -79,6 +79,15 @@ std::shared_ptr<const AudioClip> Jingle(const char* name, std::initializer_list<
   return Synthesize(r);
 }
 
+/// The loot view's scroll well as a flat plate, like the cards around it.
+void SquareWell(ChestLoot& view) {
+  if (view.scrollRect)
+    if (auto* img = view.scrollRect->gameObject().GetComponent<Image>()) {
+      img->sprite = "";
+      img->color = Color(0.04f, 0.06f, 0.09f, 0.85f);
+    }
+}
+
 /// A full-screen panel: a dimmed backdrop that takes the pointer, so nothing under it
 /// reacts, and a focus scope for keys and gamepad.
 RectTransform* Panel(Engine& engine, Transform& parent, const std::string& name, Color dim, int priority) {
@@ -88,10 +97,18 @@ RectTransform* Panel(Engine& engine, Transform& parent, const std::string& name,
   return rt;
 }
 
+/// A panel card: a flat dark plate with a thin frame in the accent colour (large
+/// rounded sprites turn into pills, so big cards stay square-cornered).
 RectTransform* Card(Engine& engine, Transform& parent, const std::string& name, Vector2 anchor, Vector2 pos, Vector2 size,
-                    Color c = S::kPanel) {
+                    Color c = Color(0.06f, 0.08f, 0.11f, 0.94f), bool framed = true) {
   RectTransform* rt = MakeRect(engine, parent, name, anchor, anchor, pos, size);
-  AddImage(*rt, "rounded", c);
+  if (framed) {
+    AddImage(*rt, "", Color(S::kAccent.r, S::kAccent.g, S::kAccent.b, 0.55f));
+    RectTransform* plate = MakeRect(engine, rt->transform(), "Plate", {0, 0}, {1, 1}, {0, 0}, {-4, -4});
+    AddImage(*plate, "", c);
+  } else {
+    AddImage(*rt, "rounded", c);
+  }
   return rt;
 }
 
@@ -106,13 +123,14 @@ void SaveReplayButton(Engine& engine, Transform& parent, Vector2 anchor, Vector2
   MadeButton b = MakeButton(engine, parent, N::kSaveReplay, "SAVE REPLAY", anchor, anchor, pos, size, S::kSecondary, 24);
   auto* save = b.button->gameObject().AddComponent<ButtonSaveReplay>();
   save->label = b.label;
-  RectTransform* status = MakeRect(engine, b.button->transform(), "Status", {0.5f, 0}, {0.5f, 0}, {0, -22}, {900, 30});
-  save->statusText = AddText(*status, "", 20, S::kTextDim);
+  // The result line hangs under the button, ending at its right edge.
+  RectTransform* status =
+      MakeRect(engine, b.button->transform(), "Status", {1, 0}, {1, 0}, {0, -8}, {640, 28}, {1, 1});
+  save->statusText = AddText(*status, "", 20, S::kTextDim, UiTextAlign::MiddleRight);
   Ref<ButtonSaveReplay> ref = save;
   b.button->onClick.AddListener([ref] {
     if (ref) ref->Click();
   });
-  if (!ReplaySaver::instance) b.button->gameObject().SetActive(false);
 }
 
 // ------------------------------------------------------------------ battle screen
@@ -122,13 +140,13 @@ void BuildMainPanel(Engine& engine, Transform& root, MenuInGame& menu) {
   menu.mainPanel = &main->gameObject();
 
   RectTransform* bar = Card(engine, main->transform(), "WaveBar", {0.5f, 1}, {0, -50}, {250, 84},
-                            Color(0.05f, 0.07f, 0.1f, 0.6f));
+                            Color(0.05f, 0.07f, 0.1f, 0.6f), false);
   menu.waveProgressBarText = Label(engine, bar->transform(), "LevelText", {0.5f, 1}, {0, -15}, {240, 26}, "LEVEL", 20,
                                    S::kAccent);
-  Label(engine, bar->transform(), "EnemiesLabel", {0.5f, 0}, {-40, 26}, {130, 36}, "ENEMIES", 20,
-        Color(1, 1, 1, 0.75f));
-  menu.textCountEnemies = Label(engine, bar->transform(), "CountEnemies", {0.5f, 0}, {62, 26}, {80, 40}, "0", 32,
-                                Color::Hex(0xffd966));
+  Label(engine, bar->transform(), "EnemiesLabel", {0.5f, 0}, {-58, 27}, {130, 36}, "ENEMIES", 20,
+        Color(1, 1, 1, 0.75f), UiTextAlign::MiddleRight);
+  menu.textCountEnemies = Label(engine, bar->transform(), "CountEnemies", {0.5f, 0}, {62, 27}, {90, 40}, "0", 32,
+                                Color::Hex(0xffd966), UiTextAlign::MiddleLeft);
 
   Ref<MenuInGame> ref = &menu;
   MadeButton pause = MakeButton(engine, main->transform(), N::kPause, "", {1, 1}, {1, 1}, {-52, -52}, {72, 72},
@@ -170,12 +188,13 @@ void BuildPausePanel(Engine& engine, Transform& root, MenuInGame& menu) {
              });
 
   // The debug panel: the hero's numbers, over the pause panel.
-  RectTransform* debug = Panel(engine, root, "DebugParamsPanel", Color(0, 0, 0, 0.3f), 20);
+  RectTransform* debug = Panel(engine, root, "DebugParamsPanel", Color(0, 0, 0, 0.55f), 20);
   menu.debugParamsPanel = &debug->gameObject();
-  RectTransform* dcard = Card(engine, debug->transform(), "Card", {0.5f, 0.5f}, {0, 0}, {760, 460});
+  RectTransform* dcard = Card(engine, debug->transform(), "Card", {0.5f, 0.5f}, {0, 0}, {760, 470},
+                              Color(0.06f, 0.08f, 0.11f, 0.99f));
   Label(engine, dcard->transform(), "Title", {0.5f, 1}, {0, -44}, {700, 50}, "HERO STATS", 40, S::kAccent);
   auto* view = debug->gameObject().AddComponent<DebugParamsView>();
-  view->text = Label(engine, dcard->transform(), "Params", {0.5f, 0.5f}, {0, 6}, {700, 280}, "", 24, Color::white(),
+  view->text = Label(engine, dcard->transform(), "Params", {0.5f, 0.5f}, {40, 10}, {620, 280}, "", 24, Color::white(),
                      UiTextAlign::MiddleLeft);
   MakeButton(engine, dcard->transform(), "ButtonCloseParams", "BACK TO BATTLE", {0.5f, 0}, {0.5f, 0}, {0, 52},
              {320, 60}, S::kPrimary, 26, [ref] {
@@ -225,8 +244,8 @@ void BuildWinPanel(Engine& engine, Transform& root, MenuInGame& menu) {
   // stay on top while they shrink away).
   RectTransform* content = MakeRect(engine, p, "ChestsContent", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -30}, {760, 290});
   win->chestsContentObject = &content->gameObject();
-  AddImage(*content, "rounded", Color(0.05f, 0.07f, 0.1f, 0.55f));
   win->chestLoot = BuildChestLootView(engine, *content, {.typeChest = TypeChest::Drop, .name = "WinChestLoot"});
+  SquareWell(*win->chestLoot);
 
   // The chests: up to three in a row, all opened together.
   RectTransform* row = MakeRect(engine, p, "Chests", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -20}, {780, 250});
@@ -252,7 +271,9 @@ void BuildWinPanel(Engine& engine, Transform& root, MenuInGame& menu) {
     anim->unscaledTime = false;
     chest->animator = anim;
     chest->ps = &glow->gameObject();
-    chest->rTrans = pic;
+    // The whole tile shrinks away, burst and all.
+    chest->rTrans = b.button->gameObject().GetComponent<RectTransform>();
+    (void)pic;
     chest->winUI = win;
     chest->chestSound = chestSound;
     b.button->gameObject().AddComponent<AudioSource>();
@@ -275,7 +296,7 @@ void BuildWinPanel(Engine& engine, Transform& root, MenuInGame& menu) {
   MakeButton(engine, p, N::kMenu, "MAIN MENU", {0.5f, 0}, {0.5f, 0}, {-170, 70}, {300, 76}, S::kSecondary, 30, [wref] {
     if (wref) wref->ClickMenu();
   });
-  SaveReplayButton(engine, p, {1, 0}, {-130, 70}, {210, 52});
+  SaveReplayButton(engine, p, {1, 1}, {-125, -46}, {210, 52});
   panel->gameObject().SetActive(false);
 }
 
@@ -319,9 +340,10 @@ void BuildGameOverPanel(Engine& engine, Transform& root, MenuInGame& menu) {
   over->chestLoose = &offer.button->gameObject();
   RectTransform* lootHolder = MakeRect(engine, p, "LostChests", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 10}, {760, 330});
   over->chestLoot = BuildChestLootView(engine, *lootHolder, {.typeChest = TypeChest::Drop, .name = "LostChestLoot"});
+  SquareWell(*over->chestLoot);
   // The view covers the repair card while it shows; its own close button, or the back key.
   GameObject& view = over->chestLoot->gameObject();
-  AddImage(*view.GetComponent<RectTransform>(), "rounded", Color(0.08f, 0.1f, 0.14f, 0.98f), true);
+  AddImage(*view.GetComponent<RectTransform>(), "", Color(0.08f, 0.1f, 0.14f, 0.98f), true);
   Ref<GameObject> vref = &view;
   MakeButton(engine, view.transform(), "ButtonCloseLoot", "CLOSE", {0.5f, 0}, {0.5f, 0}, {0, -34}, {220, 52},
              S::kPrimary, 24, [vref] {
@@ -335,7 +357,7 @@ void BuildGameOverPanel(Engine& engine, Transform& root, MenuInGame& menu) {
   MakeButton(engine, p, N::kMenu, "MAIN MENU", {0.5f, 0}, {0.5f, 0}, {-170, 70}, {300, 76}, S::kSecondary, 30, [mref] {
     if (mref) mref->ClickMenu();
   });
-  SaveReplayButton(engine, p, {1, 0}, {-130, 70}, {210, 52});
+  SaveReplayButton(engine, p, {1, 1}, {-125, -46}, {210, 52});
   panel->gameObject().SetActive(false);
 }
 

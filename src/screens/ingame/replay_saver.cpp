@@ -15,7 +15,11 @@ void ButtonSaveReplay::OnEnable() {
 
 void ButtonSaveReplay::Click() {
   ReplaySaver* saver = ReplaySaver::instance;
-  if (!saver || waiting_) return;
+  if (waiting_) return;
+  if (!saver) {
+    if (statusText) statusText->text = "This run keeps no recording to save";
+    return;
+  }
   waiting_ = true;
   if (statusText) statusText->text = "Saving replay...";
   Ref<ButtonSaveReplay> self = this;

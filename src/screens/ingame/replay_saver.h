@@ -1,7 +1,9 @@
 #pragma once
 // Saving the battle's replay from the pause, win and game-over panels. The recorder
 // belongs to the app (it records every run), so the app installs a ReplaySaver; without
-// one the buttons do not show.
+// one the button says there is nothing to save. (The button shows either way: what is on
+// screen must not depend on whether a run is recorded, or a replay would differ from
+// its recording.)
 #include <functional>
 #include <string>
 
