@@ -105,6 +105,7 @@ int BenchScenes(const BenchArgs& args) {
   std::vector<Change> changes;
   int levelFirst = 1, levelLast = 1;
   bool cached = true;
+  double bakeMs = 0;  // the first, uncached visits (the nav meshes baked and written)
   {
     Log::Sink quiet = Log::SetSink([](LogLevel level, std::string_view text) {
       if (level == LogLevel::Error) std::cerr << "[error] " << text << "\n";
@@ -126,6 +127,7 @@ int BenchScenes(const BenchArgs& args) {
         std::cerr << "bench scenes: level " << level << " did not start\n";
         return 1;
       }
+      bakeMs = std::max(bakeMs, warm.wallMs);
       LoadingScreenManager::LoadScene("MainScene");
       if (!RunUntil(engine, MenuReady, 1200)) return 1;
     }
@@ -155,10 +157,10 @@ int BenchScenes(const BenchArgs& args) {
   };
   double sum = 0;
   for (const Change& c : changes) sum += c.wallMs;
-  std::printf("RESULT scenes load_ms=%.1f load_mean_ms=%.1f build_ms=%.1f worst_frame_ms=%.1f frames=%d changes=%zu nav_cached=%d\n",
+  std::printf("RESULT scenes load_ms=%.1f load_mean_ms=%.1f build_ms=%.1f worst_frame_ms=%.1f frames=%d changes=%zu nav_cached=%d uncached_load_ms=%.1f\n",
               worst(&Change::wallMs), changes.empty() ? 0.0 : sum / static_cast<double>(changes.size()),
               worst(&Change::levelMs), worst(&Change::worstFrameMs), changes.empty() ? 0 : changes.front().frames,
-              changes.size(), cached ? 1 : 0);
+              changes.size(), cached ? 1 : 0, bakeMs);
   return 0;
 }
 

@@ -97,7 +97,8 @@ int Main(int argc, char** argv) {
   if (!script.empty()) opts.script = script;
   if (!record.empty()) opts.record = record;
   if (opts.record && !*play.cmd && !*battle.cmd) {
-    // The plain game is still the demonstration, which has no battle to record.
+    // A recording replays one battle from its profile; the plain game's loop of menus
+    // and battles has no replay yet.
     std::cerr << "--record: only play and battle runs can be recorded\n";
     return 2;
   }

@@ -16,6 +16,7 @@
 #include "platform/ui/input_system.h"
 #include "platform/ui/script_player.h"
 #include "platform/ui/ui_system.h"
+#include "platform/world_hash.h"
 #include "profile/player_manager.h"
 #include "screens/flow/game_scenes.h"
 #include "screens/flow/loop_bot.h"
@@ -29,14 +30,14 @@ std::optional<PilotKind> ParseGamePilot(const std::string& name, std::ostream& e
   return std::nullopt;
 }
 
-std::string GameResultLine(const Engine& engine) {
+std::string GameResultLine(Engine& engine) {
   LoopBot* bot = LoopBot::instance;
   PlayerManager* pm = PlayerManager::instance;
   std::ostringstream s;
   s << "RESULT game frames=" << engine.frameCount() << " levels_won=" << (bot ? bot->levelsWon : 0)
     << " levels_lost=" << (bot ? bot->levelsLost : 0) << " gold=" << (pm ? pm->inventory.gold : 0)
     << " gems=" << (pm ? pm->inventory.gems : 0) << " chests_opened=" << (bot ? bot->chestsOpened : 0)
-    << " current_level=" << (pm ? pm->GetCurrentLevel() : 0);
+    << " current_level=" << (pm ? pm->GetCurrentLevel() : 0) << " hash=" << HashHex(WorldHash(engine));
   return s.str();
 }
 

@@ -4,7 +4,8 @@
 // Both start from the splash and run the whole loop: menu, battle, result, menu or the
 // next level. A headless run ends with one line
 //   RESULT game frames=F levels_won=W levels_lost=L gold=G gems=M chests_opened=C current_level=N
-// (keys are only ever appended).
+//        hash=HEX
+// (keys are only ever appended; the hash is the world hash of the last frame).
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -30,6 +31,6 @@ std::optional<PilotKind> ParseGamePilot(const std::string& name, std::ostream& e
 int RunGame(const GlobalOptions& opts, const GameOptions& game, std::ostream& out, std::ostream& err);
 
 /// The summary line of a run of the game in `engine`.
-std::string GameResultLine(const Engine& engine);
+std::string GameResultLine(Engine& engine);
 
 }  // namespace ts

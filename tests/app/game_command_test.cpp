@@ -5,7 +5,9 @@
 // from a screenshot.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -66,6 +68,34 @@ TEST(Game, BadFlagsAreRefusedWithTheValidChoices) {
   EXPECT_EQ(r.code, 2);
   EXPECT_NE(r.out.find("pilots are bot and idle"), std::string::npos) << r.out;
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "GameProgress.gd"));
+}
+
+// A level whose scene does not exist: the check names the file and the JSON path, and the
+// game does not start on it (nothing is written to the data folder).
+TEST(Game, ALevelNamingAMissingSceneStopsTheGameAtTheContentCheck) {
+  TempDir content, data;
+  std::filesystem::copy(std::string(TREADSTORM_SOURCE_DIR) + "/data", content.path(),
+                        std::filesystem::copy_options::recursive);
+  const std::filesystem::path levels = content.path() / "levels.json";
+  std::string text;
+  {
+    std::ifstream in(levels);
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::string from = "\"nameScene\": \"Level2\"";
+  ASSERT_NE(text.find(from), std::string::npos);
+  text.replace(text.find(from), from.size(), "\"nameScene\": \"Level2b\"");
+  std::ofstream(levels) << text;
+  const std::string env = "TREADSTORM_CONTENT_DIR=" + content.path().string() + " ";
+  const char* expected = "levels.json: at /levels/1/nameScene: expected a level scene file levels/Level2b.json";
+  ExecResult check = Exec(env + TREADSTORM_BINARY + " content check");
+  EXPECT_EQ(check.code, 1);
+  EXPECT_NE(check.out.find(expected), std::string::npos) << check.out;
+  ExecResult game = Exec(env + Game("--headless --pilot bot --frames 60 --data-dir " + data.path().string()));
+  EXPECT_EQ(game.code, 1);
+  EXPECT_NE(game.out.find(expected), std::string::npos) << game.out;
+  EXPECT_EQ(game.out.find("RESULT game"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_empty(data.path()));
 }
 
 TEST(Game, WithoutADisplayItSaysSoAndRunsHeadless) {

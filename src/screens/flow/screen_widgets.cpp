@@ -8,7 +8,7 @@ GameObject* MakeScreenCanvas(Engine& engine, const std::string& name, int sortin
   auto* scaler = root->AddComponent<CanvasScaler>();
   scaler->uiScaleMode = ScaleMode::ScaleWithScreenSize;
   scaler->referenceResolution = {1280, 720};
-  scaler->matchWidthOrHeight = 0.5f;
+  scaler->matchWidthOrHeight = 1;
   return root;
 }
 

@@ -28,8 +28,10 @@ inline constexpr Color kTextDim{0.85f, 0.9f, 1, 0.85f};
 inline constexpr Color kTabHighlight{1, 235.0f / 255.0f, 4.0f / 255.0f, 1};
 }  // namespace ScreenStyle
 
-/// A root screen canvas scaling with the screen from 1280 x 720, matching width and
-/// height half way so 4:3 and 19.5:9 both keep every label readable.
+/// A root screen canvas scaling with the screen from 1280 x 720 by its height: a
+/// landscape game keeps its labels the same size on every shape, and wide phones
+/// (19.5:9) get more room at the sides while 4:3 screens keep 960 units across, which
+/// every screen's layout fits.
 GameObject* MakeScreenCanvas(Engine& engine, const std::string& name, int sortingOrder);
 
 /// A child widget: anchors `aMin`..`aMax` of the parent, pivot, position and size in

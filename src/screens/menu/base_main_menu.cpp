@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "loot/loot_services.h"
 #include "platform/audio/audio_system.h"
 #include "platform/log.h"
 #include "platform/scene_manager.h"
@@ -33,14 +34,15 @@ GameObject* ChildNamed(GameObject& go, std::string_view name) {
   return nullptr;
 }
 
-// A small label of the player's progress in the top panel.
+// The player's progress in the top panel: levels cleared of all the levels.
 class PlayerLevelText : public Behaviour<PlayerLevelText> {
  public:
   Ref<Text> text;
   void Update() override {
     PlayerManager* pm = PlayerManager::instance;
     if (!text || !pm) return;
-    text->text = "LEVEL " + std::to_string(std::clamp(pm->GetCountCompleteLevels() + 1, 1, std::max(1, pm->GetCountLevels())));
+    text->text = "CLEARED " + std::to_string(std::clamp(pm->GetCountCompleteLevels(), 0, pm->GetCountLevels())) + "/" +
+                 std::to_string(pm->GetCountLevels());
   }
 };
 }  // namespace
@@ -106,8 +108,9 @@ void BaseMainMenu::OpenGarage() { OpenPage("Garage", 2); }
 void BaseMainMenu::OpenShop() {
   std::string from = gameObject().engine().scenes().GetActiveScene().name;
   if (from == "Shop" || !isDoneLoading) return;
+  if (!gameObject().engine().scenes().IsRegistered("Shop")) return;
   OpenPage("Shop", 3);
-  // The analytics service comes with its own part of the game; nothing to send to yet.
+  LogAnalyticsEvent("OpenShop", {{"FromScene", from}});
 }
 void BaseMainMenu::OpenInventory() { OpenPage("Inventory", 4); }
 
@@ -213,7 +216,7 @@ void RegisterMainScene(Engine& engine) {
     RectTransform* levelBadge = MakeRect(engine, top->transform(), "PlayerLevel", {0, 0.5f}, {0, 0.5f}, {24, 0}, {220, 56}, {0, 0.5f});
     AddImage(*levelBadge, "rounded", ScreenStyle::kPanelLight);
     RectTransform* levelText = MakeFill(engine, levelBadge->transform(), "Text");
-    levelBadge->gameObject().AddComponent<PlayerLevelText>()->text = AddText(*levelText, "LEVEL 1", 30, ScreenStyle::kAccent);
+    levelBadge->gameObject().AddComponent<PlayerLevelText>()->text = AddText(*levelText, "", 28, ScreenStyle::kAccent);
 
     auto* money = top->gameObject().AddComponent<TopPanelGoldGems>();
     auto counter = [&](const std::string& name, float x, Color c, const char* icon) {

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "battle/waves/super_wave_spawner.h"
+#include "loot/loot_services.h"
 #include "platform/log.h"
 #include "platform/render/render_components.h"
 #include "platform/scene_manager.h"
@@ -128,7 +129,7 @@ void NewMainMenu::ClickBattle() {
   }
   LoadingScreenManager::LoadScenes(level->nameScene, GetNameMenuInGameScene(level->nameScene));
   SuperWaveSpawner::ResetValues();
-  Log::Info("GameStarted Level=" + level->nameScene + " Tank=" + pm->garage.selectedPlayTankId.value_or(""));
+  LogAnalyticsEvent("GameStarted", {{"Level", level->nameScene}, {"Tank", pm->garage.selectedPlayTankId.value_or("")}});
 }
 
 namespace {
