@@ -373,11 +373,21 @@ void BuildInGameMenu(Engine& engine) {
   menu->winSound = win;
   menu->loseSound = lose;
   BuildMainPanel(engine, root->transform(), *menu);
-  BuildPausePanel(engine, root->transform(), *menu);
-  BuildWinPanel(engine, root->transform(), *menu);
-  BuildGameOverPanel(engine, root->transform(), *menu);
-  menu->pausePanel->SetActive(false);
-  menu->debugParamsPanel->SetActive(false);
+  // Built on first need, in front of what is already there (the panels' own order: the
+  // pause and debug panels, then the win and game-over panels).
+  Ref<GameObject> canvas = root;
+  menu->buildPausePanel = [&engine, canvas](MenuInGame& m) {
+    if (!canvas) return;
+    BuildPausePanel(engine, canvas->transform(), m);
+    m.pausePanel->SetActive(false);
+    m.debugParamsPanel->SetActive(false);
+  };
+  menu->buildWinPanel = [&engine, canvas](MenuInGame& m) {
+    if (canvas) BuildWinPanel(engine, canvas->transform(), m);
+  };
+  menu->buildGameOverPanel = [&engine, canvas](MenuInGame& m) {
+    if (canvas) BuildGameOverPanel(engine, canvas->transform(), m);
+  };
 }
 
 }  // namespace
