@@ -158,7 +158,10 @@ std::string MenuInGame::GameTime() const { return GameTimeBracket(Time::time() -
 void MenuInGame::PlaySound(const std::shared_ptr<const AudioClip>& clip) {
   if (!clip) return;
   Log::Info("MenuInGame plays " + clip->name);
-  if (auto* source = gameObject().GetComponent<AudioSource>()) source->PlayOneShot(clip);
+  // Its source is made for the first sound: a battle that ends without one carries none.
+  auto* source = gameObject().GetComponent<AudioSource>();
+  if (!source) source = gameObject().AddComponent<AudioSource>();
+  source->PlayOneShot(clip);
 }
 
 void MenuInGame::ShowWin() {

@@ -15,6 +15,7 @@
 #include "profile/player_manager.h"
 #include "profile/save_slot.h"
 #include "screens/flow/loading_screen_manager.h"
+#include "screens/flow/menu_focus.h"
 #include "screens/ingame/game_over_ui.h"
 #include "screens/ingame/win_ui.h"
 #include "tests/profile/profile_fixture.h"
@@ -55,6 +56,7 @@ class InGameMenuTest : public ProfileFixture {
     SuperWaveSpawner::ResetValues();
     SuperWaveSpawner::currentWaveIndex = 0;
     ui = &InstallUi(*engine).ui;
+    CreateMenuFocus(*engine);  // the game makes it at start
     RegisterLoadingScreenScene(*engine);
     RegisterInGameMenuScene(*engine);
     for (int i = 1; i <= 5; ++i) {
