@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "battle/core/game_manager.h"
+#include "battle/rewards/bonus_effects.h"
+#include "battle/weapons/hero_link.h"
+#include "platform/audio/audio_system.h"
 #include "battle/hero/hero_params.h"
 #include "battle/hero/hero_tank.h"
 #include "platform/log.h"
@@ -58,6 +61,10 @@ void HeroExperience::AddExp(int value) {
     currentLevel = level;
     flashUntil_ = Time::unscaledTime() + levelUpFlashSeconds;
     if (levelUpFlash) levelUpFlash->SetActive(true);
+    GameManager* gm = GameManager::instance;
+    if (HeroTank* hero = gm ? gm->hero.get() : nullptr; hero && levelUpFX)
+      BonusBurst::Play(*levelUpFX, &hero->transform(), hero->transform().position());
+    if (levelUpSound) PlayWeaponSound(levelUpSound, levelUpVolume);
     Log::Info("hero level " + std::to_string(currentLevel));
     if (auto* button = gameObject().engine().FindObjectOfType<LevelUpButton>()) button->GainLevels(gained);
   }
@@ -160,10 +167,9 @@ void PerkUpgradeButton::Refresh(int index) {
   if (gameObject().activeSelf() != shown) gameObject().SetActive(shown);
   if (titleText) titleText->text = pm->GetTitlePerk(index);
   if (descriptionText) descriptionText->text = pm->GetDescriptionPerk(index);
-  if (iconImage) {
-    const PerkInfo* p = pm->OfferedPerk(index);
-    iconImage->color = p ? p->iconColor : Color::white();
-  }
+  const PerkInfo* p = pm->OfferedPerk(index);
+  if (iconImage) iconImage->sprite = p && !p->icon.empty() ? p->icon : "circle";
+  if (iconBadge) iconBadge->color = p ? p->iconColor : Color::white();
 }
 
 void PerkUpgradeButton::Click() {
@@ -337,12 +343,9 @@ void BuildPerkUi(Engine& engine, const RewardsContent& content) {
   fill->fillMethod = FillMethod::Horizontal;
   fill->fillAmount = 0;
   exp->percentageLevelBar = fill;
-  RectTransform* flash = Rect(engine, t, "LevelUpFlash", {0.5f, 0.72f}, {0.5f, 0.72f}, Fill(), {520, 90});
-  Img(*flash, "rounded", Color(0.1f, 0.35f, 0.8f, 0.8f));
-  RectTransform* flashText = Rect(engine, flash->transform(), "Text", {0, 0}, {1, 1}, Fill(), Fill());
-  Txt(*flashText, "LEVEL UP!", 54, Color::Hex(0xffe066));
-  flash->gameObject().SetActive(false);
-  exp->levelUpFlash = &flash->gameObject();
+  exp->levelUpFX = BuildRewardsBurst(engine, content, content.levelUp.effect, "LevelUp", 0, true);
+  exp->levelUpSound = AudioSystem::FindClip(content.levelUp.sound);
+  exp->levelUpVolume = content.levelUp.volume;
 
   // The level button: beside the level display; it lights up with upgrades to spend.
   RectTransform* lb = Rect(engine, t, "LevelUpButton", {0, 1}, {0, 1}, {326, -16}, {64, 56}, {0, 1});
@@ -387,7 +390,9 @@ void BuildPerkUi(Engine& engine, const RewardsContent& content) {
     RectTransform* name = Rect(engine, card->transform(), "Title", {0, 0.38f}, {1, 0.5f}, Fill(), {-20, 0});
     RectTransform* desc = Rect(engine, card->transform(), "Description", {0, 0.08f}, {1, 0.36f}, Fill(), {-28, 0});
     auto* pb = card->gameObject().AddComponent<PerkUpgradeButton>();
-    pb->iconImage = Img(*icon, "circle", Color::Hex(0x6fd3ff));
+    pb->iconBadge = Img(*icon, "circle", Color::Hex(0x6fd3ff));
+    RectTransform* glyph = Rect(engine, icon->transform(), "Glyph", {0.18f, 0.18f}, {0.82f, 0.82f}, Fill(), Fill());
+    pb->iconImage = Img(*glyph, "circle", Color(1, 1, 1, 0.95f));
     pb->titleText = Txt(*name, "", 30, Color::white());
     pb->descriptionText = Txt(*desc, "", 22, Color(0.85f, 0.9f, 1, 1));
     pb->highlight = &hl->gameObject();
@@ -400,6 +405,14 @@ void BuildPerkUi(Engine& engine, const RewardsContent& content) {
   Txt(*closeText, "LATER", 30, Color::white());
   close->gameObject().AddComponent<Button>()->onClick.AddListener([button] { button->ClickCloseUpgradeWindow(); });
   button->upgradePanel = &panel->gameObject();
+
+  // Made after the window so it shows over it: the window opens on the same frame.
+  RectTransform* flash = Rect(engine, t, "LevelUpFlash", {0.5f, 0.93f}, {0.5f, 0.93f}, Fill(), {520, 80});
+  Img(*flash, "rounded", Color(0.1f, 0.35f, 0.8f, 0.9f));
+  RectTransform* flashText = Rect(engine, flash->transform(), "Text", {0, 0}, {1, 1}, Fill(), Fill());
+  Txt(*flashText, "LEVEL UP!", 50, Color::Hex(0xffe066));
+  flash->gameObject().SetActive(false);
+  exp->levelUpFlash = &flash->gameObject();
 }
 
 }  // namespace ts

@@ -156,7 +156,7 @@ void RenderSystem::Render(Engine& engine, float alpha) {
   const Vector3 camUp = frame_.camera.rotation * Vector3::up();
   const Vector3 camFwd = frame_.camera.rotation * Vector3::forward();
   for (ParticleSystem* ps : particles) {
-    ps->Simulate(dt);
+    ps->Simulate(ps->useUnscaledTime ? engine.unscaledDeltaTime() : dt);
     const Transform& t = ps->transform();
     for (const Particle& p : ps->particles()) {
       Vector3 c = ps->worldSpace ? p.position : t.TransformPoint(p.position);
