@@ -101,11 +101,22 @@ BonusAura* BonusAura::Show(const GameObject& prefab, Transform& target, BaseTank
     standing->Hold();
     return standing;
   }
-  GameObject* o = Instantiate(prefab, target.position(), onMuzzle ? target.rotation() : Quaternion::identity());
+  // The aura stands round the hero; on the muzzle only its particles sit (and turn with
+  // the turret), while its rings and shells stay on the hero where they read from above.
+  HeroTank* hero = body ? dynamic_cast<HeroTank*>(body) : nullptr;
+  Transform& root = onMuzzle && hero ? hero->transform() : target;
+  GameObject* o = Instantiate(prefab, root.position(), Quaternion::identity());
   auto* stick = o->GetComponent<StickToTarget>();
   if (!stick) stick = o->AddComponent<StickToTarget>();
-  stick->target = &target;
-  stick->followRotation = onMuzzle;
+  stick->target = &root;
+  if (onMuzzle) {
+    if (Transform* fx = o->transform().Find("FX")) {
+      auto* s = fx->gameObject().AddComponent<StickToTarget>();
+      s->target = &target;
+      s->followRotation = true;
+      fx->SetPositionAndRotation(target.position(), target.rotation());
+    }
+  }
   auto* aura = o->GetComponent<BonusAura>();
   aura->tinted = body;
   aura->Hold();

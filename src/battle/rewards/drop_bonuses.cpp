@@ -664,13 +664,17 @@ GameObject* PickupShell(Engine& engine, const std::string& name, const Look& loo
   if (!look.icon.empty()) {
     // The kind's icon floats over the body, dark on a light badge, so two pickups of
     // one colour still tell apart from above.
+    // The badge is a mesh, drawn before every sprite, so the icon always lies on top.
     GameObject* badge = engine.CreateObject("IconBadge", &root->transform());
-    badge->transform().SetLocalPosition({0, 0.75f, 0});
-    auto* bs = badge->AddComponent<GroundSprite>();
-    bs->sprite = "circle";
-    bs->size = {1.5f, 1.5f};
-    bs->color = Color(0.08f, 0.1f, 0.14f, 0.85f);
-    GameObject* icon = engine.CreateObject("Icon", &badge->transform());
+    badge->transform().SetLocalPosition({0, 0.72f, 0});
+    badge->transform().SetLocalScale({1.45f, 0.03f, 1.45f});
+    auto* bm = badge->AddComponent<MeshRenderer>();
+    bm->mesh = Meshes::Cylinder(20);
+    bm->material = std::make_shared<Material>("PickupBadge", Color(0.08f, 0.1f, 0.14f, 1));
+    bm->material->unlit = true;
+    bm->castShadows = false;
+    GameObject* icon = engine.CreateObject("Icon", &root->transform());
+    icon->transform().SetLocalPosition({0, 0.74f, 0});
     auto* is = icon->AddComponent<GroundSprite>();
     is->sprite = look.icon;
     is->size = {1.1f, 1.1f};
@@ -769,9 +773,9 @@ DropBonusesManager* BuildDropBonuses(Engine& engine, const RewardsContent& conte
     ApplyLook(engine, &content, "GunBox", *gb);
     Transform* body = box->transform().Find("Look");
     GameObject* icon = engine.CreateObject("GunIcon", body);
-    icon->transform().SetLocalScale({0.75f, 0.75f, 0.75f});
+    icon->transform().SetLocalScale({1.1f, 1.1f, 1.1f});
     auto* mr = icon->AddComponent<MeshRenderer>();
-    mr->material = std::make_shared<Material>("GunIcon", Color::Hex(0xffe9a8));
+    mr->material = std::make_shared<Material>("GunIcon", Color::Hex(0xfff4d0));
     mr->material->unlit = true;
     mr->castShadows = false;
     gb->iconGunModel = mr;

@@ -171,8 +171,10 @@ float icon(int kind, vec2 p) {
   if (kind == 16) {                                                                   // flame
     float ball = length(p - vec2(0.0, -0.32)) - 0.55;
     float w = 0.55 * clamp((0.95 - p.y) / 1.27, 0.0, 1.0);
-    float cone = max(abs(p.x) - w, max(p.y - 0.95, -0.32 - p.y));
-    return min(ball, cone);
+    float x = p.x - 0.16 * sin(p.y * 4.5) * clamp(p.y + 0.3, 0.0, 1.0);  // a flickering tongue
+    float cone = max(abs(x) - w, max(p.y - 0.95, -0.32 - p.y));
+    float core = length(p - vec2(0.0, -0.38)) - 0.2;  // the hollow of the flame
+    return max(min(ball, cone), -core);
   }
   if (kind == 17) {                                                                   // hourglass
     float glass = max(abs(p.x) - (0.08 + 0.55 * abs(p.y)), abs(p.y) - 0.78);

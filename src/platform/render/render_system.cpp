@@ -78,13 +78,19 @@ void RenderSystem::InterpolatedPose(const Transform& t, float alpha, Vector3& po
 
 void RenderSystem::OnObjectDestroyed(Engine&, GameObject& obj) { poses_.erase(obj.transform().id().packed()); }
 
+void RenderSystem::Redraw(Engine& engine) {
+  still_ = true;
+  Render(engine, 1);
+  still_ = false;
+}
+
 void RenderSystem::Render(Engine& engine, float alpha) {
   double t0 = Now();
   frame_.Clear();
   drawn_.clear();
   frame_.width = engine.display().width;
   frame_.height = engine.display().height;
-  const float dt = engine.deltaTime();
+  const float dt = still_ ? 0.0f : engine.deltaTime();
   const float now = engine.time();
 
   bool haveCamera = false, haveLight = false;
@@ -152,11 +158,12 @@ void RenderSystem::Render(Engine& engine, float alpha) {
     }
   }
 
+  if (viewOverride) viewOverride(frame_.camera);
   const Vector3 camRight = frame_.camera.rotation * Vector3::right();
   const Vector3 camUp = frame_.camera.rotation * Vector3::up();
   const Vector3 camFwd = frame_.camera.rotation * Vector3::forward();
   for (ParticleSystem* ps : particles) {
-    ps->Simulate(ps->useUnscaledTime ? engine.unscaledDeltaTime() : dt);
+    ps->Simulate(still_ ? 0.0f : ps->useUnscaledTime ? engine.unscaledDeltaTime() : dt);
     const Transform& t = ps->transform();
     for (const Particle& p : ps->particles()) {
       Vector3 c = ps->worldSpace ? p.position : t.TransformPoint(p.position);

@@ -4,6 +4,7 @@
 // interface commands, and hands the frame to its backend. With the null backend all
 // of this still runs, so effects and trails behave the same headless.
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -32,8 +33,15 @@ class RenderSystem final : public EngineSystem, public ScreenshotTaker {
   /// any frame rate); off: the current pose.
   bool interpolate = true;
 
+  /// Changes the camera the frame is drawn from (a viewer looking round a replay), after
+  /// the scene's camera is read. Only the picture changes: no object moves.
+  std::function<void(CameraState&)> viewOverride;
+
   void AfterFixedStep(Engine& engine) override;
   void Render(Engine& engine, float interpolation) override;
+  /// Draws the present state again (a paused viewer turning its camera): particles and
+  /// trails stand still, nothing advances.
+  void Redraw(Engine& engine);
   void OnObjectDestroyed(Engine& engine, GameObject& obj) override;
   int order() const override { return -100; }  // after every other system's Render
 
@@ -61,6 +69,7 @@ class RenderSystem final : public EngineSystem, public ScreenshotTaker {
   std::vector<ObjectId> drawn_;  // transforms of the mesh renderers and sprites drawn last
   uint64_t step_ = 0;
   double buildSeconds_ = 0, backendSeconds_ = 0;
+  bool still_ = false;
 };
 
 }  // namespace ts

@@ -174,6 +174,10 @@ void SdlWindow::HandleEvent(const SDL_Event& e, DisplayState& d, const InputSink
       emit({e.type == SDL_MOUSEBUTTONDOWN ? InputEventType::PointerDown : InputEventType::PointerUp, "", -1,
             mousePos(e.button.x, e.button.y)});
       break;
+    case SDL_MOUSEWHEEL:
+      if (wheel_ && e.wheel.which != SDL_TOUCH_MOUSEID)
+        wheel_(static_cast<float>(e.wheel.y) * (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f));
+      break;
     case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID) break;
       emit({InputEventType::PointerMove, "", -1, mousePos(e.motion.x, e.motion.y)});
