@@ -180,6 +180,8 @@ int RunReplay(const GlobalOptions& opts, const ReplayOptions& r, std::ostream& o
       else if (e.key == "escape") closed = true;
     };
     window->SetWheelSink([&camera](float steps) { camera.Wheel(steps); });
+    out << "replay: WASD, arrows or drag to look round, wheel or +/- to zoom, F to follow the hero again, "
+           "space to pause, 1/2/4 for the speed, Esc to stop\n";
     double wall = window->Now();
     while (running() && !closed) {
       window->PumpEvents(viewer, sink);
