@@ -370,16 +370,26 @@ void BuildPerkUi(Engine& engine, const RewardsContent& content) {
   // The perk window: a dimmed screen with up to three perk cards and a close button.
   RectTransform* panel = Rect(engine, t, "PerkWindow", {0, 0}, {1, 1}, Fill(), Fill());
   Img(*panel, "", Color(0, 0, 0, 0.6f), true);
-  RectTransform* title = Rect(engine, panel->transform(), "Title", {0.5f, 0.82f}, {0.5f, 0.82f}, Fill(), {800, 70});
+  // A plate under the title keeps the battle's own pause label from showing through.
+  RectTransform* plate = Rect(engine, panel->transform(), "TitlePlate", {0.5f, 0.79f}, {0.5f, 0.79f}, Fill(), {720, 200});
+  Img(*plate, "rounded", Color(0.07f, 0.09f, 0.13f, 1));
+  RectTransform* title = Rect(engine, plate->transform(), "Title", {0, 0.5f}, {1, 1}, Fill(), Fill());
   Txt(*title, "CHOOSE A PERK", 48, Color::Hex(0xffe066));
-  RectTransform* left = Rect(engine, panel->transform(), "UpgradesLeft", {0.5f, 0.74f}, {0.5f, 0.74f}, Fill(), {400, 40});
-  button->countUpgradesText2 = Txt(*left, "0", 26, Color(1, 1, 1, 0.8f));
+  RectTransform* leftLabel = Rect(engine, plate->transform(), "UpgradesLeftLabel", {0, 0.1f}, {1, 0.5f}, {-24, 0}, Fill());
+  Txt(*leftLabel, "upgrades to spend", 24, Color(1, 1, 1, 0.7f));
+  RectTransform* left = Rect(engine, plate->transform(), "UpgradesLeft", {0.5f, 0.3f}, {0.5f, 0.3f}, {128, 0}, {40, 40});
+  Img(*left, "circle", Color::Hex(0xd93d3d));
+  RectTransform* leftText = Rect(engine, left->transform(), "Text", {0, 0}, {1, 1}, Fill(), Fill());
+  button->countUpgradesText2 = Txt(*leftText, "0", 24, Color::white());
   Ref<PerkUpgradeButton>* slots[] = {&button->perkUpgradeButton1, &button->perkUpgradeButton2, &button->perkUpgradeButton3};
   for (int i = 0; i < 3; ++i) {
-    RectTransform* card = Rect(engine, panel->transform(), "PerkButton" + std::to_string(i + 1), {0.5f, 0.45f},
-                               {0.5f, 0.45f}, {static_cast<float>(i - 1) * 330.0f, 0}, {300, 300});
-    RectTransform* hl = Rect(engine, card->transform(), "Highlight", {0, 0}, {1, 1}, Fill(), {16, 16});
+    const Vector2 at{static_cast<float>(i - 1) * 330.0f, 0};
+    // The highlight is a frame behind the card (made first, so drawn first), not over it.
+    RectTransform* hl = Rect(engine, panel->transform(), "Highlight" + std::to_string(i + 1), {0.5f, 0.44f},
+                             {0.5f, 0.44f}, at, {316, 316});
     Img(*hl, "rounded", Color::Hex(0xffe066));
+    RectTransform* card = Rect(engine, panel->transform(), "PerkButton" + std::to_string(i + 1), {0.5f, 0.44f},
+                               {0.5f, 0.44f}, at, {300, 300});
     Img(*card, "rounded", Color(0.12f, 0.16f, 0.22f, 0.96f), true);
     card->gameObject().AddComponent<Button>();
     RectTransform* icon = Rect(engine, card->transform(), "Icon", {0.5f, 0.72f}, {0.5f, 0.72f}, Fill(), {96, 96});
@@ -407,10 +417,10 @@ void BuildPerkUi(Engine& engine, const RewardsContent& content) {
   button->upgradePanel = &panel->gameObject();
 
   // Made after the window so it shows over it: the window opens on the same frame.
-  RectTransform* flash = Rect(engine, t, "LevelUpFlash", {0.5f, 0.93f}, {0.5f, 0.93f}, Fill(), {520, 80});
+  RectTransform* flash = Rect(engine, t, "LevelUpFlash", {0.5f, 0.95f}, {0.5f, 0.95f}, Fill(), {520, 64});
   Img(*flash, "rounded", Color(0.1f, 0.35f, 0.8f, 0.9f));
   RectTransform* flashText = Rect(engine, flash->transform(), "Text", {0, 0}, {1, 1}, Fill(), Fill());
-  Txt(*flashText, "LEVEL UP!", 50, Color::Hex(0xffe066));
+  Txt(*flashText, "LEVEL UP!", 44, Color::Hex(0xffe066));
   flash->gameObject().SetActive(false);
   exp->levelUpFlash = &flash->gameObject();
 }
