@@ -79,7 +79,7 @@ float EffectSeconds(const RewardsContent& content, const std::string& id, float 
 
 void StickToTarget::LateUpdate() {
   if (!target) {
-    Destroy(&gameObject());
+    if (destroyWithTarget) Destroy(&gameObject());
     return;
   }
   if (followRotation) transform().SetPositionAndRotation(target->position(), target->rotation());
@@ -173,35 +173,65 @@ void BonusAura::Update() {
 
 // ---------------------------------------------------------------- bursts
 
-void BonusBurst::Start() { Invoke("Vanish", seconds); }
+void BonusBurst::Start() {
+  if (!reused) Invoke("Vanish", seconds);
+}
 
 void BonusBurst::Restart() {
   PlayParticles(gameObject());
+  if (reused) return;
   CancelInvoke("Vanish");
   Invoke("Vanish", seconds);
 }
 
+void BonusBurst::PlayOn(Transform& follow) {
+  auto* stick = gameObject().GetComponent<StickToTarget>();
+  if (!stick) {
+    stick = gameObject().AddComponent<StickToTarget>();
+    stick->destroyWithTarget = false;
+  }
+  stick->target = &follow;
+  transform().SetPosition(follow.position());
+  Restart();
+}
+
+BonusBurst* BonusBurst::MakeReused(const GameObject& prefab) {
+  GameObject* o = Instantiate(prefab, Vector3::zero(), Quaternion::identity());
+  auto* b = o ? o->GetComponent<BonusBurst>() : nullptr;
+  if (!b) return nullptr;
+  b->reused = true;
+  auto* stick = o->AddComponent<StickToTarget>();
+  stick->destroyWithTarget = false;
+  for (ParticleSystem* ps : o->GetComponentsInChildren<ParticleSystem>(true)) ps->Stop(false, true);
+  return b;
+}
+
 void BonusBurst::Vanish() { Destroy(&gameObject()); }
 
-BonusBurst* BonusBurst::Play(const GameObject& prefab, Transform* parent, Vector3 at) {
+BonusBurst* BonusBurst::Play(const GameObject& prefab, Transform* follow, Vector3 at) {
   const BonusBurst* proto = prefab.GetComponent<BonusBurst>();
   if (!proto) return nullptr;
-  if (parent) {
-    for (BonusBurst* b : parent->gameObject().GetComponentsInChildren<BonusBurst>()) {
-      if (b->key != proto->key) continue;
+  if (follow) {
+    for (BonusBurst* b : Engine::Get().FindObjectsOfType<BonusBurst>()) {
+      auto* stick = b->gameObject().GetComponent<StickToTarget>();
+      if (b->key != proto->key || !stick || stick->target.get() != follow) continue;
       b->Restart();
       return b;
     }
   }
-  GameObject* o = Instantiate(prefab, at, Quaternion::identity(), parent);
-  return o ? o->GetComponent<BonusBurst>() : nullptr;
+  GameObject* o = Instantiate(prefab, follow ? follow->position() : at, Quaternion::identity());
+  if (!o) return nullptr;
+  // Effects follow a tank rather than hang under it: a tank's body is its physics body,
+  // and its hierarchy is left as the battle made it.
+  if (follow) o->AddComponent<StickToTarget>()->target = follow;
+  return o->GetComponent<BonusBurst>();
 }
 
 // ---------------------------------------------------------------- frost
 
 FrostbiteFXController* FrostbiteFXController::On(GameObject& tankObject) {
-  for (Transform* c : tankObject.transform().children())
-    if (auto* f = c->gameObject().GetComponent<FrostbiteFXController>(); f && !f->separated) return f;
+  for (FrostbiteFXController* f : Engine::Get().FindObjectsOfType<FrostbiteFXController>())
+    if (!f->separated && f->tank && &f->tank->gameObject() == &tankObject) return f;
   return nullptr;
 }
 
@@ -224,7 +254,7 @@ void FrostbiteFXController::Separate() {
   if (tank && iceMat)
     for (const auto& r : tank->meshRends)
       if (r && r->material == iceMat) r->material = tank->initialMat;
-  transform().SetParent(nullptr, true);
+  if (auto* stick = gameObject().GetComponent<StickToTarget>()) Destroy(stick);
   StopParticles(gameObject());
   StartSequence("Melting", Melting());
   Destroy(&gameObject(), 1);
@@ -258,7 +288,7 @@ std::optional<Vector3> FireRainFXSpawner::PointNearHero() {
   HeroTank* hero = gm ? gm->hero.get() : nullptr;
   if (!hero) return std::nullopt;
   for (int i = 0; i < 10; ++i) {
-    Vector3 p = hero->transform().position() + RewardsRandom().insideUnitSphere() * 20.0f;
+    Vector3 p = hero->transform().position() + EffectsRandom().insideUnitSphere() * 20.0f;
     NavMeshHit hit;
     if (NavMesh::SamplePosition(p, hit, static_cast<float>(i / 5 + 1), NavMesh::AllAreas)) return hit.position;
   }

@@ -26,6 +26,8 @@ class StickToTarget : public Behaviour<StickToTarget> {
  public:
   Ref<Transform> target;
   bool followRotation = false;
+  /// Off: without a target the object just stays (a reused effect waiting for its next use).
+  bool destroyWithTarget = true;
   void LateUpdate() override;
 };
 
@@ -68,6 +70,9 @@ class BonusBurst : public Behaviour<BonusBurst> {
  public:
   std::string key;
   float seconds = 2;
+  /// Made once and played again at each use (the level-up moment) instead of made and
+  /// destroyed: a battle's own objects then come and go exactly as without it.
+  bool reused = false;
   void Start() override;
   void Restart();
   void Vanish();
@@ -75,12 +80,17 @@ class BonusBurst : public Behaviour<BonusBurst> {
   static constexpr MethodEntry<BonusBurst> kMethods[] = {
       {"Vanish", &BonusBurst::Vanish},
   };
-  /// Restarts the live burst of the prefab's kind under `parent`, or makes one there.
-  static BonusBurst* Play(const GameObject& prefab, Transform* parent, Vector3 at);
+  /// Restarts the live burst of the prefab's kind on `follow`, or makes one following it
+  /// (none: standing at `at`).
+  static BonusBurst* Play(const GameObject& prefab, Transform* follow, Vector3 at);
+  /// Plays a reused burst (see `reused`) on `follow`.
+  void PlayOn(Transform& follow);
+  /// A reused burst made from `prefab` into the scene, silent until PlayOn.
+  static BonusBurst* MakeReused(const GameObject& prefab);
 };
 
-/// The frost on a frozen enemy: it grows over the tank, stays `duration` seconds, then
-/// comes off the tank (Separate) and melts away in one more second.
+/// The frost on a frozen enemy: it grows over the tank and follows it for `duration`
+/// seconds, then comes off the tank (Separate) and melts away in one more second.
 class FrostbiteFXController : public Behaviour<FrostbiteFXController> {
  public:
   float duration = 6;

@@ -241,8 +241,9 @@ void FreezeDropBonus::Frost(EnemyTank& e) {
       hi = Vector3::Max(hi, w);
     }
   }
-  float yaw = static_cast<float>(RewardsRandom().Range(0, 360));
-  GameObject* fx = Instantiate(*frostbitPrefab, body.transform().position(), Quaternion::Euler(0, yaw, 0), &body.transform());
+  float yaw = static_cast<float>(EffectsRandom().Range(0, 360));
+  GameObject* fx = Instantiate(*frostbitPrefab, body.transform().position(), Quaternion::Euler(0, yaw, 0));
+  fx->AddComponent<StickToTarget>()->target = &body.transform();
   auto* f = fx->GetComponent<FrostbiteFXController>();
   f->duration = duration;
   f->tank = &e;

@@ -62,8 +62,7 @@ void HeroExperience::AddExp(int value) {
     flashUntil_ = Time::unscaledTime() + levelUpFlashSeconds;
     if (levelUpFlash) levelUpFlash->SetActive(true);
     GameManager* gm = GameManager::instance;
-    if (HeroTank* hero = gm ? gm->hero.get() : nullptr; hero && levelUpFX)
-      BonusBurst::Play(*levelUpFX, &hero->transform(), hero->transform().position());
+    if (HeroTank* hero = gm ? gm->hero.get() : nullptr; hero && levelUpFX) levelUpFX->PlayOn(hero->transform());
     if (levelUpSound) PlayWeaponSound(levelUpSound, levelUpVolume);
     Log::Info("hero level " + std::to_string(currentLevel));
     if (auto* button = gameObject().engine().FindObjectOfType<LevelUpButton>()) button->GainLevels(gained);
@@ -343,7 +342,8 @@ void BuildPerkUi(Engine& engine, const RewardsContent& content) {
   fill->fillMethod = FillMethod::Horizontal;
   fill->fillAmount = 0;
   exp->percentageLevelBar = fill;
-  exp->levelUpFX = BuildRewardsBurst(engine, content, content.levelUp.effect, "LevelUp", 0, true);
+  if (GameObject* fx = BuildRewardsBurst(engine, content, content.levelUp.effect, "LevelUp", 0, true))
+    exp->levelUpFX = BonusBurst::MakeReused(*fx);
   exp->levelUpSound = AudioSystem::FindClip(content.levelUp.sound);
   exp->levelUpVolume = content.levelUp.volume;
 

@@ -20,6 +20,7 @@
 namespace ts {
 
 class AudioClip;
+class BonusBurst;
 
 struct PerkOption {
   std::string name;
@@ -48,8 +49,8 @@ class HeroExperience : public Behaviour<HeroExperience> {
   /// Shown for a moment when a level is gained.
   Ref<GameObject> levelUpFlash;
   float levelUpFlashSeconds = 1.6f;
-  /// Played on the hero when a level is gained (a BonusBurst template), and its sound.
-  Ref<GameObject> levelUpFX;
+  /// Played on the hero when a level is gained (a reused BonusBurst), and its sound.
+  Ref<BonusBurst> levelUpFX;
   std::shared_ptr<const AudioClip> levelUpSound;
   float levelUpVolume = 1;
 

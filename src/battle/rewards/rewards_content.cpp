@@ -195,7 +195,15 @@ Rng& RewardsRandom() {
   return rng;
 }
 
-void SeedRewardsRandom(uint64_t engineSeed) { RewardsRandom().Seed(engineSeed * 0x9E3779B97F4A7C15ull + 0x5EEDull); }
+Rng& EffectsRandom() {
+  static Rng rng(2);
+  return rng;
+}
+
+void SeedRewardsRandom(uint64_t engineSeed) {
+  RewardsRandom().Seed(engineSeed * 0x9E3779B97F4A7C15ull + 0x5EEDull);
+  EffectsRandom().Seed(engineSeed * 0xD1B54A32D192ED03ull + 0xF00Dull);
+}
 
 const std::vector<std::string>& KnownPerkNames() {
   static const std::vector<std::string> names = {"MoreDamage", "CriticalChance", "Regeneration", "Armor",

@@ -188,6 +188,9 @@ struct RewardsContent {
 /// gold), apart from the battle's own so that rewards never shift what the enemies do.
 /// Seeded from the engine's seed when a battle's rewards are built.
 Rng& RewardsRandom();
+/// The random source of what the rewards only show (the frost's turn, where fire-rain
+/// shells land), so the looks never shift a drop roll or an offer. Seeded with it.
+Rng& EffectsRandom();
 void SeedRewardsRandom(uint64_t engineSeed);
 
 /// The perk names the hero's numbers understand.

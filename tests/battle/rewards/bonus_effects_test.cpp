@@ -63,6 +63,16 @@ class BonusEffectsTest : public HeroFixture {
     return Instantiate(*t, at, Quaternion::identity())->GetComponent<BaseDropBonus>();
   }
 
+  // Bursts following the hero about.
+  std::vector<BonusBurst*> BurstsOnHero(const std::string& key) {
+    std::vector<BonusBurst*> out;
+    for (BonusBurst* b : engine->FindObjectsOfType<BonusBurst>()) {
+      auto* stick = b->gameObject().GetComponent<StickToTarget>();
+      if (b->key == key && stick && stick->target.get() == &hero->transform()) out.push_back(b);
+    }
+    return out;
+  }
+
   int Auras(const std::string& key) {
     int n = 0;
     for (BonusAura* a : engine->FindObjectsOfType<BonusAura>())
@@ -158,12 +168,7 @@ TEST_F(BonusEffectsTest, BurstsPlayOnTheHeroRestartOnARepickAndGo) {
   a->PickUp();
   x->PickUp();
   Frames(1);
-  auto burstsOf = [&](const std::string& key) {
-    int n = 0;
-    for (BonusBurst* bb : hero->gameObject().GetComponentsInChildren<BonusBurst>())
-      if (bb->key == key) ++n;
-    return n;
-  };
+  auto burstsOf = [&](const std::string& key) { return static_cast<int>(BurstsOnHero(key).size()); };
   EXPECT_EQ(burstsOf("Repair"), 1);
   EXPECT_EQ(burstsOf("Expirience"), 1);
   Seconds(1.5f);
@@ -242,16 +247,24 @@ TEST_F(BonusEffectsTest, TheFireRainEndsWithItsBonusAndARepickTakesItOver) {
 }
 
 TEST_F(BonusEffectsTest, ALevelGainedBurstsOnTheHeroAndPlaysOnWhileTheWindowPausesTheBattle) {
-  manager->AddExp(45);
-  Frames(1);
-  ASSERT_TRUE(gm->isPauseGame) << "the perk window is open";
-  BonusBurst* burst = nullptr;
-  for (BonusBurst* bb : hero->gameObject().GetComponentsInChildren<BonusBurst>())
-    if (bb->key == "LevelUp") burst = bb;
+  BonusBurst* burst = HeroExperience::instance->levelUpFX.get();
   ASSERT_NE(burst, nullptr);
   auto emitters = burst->gameObject().GetComponentsInChildren<ParticleSystem>();
   ASSERT_FALSE(emitters.empty());
-  for (ParticleSystem* ps : emitters) EXPECT_TRUE(ps->useUnscaledTime);
+  for (ParticleSystem* ps : emitters) EXPECT_FALSE(ps->isEmitting()) << "silent until a level is gained";
+  const size_t objects = engine->AllObjects().size();
+  manager->AddExp(45);
+  Frames(1);
+  ASSERT_TRUE(gm->isPauseGame) << "the perk window is open";
+  EXPECT_EQ(BurstsOnHero("LevelUp").size(), 1u);
+  for (ParticleSystem* ps : emitters) {
+    EXPECT_TRUE(ps->isPlaying());
+    EXPECT_TRUE(ps->useUnscaledTime);
+  }
+  EXPECT_EQ(engine->AllObjects().size(), objects) << "played again, not made: the battle's objects are untouched";
+  manager->AddExp(80);  // the next level plays the same burst
+  Frames(1);
+  EXPECT_EQ(BurstsOnHero("LevelUp").size(), 1u);
 }
 
 class GunBoxLookTest : public BonusEffectsTest {
