@@ -46,7 +46,10 @@ HeroParams* BaseDropBonus::Params() {
   return h ? h->heroParams.get() : nullptr;
 }
 
-void BaseDropBonus::Start() { coll = gameObject().GetComponent<Collider>(); }
+void BaseDropBonus::Start() {
+  coll = gameObject().GetComponent<Collider>();
+  look_ = transform().Find("Look");
+}
 
 void BaseDropBonus::OnDestroy() { ReleaseLook(); }
 
@@ -57,8 +60,7 @@ void BaseDropBonus::UpdateFrame() {
     return;
   }
   // Only the body turns: the icon over it stays upright to the camera.
-  Transform* look = transform().Find("Look");
-  (look ? *look : transform()).Rotate(Vector3(0, spinSpeed * dt, 0));
+  (look_ ? *look_ : transform()).Rotate(Vector3(0, spinSpeed * dt, 0));
   // The magnet perk draws waiting pickups to the hero from its radius.
   HeroParams* v = Params();
   HeroTank* hero = Hero();

@@ -75,6 +75,7 @@ class BaseDropBonus : public Behaviour<BaseDropBonus, BaseGameElement> {
  private:
   void ShowLook();
   bool released_ = false;
+  Ref<Transform> look_;  // the body that spins
 };
 
 class AttackSpeedDropBonus : public Behaviour<AttackSpeedDropBonus, BaseDropBonus> {
