@@ -181,6 +181,9 @@ class Component : public Object {
   NotCopied<bool> started_;
   NotCopied<bool> startQueued_;
   NotCopied<bool> destroying_;
+  // A destruction of this component is due by the engine's frame time (see
+  // Engine::IsDestroyPending); set when that becomes so, never cleared before it happens.
+  NotCopied<bool> destroyDue_;
 };
 
 namespace detail {

@@ -153,6 +153,7 @@ class Engine {
   /// Keeps a root object alive through single scene loads.
   void DontDestroyOnLoad(GameObject* obj);
   bool IsBeingDestroyed(const GameObject& obj) const { return obj.destroying_; }
+  bool IsBeingDestroyed(const Component& c) const { return c.destroying_; }
   /// Being destroyed, or destruction due at this frame's end, for the object, the
   /// component or its game object, or an ancestor. Contact callbacks use it to skip what
   /// a callback earlier in the same step has destroyed.
@@ -266,12 +267,17 @@ class Engine {
   void RegisterComponent(Component& c);
   void ComponentBecameLive(Component& c);
   void ComponentLeftLive(Component& c);
+  void NotifyLiveChanged(Component& c) {
+    for (auto& s : systems_) s->OnComponentLiveChanged(*this, c);
+  }
   void QueueStart(Component& c);
   void RunPendingStarts();
   void RunPass(std::vector<ObjectId>& list, void (Component::*fn)());
   void DestroyNow(GameObject& obj);
   void DestroyComponentNow(Component& c);
   void ProcessDestroys();
+  void MarkDueDestroys();
+  void MarkDue(ObjectId id);
   void CompactLists();
   void SortSystems();
   SequenceClock sequenceClock() const;
@@ -297,6 +303,7 @@ class Engine {
   SequenceRunner sequences_;
 
   std::vector<PendingDestroy> pendingDestroy_;
+  std::vector<PendingDestroy> dueScratch_;  // ProcessDestroys' batch, kept between frames
   // Due time of the soonest entry of pendingDestroy_ (max when none): most lookups in a
   // frame find nothing due and stop here.
   int64_t earliestDestroyNs_ = std::numeric_limits<int64_t>::max();
