@@ -175,6 +175,7 @@ class Component : public Object {
   friend class GameObject;
   friend class DelayedCalls;
   friend class SequenceRunner;
+  friend class Transform;
   NotCopied<GameObject*> owner_;
   bool enabled_ = true;
   NotCopied<bool> awoken_;

@@ -435,7 +435,10 @@ void Engine::DestroyNow(GameObject& root) {
     }
     for (auto& c : g->components_) FreeId(c->id());
     // Children that joined during the callbacks survive as roots.
-    for (Transform* ch : g->transform_->children_) ch->parent_ = nullptr;
+    for (Transform* ch : g->transform_->children_) {
+      ch->parent_ = nullptr;
+      ++transformChanges_;
+    }
     for (auto& [name, tid] : templatesByName_)
       if (tid == *it) tid = {};
     FreeId(*it);

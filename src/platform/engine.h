@@ -192,6 +192,9 @@ class Engine {
   /// Every live object (scene objects; templates too when asked), in slot order.
   std::vector<GameObject*> AllObjects(bool includeTemplates = false) const;
   size_t liveObjectCount() const { return liveObjects_; }
+  /// Grows whenever a transform changes, is re-parented or loses its parent: a system
+  /// that finds it unchanged knows no world pose has moved since it last looked.
+  uint64_t transformChanges() const { return transformChanges_; }
 
   // ---------------------------------------------------------------- templates by name
   void RegisterTemplate(const std::string& name, GameObject* tmpl);
@@ -286,6 +289,7 @@ class Engine {
   std::vector<Slot> slots_;
   std::vector<uint32_t> freeSlots_;
   size_t liveObjects_ = 0;
+  uint64_t transformChanges_ = 0;
 
   int64_t timeNs_ = 0, fixedTimeNs_ = 0, unscaledNs_ = 0;
   int64_t deltaNs_ = 0, unscaledDeltaNs_ = 0, fixedNs_ = 20'000'000;

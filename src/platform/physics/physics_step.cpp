@@ -34,7 +34,6 @@ void PhysicsWorld::PhysicsStep(Engine& engine, float dt) {
 void PhysicsWorld::PrepareBodies(float dt) {
   auto& I = *impl_;
   // 1. Move targets become transform poses, then Bullet catches up.
-  I.RebuildLists();
   for (auto* b : I.bodyList) {
     Rigidbody& rb = *b->rb;
     if (rb.hasMovePosition_ || rb.hasMoveRotation_) {
