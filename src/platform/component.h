@@ -185,6 +185,10 @@ class Component : public Object {
   // A destruction of this component is due by the engine's frame time (see
   // Engine::IsDestroyPending); set when that becomes so, never cleared before it happens.
   NotCopied<bool> destroyDue_;
+  // Ever scheduled a delayed call / started a sequence: cancelling and stopping look
+  // through the engine's lists only for components that did.
+  NotCopied<bool> hadInvokes_;
+  NotCopied<bool> hadSequences_;
 };
 
 namespace detail {

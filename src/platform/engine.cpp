@@ -392,9 +392,21 @@ void Engine::ProcessDestroys() {
 }
 
 void Engine::DestroyNow(GameObject& root) {
-  // Collect the subtree first: callbacks may re-parent or create objects.
-  std::vector<GameObject*> tree;
-  std::vector<GameObject*> stack{&root};
+  // Collect the subtree first: callbacks may re-parent or create objects. The lists are
+  // kept between calls, one set per level of nesting (a callback may destroy at once,
+  // through a scene unload).
+  if (destroyDepth_ == destroyScratch_.size()) destroyScratch_.push_back(std::make_unique<DestroyScratch>());
+  DestroyScratch& scratch = *destroyScratch_[destroyDepth_++];
+  struct Leave {
+    size_t& depth;
+    ~Leave() { --depth; }
+  } leave{destroyDepth_};
+  std::vector<GameObject*>& tree = scratch.tree;
+  std::vector<GameObject*>& stack = scratch.stack;
+  std::vector<ObjectId>& ids = scratch.ids;
+  tree.clear();
+  stack.assign(1, &root);
+  ids.clear();
   while (!stack.empty()) {
     GameObject* g = stack.back();
     stack.pop_back();
@@ -404,7 +416,6 @@ void Engine::DestroyNow(GameObject& root) {
     for (auto it = g->transform_->children_.rbegin(); it != g->transform_->children_.rend(); ++it)
       stack.push_back(&(*it)->gameObject());
   }
-  std::vector<ObjectId> ids;
   for (GameObject* g : tree) ids.push_back(g->id());
   for (GameObject* g : tree) {
     bool live = g->activeInHierarchy_;
@@ -439,8 +450,9 @@ void Engine::DestroyNow(GameObject& root) {
       ch->parent_ = nullptr;
       ++transformChanges_;
     }
-    for (auto& [name, tid] : templatesByName_)
-      if (tid == *it) tid = {};
+    if (g->registeredTemplate_)
+      for (auto& [name, tid] : templatesByName_)
+        if (tid == *it) tid = {};
     FreeId(*it);
   }
   listsDirty_ = true;
@@ -508,6 +520,7 @@ std::vector<GameObject*> Engine::AllObjects(bool includeTemplates) const {
 }
 
 void Engine::RegisterTemplate(const std::string& name, GameObject* tmpl) {
+  if (tmpl) tmpl->registeredTemplate_ = true;
   templatesByName_[name] = tmpl ? tmpl->id() : ObjectId{};
 }
 
@@ -542,15 +555,16 @@ void Engine::ScheduleInvoke(Component& owner, std::string_view name, float delay
     return;
   }
   int64_t period = rate > 0 ? std::max<int64_t>(SecondsToNs(rate), 1) : 0;
+  owner.hadInvokes_ = true;
   calls_.Schedule(owner.id(), name, timeNs() + SecondsToNs(std::max(0.0f, delay)), period, std::move(fn));
 }
 
 void Engine::CancelInvokes(const Component& owner, std::optional<std::string_view> name) {
-  calls_.Cancel(owner.id(), name);
+  if (owner.hadInvokes_) calls_.Cancel(owner.id(), name);
 }
 
 bool Engine::HasInvoke(const Component& owner, std::optional<std::string_view> name) const {
-  return calls_.Has(owner.id(), name);
+  return owner.hadInvokes_ && calls_.Has(owner.id(), name);
 }
 
 size_t Engine::pendingInvokeCount() const { return calls_.pending(); }
@@ -566,15 +580,16 @@ SequenceHandle Engine::StartSequence(Component& owner, std::string_view name, Se
                  owner.gameObject().name + "' is inactive");
     return {};
   }
+  owner.hadSequences_ = true;
   return {sequences_.Start(owner.id(), name, std::move(seq), sequenceClock(), inFixedStep_)};
 }
 
 void Engine::StopSequences(const Component& owner, std::optional<std::string_view> name, uint64_t handle) {
-  sequences_.Stop(owner.id(), name, handle);
+  if (owner.hadSequences_) sequences_.Stop(owner.id(), name, handle);
 }
 
 bool Engine::HasSequence(const Component& owner, std::string_view name) const {
-  return sequences_.Has(owner.id(), name);
+  return owner.hadSequences_ && sequences_.Has(owner.id(), name);
 }
 
 size_t Engine::runningSequenceCount() const { return sequences_.running(); }

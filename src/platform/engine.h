@@ -308,6 +308,12 @@ class Engine {
 
   std::vector<PendingDestroy> pendingDestroy_;
   std::vector<PendingDestroy> dueScratch_;  // ProcessDestroys' batch, kept between frames
+  struct DestroyScratch {
+    std::vector<GameObject*> tree, stack;
+    std::vector<ObjectId> ids;
+  };
+  std::vector<std::unique_ptr<DestroyScratch>> destroyScratch_;  // DestroyNow's lists by nesting depth
+  size_t destroyDepth_ = 0;
   // Due time of the soonest entry of pendingDestroy_ (max when none): most lookups in a
   // frame find nothing due and stop here.
   int64_t earliestDestroyNs_ = std::numeric_limits<int64_t>::max();

@@ -148,8 +148,11 @@ void PhysicsWorld::OnLayerChanged(Engine&, GameObject& obj, int) {
 
 void PhysicsWorld::OnObjectDestroyed(Engine&, GameObject& obj) {
   // Components have left through OnDisable/OnDestroy; this catches any that never did.
-  for (Collider* c : obj.GetComponents<Collider>()) ColliderDisabled(*c);
-  for (Rigidbody* rb : obj.GetComponents<Rigidbody>()) BodyDisabled(*rb);
+  // Neither call adds or removes components, so the list is walked in place.
+  for (const auto& c : obj.components())
+    if (auto* col = dynamic_cast<Collider*>(c.get())) ColliderDisabled(*col);
+  for (const auto& c : obj.components())
+    if (auto* rb = dynamic_cast<Rigidbody*>(c.get())) BodyDisabled(*rb);
 }
 
 // ---------------------------------------------------------------------------- access
