@@ -314,8 +314,8 @@ class Engine {
   };
   std::vector<std::unique_ptr<DestroyScratch>> destroyScratch_;  // DestroyNow's lists by nesting depth
   size_t destroyDepth_ = 0;
-  // Due time of the soonest entry of pendingDestroy_ (max when none): most lookups in a
-  // frame find nothing due and stop here.
+  // Due time of the soonest entry of pendingDestroy_ (max when none): most frames have
+  // nothing falling due and MarkDueDestroys stops here.
   int64_t earliestDestroyNs_ = std::numeric_limits<int64_t>::max();
   std::unordered_map<std::string, ObjectId> templatesByName_;
 
