@@ -14,6 +14,7 @@
 #include "content/content_check.h"
 #include "content/json_reader.h"
 #include "content/engine_settings.h"
+#include "loot/loot_content_check.h"
 #include "profile/profile_content.h"
 
 namespace ts {
@@ -35,6 +36,7 @@ ContentChecks AllContentChecks() {
   checks.Add("chests.json", [](const std::filesystem::path& dir) { LoadChests(dir); });
   checks.Add("passive_skills.json", [](const std::filesystem::path& dir) { LoadPassiveSkills(dir); });
   checks.Add("levels.json", [](const std::filesystem::path& dir) { LoadLevels(dir); });
+  checks.Add("chest loot tables", [](const std::filesystem::path& dir) { CheckChestContent(dir); });
   checks.Add("new_player.json", [](const std::filesystem::path& dir) { LoadNewPlayer(dir); });
   checks.Add("weapons", [](const std::filesystem::path& dir) { LoadWeaponContent(dir); });
   checks.Add("enemies", [](const std::filesystem::path& dir) { LoadEnemyContent(dir); });

@@ -1,0 +1,27 @@
+#include "loot/loot_services.h"
+
+#include "platform/log.h"
+
+namespace ts {
+
+AdvertisingService* AdvertisingService::instance = nullptr;
+AnalyticsService* AnalyticsService::instance = nullptr;
+bool grantRewardWithoutService = true;
+
+void ShowRewardVideo(const std::string& location, const std::string& buttonName, std::function<void()> rewarded,
+                     std::function<void()> closed) {
+  if (AdvertisingService* ads = AdvertisingService::instance) {
+    ads->ShowRewardVideo(location, buttonName, std::move(rewarded), std::move(closed));
+    return;
+  }
+  if (!grantRewardWithoutService) return;
+  Log::Info("No advertising service: reward granted at once (" + location + ")");
+  if (rewarded) rewarded();
+  if (closed) closed();
+}
+
+void LogAnalyticsEvent(const std::string& name, const AnalyticsParameters& parameters) {
+  if (AnalyticsService* a = AnalyticsService::instance) a->LogEvent(name, parameters);
+}
+
+}  // namespace ts
