@@ -24,6 +24,8 @@ bool ExtraChest() { return PlayerManager::instance && PlayerManager::instance->b
 }  // namespace
 
 void GameOverUI::Start() {
+  if (subtitle)
+    subtitle->text = "Your tank was destroyed in wave " + std::to_string(SuperWaveSpawner::currentWaveIndex + 1);
   if (chestLoot) chestLoot->gameObject().SetActive(false);
   const bool anyChest = SuperWaveSpawner::GetCountChestDroped() > 0 || ExtraChest();
   if (chestLoose) chestLoose->SetActive(anyChest && developmentRun);

@@ -18,6 +18,8 @@ class GameOverUI : public Behaviour<GameOverUI> {
   Ref<ChestLoot> chestLoot;
   /// The offer of the battle's chests for a rewarded video.
   Ref<GameObject> chestLoose;
+  /// The line under the title: the wave the hero fell in.
+  Ref<Text> subtitle;
   /// The offer shows only in a development run (never in a release build of the game);
   /// the app sets it for its development commands.
   static bool developmentRun;

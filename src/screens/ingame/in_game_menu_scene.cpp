@@ -308,7 +308,7 @@ void BuildGameOverPanel(Engine& engine, Transform& root, MenuInGame& menu) {
   menu.gameOverPanel = over;
   Transform& p = panel->transform();
   Label(engine, p, "Title", {0.5f, 1}, {0, -70}, {900, 100}, "DEFEAT", 84, kDefeat);
-  Label(engine, p, "Subtitle", {0.5f, 1}, {0, -140}, {900, 40}, "Your tank was destroyed", 28, S::kTextDim);
+  over->subtitle = Label(engine, p, "Subtitle", {0.5f, 1}, {0, -140}, {900, 40}, "Your tank was destroyed", 28, S::kTextDim);
 
   // The second chance: the battle goes on from the wave where the hero fell.
   RectTransform* card = Card(engine, p, "RepairCard", {0.5f, 0.5f}, {0, 30}, {560, 250});
