@@ -3,6 +3,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "app/game_command.h"
 #include "app/play_level.h"
 #include "app/recording.h"
 #include "battle/rewards/rewards_scene.h"
@@ -139,8 +140,14 @@ int RunReplay(const GlobalOptions& opts, const ReplayOptions& r, std::ostream& o
   ScriptPlayer& player = engine.AddSystem(std::make_unique<ScriptPlayer>(std::move(parsed.commands), r.file));
   SuperWaveSpawner::ResetValues();
   RunState st;
-  if (!StartBattle(engine, content, p, st, err)) return 1;
-  InstallBattlePilot(engine, content, p, header->seed);
+  if (header->command == "game") {
+    StartRecordedGame(engine, content, p.pilot, header->seed);  // the whole loop from its splash
+    st.level = header->level;
+    st.tank = header->tank;
+  } else {
+    if (!StartBattle(engine, content, p, st, err)) return 1;
+    InstallBattlePilot(engine, content, p, header->seed);
+  }
 
   auto tickOne = [&] {
     const uint64_t f = engine.frameCount() + 1;

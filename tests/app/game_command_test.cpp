@@ -62,6 +62,30 @@ TEST(Game, TheBotPlaysTheLoopFromTheSplashAndTheWinsAndLootAreSaved) {
   EXPECT_EQ(j["inventory"]["gems"].get<int>(), I(kv, "gems"));
 }
 
+// The whole loop as a recording: the bot's run and a scripted run of the person's input
+// (presses and keys) both replay to the same last frame and world hash.
+TEST(Game, ARecordedRunReplaysToTheSameEnd) {
+  TempDir dir;
+  const std::string script = (dir.path() / "s.txt").string();
+  std::ofstream(script) << "300 press ButtonBattle\n330 press ButtonPlay\n480 key down a\n560 key up a\n";
+  struct Case {
+    const char* name;
+    std::string args;
+  };
+  for (const Case& c : {Case{"bot", "--pilot bot --seconds 80"}, Case{"script", "--frames 900 --script " + script}}) {
+    SCOPED_TRACE(c.name);
+    const std::string rec = (dir.path() / (std::string(c.name) + ".rec")).string();
+    ExecResult run = Exec(Game("--headless --seed 5 " + c.args + " --record " + rec + " --data-dir " +
+                               (dir.path() / c.name).string()));
+    ASSERT_EQ(run.code, 0) << run.out;
+    auto kv = ResultOf(run.out);
+    ExecResult replay = Exec(std::string(TREADSTORM_BINARY) + " replay --headless " + rec);
+    ASSERT_EQ(replay.code, 0) << replay.out;
+    EXPECT_NE(replay.out.find("RESULT replay outcome=match frames=" + kv["frames"]), std::string::npos) << replay.out;
+    EXPECT_NE(replay.out.find("hash=" + kv["hash"]), std::string::npos) << replay.out << "\n" << run.out;
+  }
+}
+
 TEST(Game, BadFlagsAreRefusedWithTheValidChoices) {
   TempDir dir;
   ExecResult r = Exec(Game("--headless --pilot keyboard --frames 5 --data-dir " + dir.path().string()));
