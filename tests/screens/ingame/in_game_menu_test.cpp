@@ -8,6 +8,7 @@
 #include "battle/core/game_manager.h"
 #include "battle/waves/super_wave_spawner.h"
 #include "loot/chest_loot.h"
+#include "loot/loot_services.h"
 #include "platform/scene_manager.h"
 #include "platform/ui/input_system.h"
 #include "platform/ui/ui_system.h"
@@ -146,6 +147,40 @@ TEST_F(InGameMenuTest, FirstFrameShowsTheBattleScreenAndTheLevel) {
   EXPECT_EQ(menu.textCountEnemies->text, "4") << "the session's count reaches the counter";
 }
 
+/// Notes the analytics events.
+class RecordingAnalytics final : public AnalyticsService {
+ public:
+  std::vector<std::pair<std::string, AnalyticsParameters>> events;
+  RecordingAnalytics() { instance = this; }
+  ~RecordingAnalytics() override { instance = nullptr; }
+  void LogEvent(const std::string& name, const AnalyticsParameters& p) override { events.emplace_back(name, p); }
+  AnalyticsParameters Of(const std::string& name) const {
+    for (const auto& [n, p] : events)
+      if (n == name) return p;
+    return {};
+  }
+};
+
+TEST_F(InGameMenuTest, ResultEventsNameTheLevelTheChestsTheBracketAndThePrice) {
+  RecordingAnalytics analytics;
+  waves = 8;  // empty waves: about six seconds each, so no win comes by itself here
+  MenuInGame& menu = Enter(2);
+  Seconds(31);
+  SuperWaveSpawner::isGenerateFirstChest = true;
+  SuperWaveSpawner::currentWaveIndex = 0;
+  menu.ShowGameOver();
+  EXPECT_EQ(analytics.Of("Failed"), (AnalyticsParameters{
+                                        {"Level", "Level2"}, {"CountChestDroped", "1"}, {"GameTime", "30-60"}, {"Wave", "0"}}));
+  Seconds(2.1f);
+  Frames(1);
+  Press("ButtonRepair");
+  EXPECT_EQ(analytics.Of("Repair"), (AnalyticsParameters{{"Level", "Level2"}, {"Price", "20"}}));
+  WaitForLoad();
+  Seconds(10);  // the menu of the repaired battle starts its clock afresh
+  MenuInGame::instance->ShowWin();
+  EXPECT_EQ(analytics.Of("Win"), (AnalyticsParameters{{"Level", "Level2"}, {"CountChestDroped", "1"}, {"GameTime", "0-30"}}));
+}
+
 TEST_F(InGameMenuTest, WithoutAProfileTheMenuSaysSoAndStillRuns) {
   engine->scenes().LoadScene("Loading");
   engine->scenes().LoadScene("Level1", LoadSceneMode::Additive);
@@ -183,6 +218,15 @@ TEST_F(InGameMenuTest, PauseStopsTheBattleAndEveryWayBackRunsItAgain) {
   EXPECT_EQ(engine->timeScale(), 0);
   Press("ButtonCloseParams");
   EXPECT_FALSE(Shown("DebugParamsPanel"));
+  EXPECT_FALSE(Shown("PausePanel"));
+  EXPECT_EQ(engine->timeScale(), 1);
+
+  // Keys and gamepad: start pauses, Enter takes the focused button (RESUME first).
+  engine->GetSystem<InputSystem>()->Queue(InputEvent{InputEventType::ButtonDown, "start"});
+  Frames(1);
+  engine->GetSystem<InputSystem>()->Queue(InputEvent{InputEventType::ButtonUp, "start"});
+  EXPECT_TRUE(Shown("PausePanel"));
+  Key("return");
   EXPECT_FALSE(Shown("PausePanel"));
   EXPECT_EQ(engine->timeScale(), 1);
 
