@@ -36,5 +36,6 @@ int BenchSave(const BenchArgs& args);
 int BenchUi(const BenchArgs& args);
 int BenchWeapons(const BenchArgs& args);
 int BenchBattle(const BenchArgs& args);
+int BenchScenes(const BenchArgs& args);
 
 }  // namespace ts::bench

@@ -34,6 +34,7 @@
 #include "platform/nav/nav_mesh.h"
 #include "platform/render/render_system.h"
 #include "platform/scene_manager.h"
+#include "screens/ingame/in_game_menu.h"
 #include "profile/profile_content.h"
 #include "profile/profile_setup.h"
 
@@ -177,9 +178,11 @@ int BenchBattle(const BenchArgs& args) {
     BuildEnemyTemplates(engine, enemies);
     RegisterLoadingScene(engine);
     RegisterLevelScenes(engine, levels);  // no wave spawner: the keeper makes the wave
+    RegisterInGameMenuScene(engine);      // the battle's own screen, counter and all
     const std::string scene = levels.levels.back().nameScene;
     engine.scenes().LoadScene("Loading");
     engine.scenes().LoadScene(scene, LoadSceneMode::Additive);
+    engine.scenes().LoadScene("InGameMenu", LoadSceneMode::Additive);
     GameManager* gm = GameManager::instance;
     if (!gm || !gm->hero) {
       std::fprintf(stderr, "the level %s spawned no hero\n", scene.c_str());

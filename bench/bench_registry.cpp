@@ -17,6 +17,8 @@ std::vector<BenchEntry>& Registry() {
        BenchWeapons},
       {"battle", "the reference wave: 200 enemies of four kinds, ~300 projectiles, the bot fighting on the 100 x 100 arena (--frames N)",
        BenchBattle},
+      {"scenes", "the scene change from the menu to a battle through the loading screen, nav mesh from its cache (--repeats N)",
+       BenchScenes},
   };
   return all;
 }

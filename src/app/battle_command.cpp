@@ -15,7 +15,6 @@
 #include "battle/pilot/pilot.h"
 #include "battle/rewards/rewards_scene.h"
 #include "battle/skills/base_skill.h"
-#include "battle/waves/battle_end_banner.h"
 #include "battle/waves/super_wave_spawner.h"
 #include "platform/audio/audio_system.h"
 #include "platform/files.h"
@@ -23,6 +22,7 @@
 #include "platform/ui/script_player.h"
 #include "platform/ui/ui_system.h"
 #include "platform/world_hash.h"
+#include "screens/ingame/in_game_menu.h"
 
 namespace ts {
 
@@ -98,9 +98,8 @@ int RunBattle(const GlobalOptions& opts, const BattleOptions& b, std::ostream& o
   while (!engine.display().quitRequested) {
     engine.Tick(frameStep);
     Observe(st);
-    BattleEndBanner* banner = BattleEndBanner::instance;
-    if (banner && banner->outcome != BattleEndBanner::Outcome::None) {
-      outcome = banner->outcome == BattleEndBanner::Outcome::Win ? "win" : "lose";
+    if (BattleOutcome o = CurrentOutcome(); o != BattleOutcome::None) {
+      outcome = o == BattleOutcome::Win ? "win" : "lose";
       break;
     }
     if (engine.time() - start >= b.maxSeconds) break;
@@ -117,7 +116,7 @@ int RunBattle(const GlobalOptions& opts, const BattleOptions& b, std::ostream& o
   s << "RESULT battle outcome=" << outcome << " level=" << st.level << " tank=" << st.tank << " seed=" << opts.seed
     << " pilot=" << PilotName(p.pilot) << " game_seconds=" << gameSeconds << " wall_ms=" << std::setprecision(0) << wallMs
     << std::setprecision(1) << " realtime_x=" << (wallMs > 0 ? gameSeconds * 1000.0 / wallMs : 0.0)
-    << " waves=" << reached << "/" << total << " kills=" << SuperWaveSpawner::killedEnemies
+    << " waves=" << reached << "/" << total << " kills=" << BattleKills()
     << " damage=" << (gm ? gm->damageGiven : 0) << " hero_health=" << (st.hero ? std::max(0, st.hero->currentHealth) : 0)
     << " hash=" << HashHex(WorldHash(engine)) << RewardsResultKeys() << " skills=" << HeroSkillActivations() << "\n";
   if (!EndRecording(engine, recording,

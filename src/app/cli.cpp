@@ -7,6 +7,7 @@
 #include "app/cli_numbers.h"
 #include "app/commands.h"
 #include "app/demo_run.h"
+#include "app/game_command.h"
 #include "app/play_level.h"
 #include "app/recording.h"
 #include "app/sim_command.h"
@@ -34,6 +35,14 @@ int Main(int argc, char** argv) {
   app.add_option("--script", script, "input script to play (FRAME VERB ARGS per line)");
   std::string record;
   app.add_option("--record", record, "write the run as a recording that `replay` plays back exactly");
+  // The plain game's own options (the subcommands have theirs).
+  std::string gamePilot;
+  auto* gamePilotOpt = app.add_option("--pilot", gamePilot, "who plays the game: bot (the whole loop by itself) or idle (nobody: only the keys and --script act, the hero does not fire by itself)");
+  GameOptions gameOpts;
+  app.add_flag("!--no-sound", gameOpts.sound, "no audio");
+  app.add_flag("!--no-vsync", gameOpts.window.vsync, "do not wait for the display's refresh");
+  app.add_option("--width", gameOpts.window.width, "window width in points")->check(CLI::Range(320, 8192));
+  app.add_option("--height", gameOpts.window.height, "window height in points")->check(CLI::Range(240, 8192));
   app.require_subcommand(0, 1);
 
   auto* content = app.add_subcommand("content", "authored content");
@@ -87,9 +96,9 @@ int Main(int argc, char** argv) {
   if (maxFps) demoOpts.window.maxFps = static_cast<int>(*maxFps);
   if (!script.empty()) opts.script = script;
   if (!record.empty()) opts.record = record;
-  if (opts.record && !*play.cmd && !*battle.cmd) {
-    // The plain game is still the demonstration, which has no battle to record.
-    std::cerr << "--record: only play and battle runs can be recorded\n";
+  const bool plainGame = app.get_subcommands().empty();
+  if (opts.record && !*play.cmd && !*battle.cmd && !plainGame) {
+    std::cerr << "--record: only the game, play and battle runs can be recorded\n";
     return 2;
   }
 
@@ -132,8 +141,11 @@ int Main(int argc, char** argv) {
       return 2;
     }
   }
-  if (opts.headless) return RunHeadless(opts, std::cout, std::cerr);
-  return RunPlay(opts, std::cout, std::cerr);
+  if (gamePilotOpt->count()) {
+    gameOpts.pilot = ParseGamePilot(gamePilot, std::cerr);
+    if (!gameOpts.pilot) return 2;
+  }
+  return RunGame(opts, gameOpts, std::cout, std::cerr);
 }
 
 }  // namespace ts

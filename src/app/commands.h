@@ -23,8 +23,6 @@ struct GlobalOptions {
 
 /// Runs the headless demonstration and prints its one-line summary.
 int RunHeadless(const GlobalOptions& opts, std::ostream& out, std::ostream& err);
-/// Starts the game in a window; without a display, says so and runs headless.
-int RunPlay(const GlobalOptions& opts, std::ostream& out, std::ostream& err);
 /// Prints the three save files of the data folder as one JSON object.
 int RunSaveShow(const GlobalOptions& opts, std::ostream& out, std::ostream& err);
 /// Reads such an object from `in` and writes the save files (a null record: that file

@@ -77,20 +77,4 @@ int ScriptOutcome(const ScriptPlayer* player, Engine& engine, std::ostream& err)
   return 0;
 }
 
-int RunPlay(const GlobalOptions& opts, std::ostream& out, std::ostream& err) {
-  const char* display = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if ((!display || !*display) && (!wayland || !*wayland)) {
-    out << "no display available (DISPLAY and WAYLAND_DISPLAY are not set); running the headless demonstration "
-           "instead\n";
-    return RunHeadless(opts, out, err);
-  }
-  // Until the battle exists, the window shows the visual demonstration.
-  std::string why;
-  int code = 0;
-  if (RunDemoWindowed(opts, DemoOptions{}, out, err, &why, nullptr, &code) != DemoOutcome::NoWindow) return code;
-  out << "cannot open a window (" << why << "); running the headless demonstration instead\n";
-  return RunHeadless(opts, out, err);
-}
-
 }  // namespace ts

@@ -23,7 +23,7 @@
 #include "battle/skills/button_skill.h"
 #include "battle/skills/skill_content.h"
 #include "battle/pilot/pilot.h"
-#include "battle/waves/battle_end_banner.h"
+#include "battle/waves/super_wave_spawner.h"
 #include "battle/waves/level_waves.h"
 #include "battle/weapons/weapon_catalogue.h"
 #include "battle/rewards/rewards_scene.h"
@@ -41,6 +41,8 @@
 #include "platform/ui/ui_system.h"
 #include "profile/profile_content.h"
 #include "profile/profile_setup.h"
+#include "screens/ingame/game_over_ui.h"
+#include "screens/ingame/in_game_menu.h"
 
 namespace ts {
 
@@ -50,27 +52,7 @@ static std::string TankIds(const ProfileContent& c) {
   return ids;
 }
 
-bool LoadPlayContent(PlayContent& c, std::ostream& err) {
-  std::filesystem::path dir = ContentDir();
-  try {
-    c.engine = LoadEngineSettings(dir);
-    c.profile = LoadProfileContent(dir);
-    c.levels = LoadLevelScenes(dir);
-    c.waves = LoadLevelWaves(dir, c.levels);
-    AddWaveSpawnersToLevelScenes(c.levels, c.waves);
-    c.rewards = LoadRewardsContent(dir);
-    AddRewardsToLevelScenes(c.levels, c.rewards);
-    AddSkillButtonsToLevelScenes(c.levels, c.profile.levels);
-    WeaponContent weapons = LoadWeaponContent(dir);
-    std::vector<std::string> guns;
-    for (const GunDef& g : weapons.guns) guns.push_back(g.id);
-    c.heroes = LoadHeroTemplates(dir, c.profile.catalogue, guns);
-  } catch (const ContentError& e) {
-    err << "content error: " << e.what() << "\n";
-    return false;
-  }
-  return true;
-}
+bool LoadPlayContent(PlayContent& c, std::ostream& err) { return LoadGameContent(c, ContentDir(), err); }
 
 int CheckArgs(const PlayOptions& p, const PlayContent& c, std::ostream& err) {
   const int count = static_cast<int>(c.profile.levels.size());
@@ -113,10 +95,16 @@ bool StartBattle(Engine& engine, const PlayContent& c, const PlayOptions& p, Run
                    [&](const TankInfo& t) { return t.id == tank; }))
     tank = c.profile.catalogue.tanks.front().id;
   st.tank = tank;
-  // In memory only: a run of `play` never changes the player's saved choice.
+  // In memory only: a run of `play` never changes the player's saved choice. The level
+  // played is the current level, as the battle button plays it: the wave spawner scales
+  // by its multipliers and the result screens record it.
   profile->garage.selectedPlayTankId = tank;
+  profile->gameProgress.currentLevel = st.level;
   profile->GetLevelInfo(st.level);
 
+  // Every command that builds a battle this way is a development run: the game-over
+  // screen may offer the battle's chests for a (granted) video.
+  GameOverUI::developmentRun = true;
   BuildBattleTemplates(engine, c.levels.battle);
   try {
     LoadWeaponTemplates(engine, ContentDir());
@@ -127,12 +115,17 @@ bool StartBattle(Engine& engine, const PlayContent& c, const PlayOptions& p, Run
   }
   BuildHeroTemplates(engine, c.heroes);
   BuildEnemyTemplates(engine, c.waves.enemies);
-  RegisterLoadingScene(engine);
-  RegisterLevelScenes(engine, c.levels);
+  RegisterGameScenes(engine, c);
 
+  // The game's order of loads without the fades: the loading scene active, the level
+  // added to it (the battle session makes it active and spawns the hero), the in-battle
+  // menu beside it; then the loading scene goes before its sequence starts.
   const std::string& sceneName = c.profile.levels[static_cast<size_t>(st.level - 1)].nameScene;
+  SuperWaveSpawner::ResetValues();
   engine.scenes().LoadScene("Loading");
   engine.scenes().LoadScene(sceneName, LoadSceneMode::Additive);
+  engine.scenes().LoadScene("InGameMenu", LoadSceneMode::Additive);
+  engine.scenes().UnloadSceneAsync("Loading");
   GameManager* gm = GameManager::instance;
   if (!gm || !gm->hero) {
     err << "level " << st.level << " (" << sceneName << ") did not spawn a hero\n";
@@ -150,6 +143,8 @@ bool StartBattle(Engine& engine, const PlayContent& c, const PlayOptions& p, Run
 }
 
 void Observe(RunState& st) {
+  if (GameManager* gm = GameManager::instance; gm && gm->hero && gm->hero != st.hero) st.hero = gm->hero;
+  if (BattleOutcome o = CurrentOutcome(); o != BattleOutcome::None) st.lastOutcome = o;
   if (!st.hero) return;
   st.lastHeroPosition = st.hero->transform().position();
   st.lastHeroHealth = st.hero->currentHealth;
@@ -164,16 +159,22 @@ void InstallBattlePilot(Engine& engine, const PlayContent& c, const PlayOptions&
 
 namespace {
 
-// The battle's end until the result screens exist: the banner's outcome.
+// The battle's end, seen `afterSeconds` of game time ago.
 bool BattleEnded(float afterSeconds) {
-  BattleEndBanner* b = BattleEndBanner::instance;
-  return b && b->outcome != BattleEndBanner::Outcome::None && Time::time() >= b->endTime + afterSeconds;
+  return CurrentOutcome() != BattleOutcome::None && Time::time() >= CurrentOutcomeTime() + afterSeconds;
 }
 
-const char* OutcomeName() {
-  BattleEndBanner* b = BattleEndBanner::instance;
-  if (!b || b->outcome == BattleEndBanner::Outcome::None) return "none";
-  return b->outcome == BattleEndBanner::Outcome::Win ? "win" : "lose";
+const char* OutcomeName(BattleOutcome o) {
+  switch (o) {
+    case BattleOutcome::Win: return "win";
+    case BattleOutcome::Lose: return "lose";
+    default: return "none";
+  }
+}
+
+RecordingHeader RunHeader(const GlobalOptions& opts, const PlayOptions& p, const RunState& st) {
+  return {.command = "play", .level = st.level, .tank = st.tank, .seed = static_cast<unsigned>(opts.seed),
+          .pilot = PilotName(p.pilot)};
 }
 
 void PrintResult(std::ostream& out, const Engine& engine, const RunState& st) {
@@ -192,7 +193,7 @@ void PrintResult(std::ostream& out, const Engine& engine, const RunState& st) {
     << " hero_health=" << std::max(0, st.lastHeroHealth) << " hero_energy=" << st.lastHeroEnergy
     << " shots=" << st.lastShots << " enemies=" << enemies << " dummies=" << dummiesAlive
     << " dummy_health=" << dummyHealth << " dummy_health_start=" << st.dummyHealthStart
-    << " hero_alive=" << (GameManager::isHeroAlive ? 1 : 0) << " outcome=" << OutcomeName() << RewardsResultKeys() << " skills=" << HeroSkillActivations() << "\n";
+    << " hero_alive=" << (GameManager::isHeroAlive ? 1 : 0) << " outcome=" << OutcomeName(st.lastOutcome) << RewardsResultKeys() << " skills=" << HeroSkillActivations() << "\n";
   out << s.str();
 }
 
@@ -206,19 +207,19 @@ int RunHeadlessLevel(const GlobalOptions& opts, const PlayContent& c, const Play
   ScriptPlayer* player = nullptr;
   if (!AddScriptPlayer(opts, engine, &player, err)) return 2;
   RecordingSession recording;
-  if (!BeginRecording(engine, opts, 1.0f / 60.0f, recording, err)) return 2;
+  if (!BeginRecording(engine, opts, 1.0f / 60.0f, recording, err, true)) return 2;
   RunState st;
   if (!StartBattle(engine, c, p, st, err)) return 1;
+  RunReplaySaver saver(engine, recording, RunHeader(opts, p, st));
   InstallBattlePilot(engine, c, p, opts.seed);
   const uint64_t limit = RunFrameLimit(opts, player, 600);
-  while (engine.frameCount() < limit && !engine.display().quitRequested && !BattleEnded(2)) {
+  // Without a script the run ends soon after the battle; a script may go on to press
+  // the result screen's buttons.
+  while (engine.frameCount() < limit && !engine.display().quitRequested && !(player == nullptr && BattleEnded(2))) {
     engine.Tick(1.0f / 60.0f);
     Observe(st);
   }
-  if (!EndRecording(engine, recording,
-                    {.command = "play", .level = st.level, .tank = st.tank, .seed = static_cast<unsigned>(opts.seed),
-                     .pilot = PilotName(p.pilot)},
-                    err))
+  if (!EndRecording(engine, recording, RunHeader(opts, p, st), err))
     return 1;
   PrintResult(out, engine, st);
   return ScriptOutcome(player, engine, err);
@@ -252,23 +253,21 @@ int RunWindowedLevel(const GlobalOptions& opts, const PlayContent& c, const Play
   ScriptPlayer* player = nullptr;
   if (!AddScriptPlayer(opts, engine, &player, err)) return 2;
   RecordingSession recording;
-  if (!BeginRecording(engine, opts, 1.0f / 60.0f, recording, err)) return 2;
+  if (!BeginRecording(engine, opts, 1.0f / 60.0f, recording, err, true)) return 2;
   RunState st;
   if (!StartBattle(engine, c, p, st, err)) return 1;
+  RunReplaySaver saver(engine, recording, RunHeader(opts, p, st));
   InstallBattlePilot(engine, c, p, opts.seed);
   const uint64_t limit = RunFrameLimit(opts, player, UINT64_MAX);
-  // The banner stays a few seconds before the run ends.
-  while (engine.frameCount() < limit && !engine.display().quitRequested && !BattleEnded(5)) {
+  // The player leaves through the result screens (or closes the window).
+  while (engine.frameCount() < limit && !engine.display().quitRequested) {
     window->PumpEvents(engine.display(), sink);
     if (engine.display().quitRequested) break;
     engine.Tick(static_cast<float>(window->FrameDelta()));
     Observe(st);
     window->Swap();
   }
-  if (!EndRecording(engine, recording,
-                    {.command = "play", .level = st.level, .tank = st.tank, .seed = static_cast<unsigned>(opts.seed),
-                     .pilot = PilotName(p.pilot)},
-                    err))
+  if (!EndRecording(engine, recording, RunHeader(opts, p, st), err))
     return 1;
   PrintResult(out, engine, st);
   return ScriptOutcome(player, engine, err);

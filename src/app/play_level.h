@@ -11,6 +11,8 @@
 #include <string>
 
 #include "app/commands.h"
+#include "screens/flow/game_scenes.h"
+#include "battle/core/battle_menu.h"
 #include "battle/core/level_scene.h"
 #include "content/engine_settings.h"
 #include "battle/hero/hero_templates.h"
@@ -40,20 +42,10 @@ struct PlayOptions {
   PilotKind pilot = PilotKind::Keyboard;
 };
 
-// Everything a run needs from the content folder, loaded and checked before anything
-// is created, so bad content or a bad flag ends the run with nothing written. Lives as
-// long as the run (the level scenes refer to it).
-struct PlayContent {
-  EngineSettings engine;
-  ProfileContent profile;
-  LevelScenes levels;
-  LevelWaves waves;
-  RewardsContent rewards;
-  HeroTemplates heroes;
-  PlayContent() = default;
-  PlayContent(const PlayContent&) = delete;
-  PlayContent& operator=(const PlayContent&) = delete;
-};
+// Everything a run needs from the content folder: the game's own content (every scene
+// of the game is registered, so the result screens can lead on to the next level or the
+// menu), loaded and checked before anything is created.
+using PlayContent = GameContent;
 bool LoadPlayContent(PlayContent& c, std::ostream& err);
 /// 0, or 2 with a message naming the valid range or ids.
 int CheckArgs(const PlayOptions& p, const PlayContent& c, std::ostream& err);
@@ -68,13 +60,16 @@ struct RunState {
   int lastHeroHealth = 0;
   float lastHeroEnergy = 0;
   int lastShots = 0;
+  /// How the last battle of the run that ended ended (a restart starts a new one).
+  BattleOutcome lastOutcome = BattleOutcome::None;
 };
 /// Builds the battle into the engine and loads the level the way the game does.
 bool StartBattle(Engine& engine, const PlayContent& c, const PlayOptions& p, RunState& st, std::ostream& err);
 /// Puts the chosen pilot in the started battle; the bot also gets its part for perks and
 /// pickups. `seed` seeds the bot's own decisions.
 void InstallBattlePilot(Engine& engine, const PlayContent& c, const PlayOptions& p, uint64_t seed);
-/// Notes the hero's numbers of this frame (kept when the hero is gone).
+/// Notes the hero's numbers of this frame (kept when the hero is gone); follows the hero
+/// of a reloaded battle (restart, repair, next level).
 void Observe(RunState& st);
 
 /// The `play` subcommand and its options, registered on the command line.

@@ -9,6 +9,7 @@
 
 #include "platform/engine.h"
 #include "platform/files.h"
+#include "platform/log.h"
 #include "platform/ui/input_names.h"
 #include "platform/ui/input_system.h"
 #include "platform/ui/script_player.h"
@@ -108,7 +109,8 @@ std::optional<RecordingHeader> ParseHeader(std::string_view text, std::string_vi
       return v;
     };
     if (key == "command") {
-      if (value != "battle" && value != "play") return fail(lineNo, "command must be battle or play, not \"" + value + "\"");
+      if (value != "battle" && value != "play" && value != "game")
+        return fail(lineNo, "command must be battle, play or game, not \"" + value + "\"");
       h.command = value;
     } else if (key == "level") {
       auto v = integer(1, 100000);
@@ -195,6 +197,7 @@ void Recorder::BeginFrame(Engine& engine) {
       case InputEventType::PointerDown: pointer("down"); break;
       case InputEventType::PointerMove: pointer("move"); break;
       case InputEventType::PointerUp: pointer("up"); break;
+      case InputEventType::Wheel: line = "wheel " + Real(e.value) + " " + Real(e.position.x) + " " + Real(e.position.y); break;
       case InputEventType::Press: line = "press " + e.key; break;
       case InputEventType::FocusLost: line = "focus lost"; break;
       case InputEventType::FocusGained: line = "focus gained"; break;
@@ -206,20 +209,30 @@ void Recorder::BeginFrame(Engine& engine) {
 
 void Recorder::EndFrame(Engine& engine) {
   const double t = engine.time();
-  if (t < nextCheckpoint_) return;
-  body_ += std::to_string(engine.frameCount()) + " hash " + HashHex(WorldHash(engine)) + "\n";
-  nextCheckpoint_ = std::floor(t) + 1;
+  if (t >= nextCheckpoint_) {
+    body_ += std::to_string(engine.frameCount()) + " hash " + HashHex(WorldHash(engine)) + "\n";
+    nextCheckpoint_ = std::floor(t) + 1;
+  }
+  if (atFrameEnd_.empty()) return;
+  std::vector<std::function<void(Engine&)>> due;
+  due.swap(atFrameEnd_);
+  for (auto& fn : due) fn(engine);
 }
 
 std::string Recorder::Finish(const Engine& engine, const RecordingHeader& header) const {
   return FormatHeader(header) + body_ + std::to_string(engine.frameCount()) + " end " + HashHex(WorldHash(engine)) + "\n";
 }
 
-bool BeginRecording(Engine& engine, const GlobalOptions& opts, float frameStep, RecordingSession& s, std::ostream& err) {
-  if (!opts.record) return true;
+bool BeginRecording(Engine& engine, const GlobalOptions& opts, float frameStep, RecordingSession& s, std::ostream& err,
+                    bool inMemory) {
+  if (!opts.record && !inMemory) return true;
   bool ok = false;
   s.profileJson = CaptureProfile(opts, err, &ok);
   if (!ok) return false;
+  if (!opts.record) {
+    s.recorder = &engine.AddSystem(std::make_unique<Recorder>(frameStep, engine.unscaledTimeNs()));
+    return true;
+  }
   s.file = *opts.record;
   // Refuse before the battle rather than lose it at the end.
   std::error_code ec;
@@ -234,7 +247,7 @@ bool BeginRecording(Engine& engine, const GlobalOptions& opts, float frameStep, 
 }
 
 bool EndRecording(Engine& engine, const RecordingSession& s, RecordingHeader header, std::ostream& err) {
-  if (!s.recorder) return true;
+  if (!s.recorder || s.file.empty()) return true;
   header.profileJson = s.profileJson;
   if (header.width == 0) {
     header.width = engine.display().width;
@@ -246,6 +259,55 @@ bool EndRecording(Engine& engine, const RecordingSession& s, RecordingHeader hea
     return false;
   }
   return true;
+}
+
+// ------------------------------------------------------------------ saving from the menu
+
+RunReplaySaver::RunReplaySaver(Engine& engine, const RecordingSession& session, RecordingHeader header)
+    : engine_(engine), session_(session), header_(std::move(header)) {
+  header_.profileJson = session.profileJson;
+  ReplaySaver::instance = this;
+}
+
+RunReplaySaver::~RunReplaySaver() {
+  if (ReplaySaver::instance == this) ReplaySaver::instance = nullptr;
+}
+
+fs::path RunReplaySaver::FileFor(const fs::path& dir, int level, std::time_t t) {
+  std::tm local{};
+  localtime_r(&t, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  const std::string base = "level" + std::to_string(level) + "-" + stamp;
+  fs::path p = dir / (base + ".txt");
+  std::error_code ec;
+  for (int n = 2; fs::exists(p, ec); ++n) p = dir / (base + "-" + std::to_string(n) + ".txt");
+  return p;
+}
+
+void RunReplaySaver::SaveReplay(std::function<void(const ReplaySaveResult&)> done) {
+  if (!session_.recorder) {
+    if (done) done({.ok = false, .error = "this run is not recorded"});
+    return;
+  }
+  RecordingHeader header = header_;
+  session_.recorder->AtFrameEnd([this, header, done = std::move(done)](Engine& engine) mutable {
+    if (header.width == 0) {
+      header.width = engine.display().width;
+      header.height = engine.display().height;
+    }
+    // The wall clock only names the file; nothing of the battle reads it.
+    const fs::path dir = engine.dataDir() / "replays";
+    const fs::path file = FileFor(dir, header.level, std::time(nullptr));
+    FileResult r = WriteFileAtomic(file, session_.recorder->Finish(engine, header));
+    ReplaySaveResult result;
+    result.ok = static_cast<bool>(r);
+    result.shownPath = "replays/" + file.filename().string();
+    if (!r) result.error = r.error;
+    if (r) Log::Info("replay saved to " + file.string());
+    else Log::Warning("replay not saved (" + file.string() + "): " + r.error);
+    if (done) done(result);
+  });
 }
 
 }  // namespace ts

@@ -15,6 +15,8 @@
 //   # profile {...}             the save files the battle started from (save show)
 //   then script lines (input, step, hash), and last `FRAME end HASH`.
 #include <cstdint>
+#include <ctime>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -23,6 +25,8 @@
 
 #include "app/commands.h"
 #include "platform/engine_system.h"
+#include "platform/files.h"
+#include "screens/ingame/replay_saver.h"
 
 namespace ts {
 
@@ -32,7 +36,7 @@ class ScriptPlayer;
 inline constexpr int kRecordingVersion = 1;
 
 struct RecordingHeader {
-  std::string command = "battle";
+  std::string command = "battle";  // battle, play, or game (the plain game from its splash)
   int level = 1;
   std::string tank;
   unsigned seed = 1;
@@ -62,6 +66,9 @@ class Recorder : public EngineSystem {
   const std::string& body() const { return body_; }
   /// The whole file: header, body and the end line of the engine's current frame.
   std::string Finish(const Engine& engine, const RecordingHeader& header) const;
+  /// Runs `fn` at the end of this frame, after its checkpoint, when the frame is whole
+  /// (a recording ends on a whole frame).
+  void AtFrameEnd(std::function<void(Engine&)> fn) { atFrameEnd_.push_back(std::move(fn)); }
 
  private:
   float frameStep_;
@@ -69,6 +76,7 @@ class Recorder : public EngineSystem {
   std::string body_;
   int width_ = -1, height_ = -1;
   double nextCheckpoint_ = 1;
+  std::vector<std::function<void(Engine&)>> atFrameEnd_;
 };
 
 /// A time step in seconds that the engine reads back as exactly `micros` microseconds.
@@ -81,10 +89,32 @@ struct RecordingSession {
   std::string file;
   std::string profileJson;
 };
+/// `inMemory`: record even without --record, so the run's replay can be saved from the
+/// in-battle menu.
 bool BeginRecording(Engine& engine, const GlobalOptions& opts, float frameStep, RecordingSession& session,
-                    std::ostream& err);
+                    std::ostream& err, bool inMemory = false);
 /// Writes the file (atomically); false with a message.
 bool EndRecording(Engine& engine, const RecordingSession& session, RecordingHeader header, std::ostream& err);
+
+/// The in-battle menu's "save replay" for a recorded run: the recording so far goes to
+/// the data folder's "replays/" as "level<N>-<YYYYMMDD-HHMMSS>.txt" (a second save within
+/// the same second gets "-2", "-3", ...), written atomically. Installed while it lives.
+class RunReplaySaver : public ReplaySaver {
+ public:
+  RunReplaySaver(Engine& engine, const RecordingSession& session, RecordingHeader header);
+  ~RunReplaySaver() override;
+  RunReplaySaver(const RunReplaySaver&) = delete;
+  RunReplaySaver& operator=(const RunReplaySaver&) = delete;
+  void SaveReplay(std::function<void(const ReplaySaveResult&)> done) override;
+
+  /// The file name for a save at local time `t` in `dir` (the first free one).
+  static fs::path FileFor(const fs::path& dir, int level, std::time_t t);
+
+ private:
+  Engine& engine_;
+  const RecordingSession& session_;
+  RecordingHeader header_;
+};
 
 /// `treadstorm replay FILE [--headless]`.
 struct ReplayOptions {

@@ -3,11 +3,11 @@
 #include <iostream>
 #include <sstream>
 
+#include "app/game_command.h"
 #include "app/play_level.h"
 #include "app/recording.h"
 #include "app/replay_camera.h"
 #include "battle/rewards/rewards_scene.h"
-#include "battle/waves/battle_end_banner.h"
 #include "battle/waves/super_wave_spawner.h"
 #include "content/json_reader.h"
 #include "platform/audio/audio_system.h"
@@ -21,6 +21,7 @@
 #include "platform/ui/script_player.h"
 #include "platform/ui/ui_system.h"
 #include "platform/world_hash.h"
+#include "screens/ingame/in_game_menu.h"
 
 namespace ts {
 
@@ -57,10 +58,9 @@ class ProfileFolder {
   fs::path path_;
 };
 
-const char* OutcomeNow() {
-  BattleEndBanner* b = BattleEndBanner::instance;
-  if (!b || b->outcome == BattleEndBanner::Outcome::None) return "none";
-  return b->outcome == BattleEndBanner::Outcome::Win ? "win" : "lose";
+const char* OutcomeName(BattleOutcome o) {
+  if (o == BattleOutcome::None) return "none";
+  return o == BattleOutcome::Win ? "win" : "lose";
 }
 
 }  // namespace
@@ -154,8 +154,14 @@ int RunReplay(const GlobalOptions& opts, const ReplayOptions& r, std::ostream& o
   bool viewerQuit = false;
   SuperWaveSpawner::ResetValues();
   RunState st;
-  if (!StartBattle(engine, content, p, st, err)) return 1;
-  InstallBattlePilot(engine, content, p, header->seed);
+  if (header->command == "game") {
+    StartRecordedGame(engine, content, p.pilot, header->seed);  // the whole loop from its splash
+    st.level = header->level;
+    st.tank = header->tank;
+  } else {
+    if (!StartBattle(engine, content, p, st, err)) return 1;
+    InstallBattlePilot(engine, content, p, header->seed);
+  }
 
   auto tickOne = [&] {
     const uint64_t f = engine.frameCount() + 1;
@@ -223,7 +229,7 @@ int RunReplay(const GlobalOptions& opts, const ReplayOptions& r, std::ostream& o
     out << "RESULT replay outcome=mismatch frames=" << engine.frameCount() << "/" << endFrame << "\n";
     return 1;
   }
-  out << "RESULT replay outcome=match frames=" << engine.frameCount() << " battle=" << OutcomeNow() << " level=" << st.level
+  out << "RESULT replay outcome=match frames=" << engine.frameCount() << " battle=" << OutcomeName(st.lastOutcome) << " level=" << st.level
       << " tank=" << st.tank << " seed=" << header->seed << " pilot=" << header->pilot << " hash=" << HashHex(h) << "\n";
   return view && view->failures() > 0 ? 1 : 0;
 }

@@ -26,6 +26,7 @@ enum class InputEventType {
   Axis,          // gamepad axis name ("leftx", "lefty", "rightx", "righty", "lefttrigger", ...), value -1..1
   ButtonDown,    // gamepad button name ("a", "b", "back", "start", ...)
   ButtonUp,
+  Wheel,         // mouse wheel: value = steps away from the user (+) or towards (-), position
   Press,         // test driver: press and release the widget whose object is named `key`
   FocusLost,
   FocusGained,

@@ -49,13 +49,14 @@ TEST(BattleRewards, TheBotLevelsUpTakesAPerkPerLevelAndCollectsDrops) {
 TEST(BattleRewards, ThePerkWindowIsPressableByNameFromAScript) {
   TempDir data;
   // The L key grants an upgrade and opens the window; the first card is then pressed.
+  // (Level 3: the first levels hide the perk button.)
   std::string script = (data.path() / "perk.script").string();
   {
     std::ofstream s(script);
     s << "10 key down l\n11 key up l\n20 press PerkButton1\n30 key down l\n31 key up l\n40 key down 2\n"
          "41 key up 2\n42 key down return\n43 key up return\n";
   }
-  ExecResult r = Exec(std::string(TREADSTORM_BINARY) + " battle --level 1 --tank Tank1 --pilot idle --max-seconds 3" +
+  ExecResult r = Exec(std::string(TREADSTORM_BINARY) + " battle --level 3 --tank Tank1 --pilot idle --max-seconds 3" +
                       " --script " + script + " --data-dir " + data.path().string() + " 2>&1");
   ASSERT_EQ(r.code, 0) << r.out;
   auto k = ResultOf(r.out, "battle");

@@ -24,11 +24,14 @@ RunResult RunCli(const std::string& args, const std::string& env = "") {
 }
 
 TEST(Cli, HeadlessRunPrintsASummaryAndIsDeterministic) {
-  TempDir dir;
-  std::string args = "--headless --frames 300 --seed 7 --data-dir " + dir.path().string();
-  RunResult a = RunCli(args), b = RunCli(args), c = RunCli("--headless --frames 300 --seed 8 --data-dir " + dir.path().string());
+  // The game from its splash with the loop bot: into the first battle within 20 s, each
+  // run on a fresh data folder.
+  TempDir dirA, dirB, dirC;
+  const std::string args = "--headless --frames 1200 --pilot bot --data-dir ";
+  RunResult a = RunCli(args + dirA.path().string() + " --seed 7"), b = RunCli(args + dirB.path().string() + " --seed 7"),
+            c = RunCli(args + dirC.path().string() + " --seed 8");
   ASSERT_EQ(a.code, 0) << a.out;
-  EXPECT_EQ(a.out.rfind("headless scene=Demo seed=7 frames=300 seconds=5.00 objects=", 0), 0u) << a.out;
+  EXPECT_EQ(a.out.rfind("RESULT game frames=1200 levels_won=0 levels_lost=0 gold=", 0), 0u) << a.out;
   size_t h = a.out.find(" hash=");
   ASSERT_NE(h, std::string::npos);
   EXPECT_EQ(a.out.size(), h + 6 + 16 + 1) << "16 hex digits and a newline";
@@ -84,7 +87,7 @@ TEST(Cli, EveryNumberIsCheckedAgainstItsRange) {
   TempDir dir;
   RunResult ok = RunCli("--headless --frames 0 --seed 4294967295 --data-dir " + dir.path().string());
   EXPECT_EQ(ok.code, 0) << ok.out;
-  EXPECT_NE(ok.out.find("seed=4294967295 frames=0"), std::string::npos) << ok.out;
+  EXPECT_NE(ok.out.find("RESULT game frames=0 "), std::string::npos) << ok.out;
 }
 
 TEST(Cli, PlayWithoutDisplayFallsBackToHeadless) {
@@ -92,7 +95,7 @@ TEST(Cli, PlayWithoutDisplayFallsBackToHeadless) {
   RunResult r = RunCli("--frames 30 --data-dir " + dir.path().string(), "env -u DISPLAY -u WAYLAND_DISPLAY");
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_NE(r.out.find("no display available"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("headless scene=Demo"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("RESULT game frames=30 "), std::string::npos) << r.out;
 }
 
 TEST(Cli, ContentCheckPassesOnShippedContentAndNamesTheFirstProblem) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "battle/core/enemies_counter.h"
+#include "battle/core/battle_menu.h"
 #include "battle/core/fake_hero_tank.h"
 #include "battle/hero/hero_tank.h"
 #include "platform/log.h"
@@ -136,11 +136,11 @@ void GameManager::RemoveEnemies(Ref<EnemyTank> enemy) {
 }
 
 void GameManager::RefreshCountEnemiesText() {
-  if (!enemiesCounter) enemiesCounter = FindObjectOfType<EnemiesCounter>(true);
-  if (enemiesCounter) enemiesCounter->SetTextCountEnemies(static_cast<int>(enemies.size()) + practiceTargets);
+  if (BattleMenu* menu = BattleMenu::instance) menu->SetTextCountEnemies(static_cast<int>(enemies.size()) + practiceTargets);
 }
 
 void GameManager::PlayerIsDestroyed() {
+  heroDestroyed = true;
   Vector3 pos;
   Quaternion rot;
   if (enemyTarget) {

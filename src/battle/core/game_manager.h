@@ -16,7 +16,6 @@ namespace ts {
 
 class HeroTank;
 class EnemyTank;
-class EnemiesCounter;
 
 class GameManager : public Behaviour<GameManager> {
  public:
@@ -57,13 +56,14 @@ class GameManager : public Behaviour<GameManager> {
   bool isPauseGame = false;
   /// Live enemies in order of registration; duplicates are not prevented.
   std::vector<Ref<EnemyTank>> enemies;
-  /// The enemy counter text of the battle screen, looked up lazily and cached.
-  Ref<EnemiesCounter> enemiesCounter;
   /// Live practice targets (a test aid of the play command); the enemy counter shows
   /// them with the enemies.
   int practiceTargets = 0;
   /// Damage shown over enemies during this battle.
   int damageGiven = 0;
+  /// The spawned hero was destroyed in this battle (how a battle without its menu still
+  /// tells a loss).
+  bool heroDestroyed = false;
 
   GameManager() = default;
   GameManager(const GameManager& o);

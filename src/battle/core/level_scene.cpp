@@ -3,9 +3,7 @@
 #include <cmath>
 #include <set>
 
-#include "battle/core/enemies_counter.h"
 #include "battle/core/game_manager.h"
-#include "battle/core/pause_overlay.h"
 #include "battle/hero/aim_attack.h"
 #include "battle/hero/camera_follow.h"
 #include "battle/hero/hero_in_game_ui.h"
@@ -170,16 +168,6 @@ Image* AddImage(RectTransform& rt, const std::string& sprite, Color c, bool rayc
   return img;
 }
 
-Text* AddText(RectTransform& rt, const std::string& s, float size, Color c, UiTextAlign align = UiTextAlign::MiddleCenter) {
-  auto* t = rt.gameObject().AddComponent<Text>();
-  t->text = s;
-  t->fontSize = size;
-  t->color = c;
-  t->alignment = align;
-  t->raycastTarget = false;
-  return t;
-}
-
 void BuildBattleCanvas(Engine& engine, const ControlsDef& c) {
   GameObject* root = engine.CreateObject("BattleCanvas");
   root->AddComponent<Canvas>()->sortingOrder = 10;
@@ -216,23 +204,7 @@ void BuildBattleCanvas(Engine& engine, const ControlsDef& c) {
     joy->canvasScaler = scaler;
   }
 
-  RectTransform* panel = Rect(engine, t, "EnemiesPanel", {0.5f, 1}, {0.5f, 1}, {0, -16}, {220, 64}, {0.5f, 1});
-  AddImage(*panel, "rounded", Color(0.05f, 0.07f, 0.1f, 0.6f), false);
-  RectTransform* label = Rect(engine, panel->transform(), "Label", {0, 0.55f}, {1, 1}, {0, 0}, {0, 0});
-  AddText(*label, "ENEMIES", 18, Color(1, 1, 1, 0.75f));
-  RectTransform* count = Rect(engine, panel->transform(), "Count", {0, 0}, {1, 0.62f}, {0, 0}, {0, 0});
-  AddText(*count, "0", 30, Color::Hex(0xffd966));
-  count->gameObject().AddComponent<EnemiesCounter>();
-
-  // Above the hero, who sits in the middle of the screen.
-  RectTransform* pause = Rect(engine, t, "PausedLabel", {0.5f, 0.72f}, {0.5f, 0.72f}, {0, 0}, {420, 110});
-  AddImage(*pause, "rounded", Color(0, 0, 0, 0.55f), false);
-  RectTransform* pauseText = Rect(engine, pause->transform(), "Text", {0, 0}, {1, 1}, {0, 0}, {0, 0});
-  AddText(*pauseText, "PAUSED", 44, Color::white());
-  auto* overlay = root->AddComponent<PauseOverlay>();
-  overlay->shown = &pause->gameObject();
-  pause->gameObject().SetActive(false);
-
+  // The enemy counter and the pause menu belong to the in-battle menu's own scene.
   root->AddComponent<HeroKeyInput>();
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "battle/core/battle_menu.h"
 #include "battle/core/game_manager.h"
 #include "battle/hero/hero_tank.h"
 #include "platform/ui/input_system.h"
@@ -25,12 +26,11 @@ Vector3 HeroKeyInput::ReadWish() const {
 
 void HeroKeyInput::Update() {
   GameManager* gm = GameManager::instance;
-  if (gm && (Input::GetKeyDown("escape") || Input::GetButtonDown("start"))) {
-    if (gm->isPauseGame) gm->ResumeGame();
-    else gm->PauseGame();
-  }
   HeroTank* hero = gm ? gm->hero.get() : nullptr;
-  if (!hero || hero->isJoystickActive) {
+  // On the result screens the keys and the stick move the focus, not the tank.
+  const bool over = BattleMenu::instance && BattleMenu::instance->BattleOver();
+  if (!hero || hero->isJoystickActive || over) {
+    if (hero && over && writing) hero->joystickDir = Vector3::zero();
     writing = false;
     return;
   }

@@ -1,8 +1,8 @@
 #pragma once
 // Keyboard (WASD and arrows) and gamepad left stick as a movement wish: they write the
 // hero's `joystickDir` exactly as the on-screen joystick does, so the rest of the game
-// sees one kind of input. A finger on the joystick wins over keys and stick. Escape or
-// the gamepad's start button pauses and resumes the battle.
+// sees one kind of input. A finger on the joystick wins over keys and stick. (Escape and
+// the gamepad's start button belong to the in-battle menu's pause.)
 #include "platform/engine.h"
 
 namespace ts {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "battle/core/battle_menu.h"
 #include "battle/core/game_manager.h"
 #include "battle/hero/hero_in_game_ui.h"
 #include "battle/hero/hero_params.h"
@@ -235,6 +236,7 @@ void HeroTank::TakeDamage(int damage, BaseBullet* /*bullet*/) {
 
 void HeroTank::Dead() {
   Log::Info("HeroTank Dead");
+  if (BattleMenu::instance) BattleMenu::instance->ShowGameOver();
   if (heroInGameUI) Destroy(&heroInGameUI->gameObject());
   if (targetMarker) Destroy(&targetMarker->gameObject());
   if (GameManager::instance) GameManager::instance->PlayerIsDestroyed();

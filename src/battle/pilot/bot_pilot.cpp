@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "battle/core/battle_menu.h"
 #include "battle/core/game_manager.h"
 #include "battle/enemies/enemy_tank.h"
 #include "battle/enemies/melee_enemy_tank.h"
@@ -33,6 +34,7 @@ void BotPilot::Update() {
   GameManager* gm = GameManager::instance;
   HeroTank* hero = gm ? gm->hero.get() : nullptr;
   if (!hero || !GameManager::isHeroAlive || hero->currentHealth <= 0) return;
+  if (BattleMenu::instance && BattleMenu::instance->BattleOver()) return;  // the result screen is up
   if (!startedShooting_) {
     // As the attack area does when the battle screen starts.
     hero->StartShooting();

@@ -249,6 +249,9 @@ void LevelUpButton::GainLevels(int count) { AddNewUpgrades(count); }
 
 void LevelUpButton::Update() {
   if (Input::GetKeyDown("l") && GameManager::instance && !IsWindowOpen()) AddNewUpgrades(1);
+}
+
+void LevelUpButton::HandleWindowInput() {
   if (!IsWindowOpen()) return;
   int n = OfferSize();
   const char* keys[] = {"1", "2", "3"};
@@ -268,7 +271,7 @@ void LevelUpButton::Update() {
   }
 }
 
-void LevelUpButton::LateUpdate() {
+void LevelUpButton::KeepWindowPaused() {
   // The window stands for a paused battle: a pause toggle pressed while it is open must
   // not let the battle run behind it.
   GameManager* gm = GameManager::instance;
@@ -415,6 +418,7 @@ void BuildPerkUi(Engine& engine, const RewardsContent& content) {
   Txt(*closeText, "LATER", 30, Color::white());
   close->gameObject().AddComponent<Button>()->onClick.AddListener([button] { button->ClickCloseUpgradeWindow(); });
   button->upgradePanel = &panel->gameObject();
+  panel->gameObject().AddComponent<PerkWindowInput>()->button = button;
 
   // Made after the window so it shows over it: the window opens on the same frame.
   RectTransform* flash = Rect(engine, t, "LevelUpFlash", {0.5f, 0.95f}, {0.5f, 0.95f}, Fill(), {520, 64});

@@ -135,8 +135,12 @@ class LevelUpButton : public Behaviour<LevelUpButton> {
   int selected = 0;
 
   void Start() override;
+  /// The "l" key grants an upgrade (a development aid).
   void Update() override;
-  void LateUpdate() override;
+  /// Keys and gamepad on the open window, and its pause; run by the window itself
+  /// (PerkWindowInput), so they work while a level hides this button.
+  void HandleWindowInput();
+  void KeepWindowPaused();
 
   bool IsWindowOpen() const { return upgradePanel && upgradePanel->activeSelf(); }
   void Refresh();
@@ -151,6 +155,18 @@ class LevelUpButton : public Behaviour<LevelUpButton> {
   void RefreshPerkButtons();
   void RefreshHighlight();
   int OfferSize() const;
+};
+
+/// On the perk window: drives it from keys and gamepad while it shows.
+class PerkWindowInput : public Behaviour<PerkWindowInput> {
+ public:
+  Ref<LevelUpButton> button;
+  void Update() override {
+    if (button) button->HandleWindowInput();
+  }
+  void LateUpdate() override {
+    if (button) button->KeepWindowPaused();
+  }
 };
 
 /// Builds the level display, the level button and the perk window on a canvas of

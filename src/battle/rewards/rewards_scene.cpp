@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "battle/core/battle_menu.h"
 #include "battle/core/game_manager.h"
 #include "battle/enemies/enemy_tank.h"
 #include "battle/hero/drone_hero.h"
@@ -64,7 +65,10 @@ int RewardsBot::ChoosePerk() const {
 }
 
 void RewardsBot::Update() {
-  LevelUpButton* button = gameObject().engine().FindObjectOfType<LevelUpButton>();
+  // Looked up once per battle: a scan of every object each frame costs more the more
+  // the screens hold.
+  if (!button_) button_ = gameObject().engine().FindObjectOfType<LevelUpButton>(true);
+  LevelUpButton* button = button_.get();
   if (!button || !button->IsWindowOpen()) return;
   int k = ChoosePerk();
   if (k < 0) {
@@ -79,6 +83,7 @@ void RewardsBot::LateUpdate() {
   GameManager* gm = GameManager::instance;
   HeroTank* hero = gm ? gm->hero.get() : nullptr;
   if (!hero || gm->isPauseGame) return;
+  if (BattleMenu::instance && BattleMenu::instance->BattleOver()) return;  // the result screen is up
   Vector3 h = hero->transform().position();
   auto enemyNear = [&](Vector3 p, float r) {
     for (const Ref<EnemyTank>& e : gm->enemies) {

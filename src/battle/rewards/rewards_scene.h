@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "battle/core/level_scene.h"
+#include "battle/rewards/perks.h"
 #include "battle/rewards/rewards_content.h"
 #include "platform/engine.h"
 
@@ -55,6 +56,7 @@ class RewardsBot : public Behaviour<RewardsBot> {
 
  private:
   Ref<Transform> goal_;
+  Ref<LevelUpButton> button_;
 };
 
 }  // namespace ts

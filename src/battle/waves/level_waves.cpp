@@ -1,6 +1,5 @@
 #include "battle/waves/level_waves.h"
 
-#include "battle/waves/battle_end_banner.h"
 #include "battle/weapons/weapon_content.h"
 
 namespace ts {
@@ -36,7 +35,6 @@ LevelWaves LoadLevelWaves(const std::filesystem::path& contentDir) {
 void AddWaveSpawnersToLevelScenes(LevelScenes& levels, const LevelWaves& waves) {
   levels.buildExtras = [&waves](Engine& engine, const LevelSceneDef& def) {
     if (const WaveSpawnerDef* w = waves.Find(def.nameScene)) BuildWaveSpawner(engine, *w);
-    BuildBattleEndBanner(engine);
   };
 }
 

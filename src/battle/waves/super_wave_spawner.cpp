@@ -4,7 +4,7 @@
 
 #include "battle/enemies/battle_rewards.h"
 #include "battle/enemies/enemy_tank.h"
-#include "battle/waves/battle_end_banner.h"
+#include "battle/core/battle_menu.h"
 #include "platform/log.h"
 #include "platform/physics/collider.h"
 #include "profile/player_manager.h"
@@ -126,7 +126,7 @@ Sequence SuperWaveSpawner::SpawnAllWaves(float startWait) {
   StartSequence("Timer", Timer());
   // The wave progress bar follows currentWaveIndex once it exists.
   co_await Wait(startWait);
-  Ref<BattleEndBanner> menu = Engine::Get().FindObjectOfType<BattleEndBanner>();
+  BattleMenu* menu = BattleMenu::instance;
   for (int n = currentWaveIndex; n <= lastWaveIndex; ++n) {
     currentWaveIndex = n;
     const WavesRandomizerContainer& wave = waves[size_t(n)];
@@ -154,7 +154,8 @@ Sequence SuperWaveSpawner::SpawnAllWaves(float startWait) {
   } while (activeEnemies > 0);
   StopSequence("Timer");
   allWavesCleared = true;
-  if (canCallWin && menu) menu->ShowWin();
+  // The menu of this battle, unless it has gone since the waves began.
+  if (canCallWin && menu && menu == BattleMenu::instance) menu->ShowWin();
 }
 
 Sequence SuperWaveSpawner::GroupsSpawner(Ref<WavePreset> preset) {

@@ -174,10 +174,19 @@ void SdlWindow::HandleEvent(const SDL_Event& e, DisplayState& d, const InputSink
       emit({e.type == SDL_MOUSEBUTTONDOWN ? InputEventType::PointerDown : InputEventType::PointerUp, "", -1,
             mousePos(e.button.x, e.button.y)});
       break;
-    case SDL_MOUSEWHEEL:
-      if (wheel_ && e.wheel.which != SDL_TOUCH_MOUSEID)
-        wheel_(static_cast<float>(e.wheel.y) * (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f));
+    case SDL_MOUSEWHEEL: {
+      if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+      float steps = static_cast<float>(e.wheel.y != 0 ? e.wheel.y : -e.wheel.x);
+      if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;
+      if (wheel_) {  // a viewer takes the wheel for itself
+        wheel_(steps);
+        break;
+      }
+      int mx = 0, my = 0;
+      SDL_GetMouseState(&mx, &my);
+      emit({InputEventType::Wheel, "", -1, mousePos(mx, my), steps});
       break;
+    }
     case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID) break;
       emit({InputEventType::PointerMove, "", -1, mousePos(e.motion.x, e.motion.y)});

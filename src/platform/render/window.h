@@ -45,8 +45,8 @@ class SdlWindow {
   void PumpEvents(DisplayState& display, const InputSink& sink);
   /// Converts one SDL event (exposed for tests with synthetic events).
   void HandleEvent(const SDL_Event& e, DisplayState& display, const InputSink& sink);
-  /// Mouse-wheel steps (positive: away from the user) go here; they are no InputEvent,
-  /// so a game never sees them. Nothing set: the wheel is ignored.
+  /// Mouse-wheel steps (positive: away from the user) go here instead of becoming Wheel
+  /// input events, so the game never sees them. Nothing set: the game gets them.
   void SetWheelSink(std::function<void(float)> sink) { wheel_ = std::move(sink); }
   void Swap();
   void ToggleFullscreen();

@@ -22,6 +22,7 @@ void InputSystem::BeginFrame(Engine& engine) {
   buttonsDown_.clear();
   buttonsUp_.clear();
   mouseDown_ = mouseUp_ = false;
+  scroll_ = 0;
   pointerEvents_.clear();
   pressEvents_.clear();
   // Fingers that ended last frame leave; the others start the frame stationary.
@@ -101,6 +102,10 @@ void InputSystem::Apply(Engine& engine, const InputEvent& e) {
       pointerEvents_.push_back(e);
       break;
     }
+    case InputEventType::Wheel:
+      if (std::isfinite(e.value)) scroll_ += e.value;
+      mousePosition_ = e.position;
+      break;
     case InputEventType::Press:
       pressEvents_.push_back(e);
       break;
@@ -139,6 +144,7 @@ Touch GetTouch(int i) {
   return s && i >= 0 && i < s->touchCount() ? s->GetTouch(i) : Touch{};
 }
 Vector2 mousePosition() { auto* s = Sys(); return s ? s->mousePosition() : Vector2{}; }
+float mouseScrollDelta() { auto* s = Sys(); return s ? s->mouseScrollDelta() : 0.0f; }
 bool backPressed() { auto* s = Sys(); return s && s->backPressed(); }
 }  // namespace Input
 

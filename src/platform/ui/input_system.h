@@ -61,6 +61,8 @@ class InputSystem : public EngineSystem {
   bool GetMouseButton() const { return mouseHeld_; }
   bool GetMouseButtonDown() const { return mouseDown_; }
   bool GetMouseButtonUp() const { return mouseUp_; }
+  /// Mouse-wheel steps this frame (+ away from the user), and where the mouse was.
+  float mouseScrollDelta() const { return scroll_; }
 
   /// The back action this frame: Escape, the Android back key ("ac back") or the gamepad's
   /// "back" button.
@@ -83,6 +85,7 @@ class InputSystem : public EngineSystem {
   std::map<std::string, float, std::less<>> axes_;
   std::vector<Touch> touches_;
   Vector2 mousePosition_;
+  float scroll_ = 0;
   bool mouseHeld_ = false, mouseDown_ = false, mouseUp_ = false;
   bool focused_ = true;
   std::vector<InputEvent> pointerEvents_, pressEvents_;
@@ -99,6 +102,7 @@ bool GetButtonDown(std::string_view button);
 int touchCount();
 Touch GetTouch(int i);
 Vector2 mousePosition();
+float mouseScrollDelta();
 bool backPressed();
 }  // namespace Input
 

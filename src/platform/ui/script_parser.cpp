@@ -156,6 +156,16 @@ ScriptCommand ParseLine(std::string_view text, int lineNo) {
     }
     if (args.size() != 2 || !ParseFloat(args[0], c.point.x) || !ParseFloat(args[1], c.point.y))
       throw LineError{"expected two pixel coordinates X Y"};
+  } else if (verb == "wheel") {
+    // "wheel STEPS" at the last pointer position, "wheel STEPS X Y" at pixels X Y.
+    std::vector<std::string_view> args = Words(rest);
+    if ((args.size() != 1 && args.size() != 3) || !ParseFloat(args[0], c.value) || c.value < -100 || c.value > 100)
+      throw LineError{"expected \"wheel STEPS [X Y]\" with steps from -100 to 100 and pixel coordinates"};
+    c.verb = ScriptVerb::Wheel;
+    if (args.size() == 3) {
+      if (!ParseFloat(args[1], c.point.x) || !ParseFloat(args[2], c.point.y)) throw LineError{"expected two pixel coordinates X Y"};
+      c.pixels = c.hasPoint = true;
+    }
   } else if (verb == "focus") {
     std::string_view what = NextWord(rest);
     if ((what != "lost" && what != "gained") || !rest.empty()) throw LineError{"expected \"focus lost\" or \"focus gained\""};

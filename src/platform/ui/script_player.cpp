@@ -114,6 +114,11 @@ void ScriptPlayer::BeginFrame(Engine& engine) {
         e.pointerId = kPointerId;
         e.position = toPixels(lastPointer_);
         break;
+      case ScriptVerb::Wheel:
+        e.type = InputEventType::Wheel;
+        e.value = c.value;
+        e.position = c.hasPoint ? c.point : toPixels(lastPointer_);
+        break;
       case ScriptVerb::Focus: e.type = c.gained ? InputEventType::FocusGained : InputEventType::FocusLost; break;
       default: continue;
     }

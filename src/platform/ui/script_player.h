@@ -45,7 +45,7 @@ class Engine;
 
 enum class ScriptVerb {
   KeyDown, KeyUp, ButtonDown, ButtonUp, PointerDown, PointerMove, PointerUp, Press, Axis, Screenshot, Quit,
-  Focus, Display, Step, Hash, End
+  Focus, Display, Step, Hash, End, Wheel
 };
 
 struct ScriptCommand {

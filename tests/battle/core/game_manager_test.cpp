@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/core/enemies_counter.h"
 #include "battle/core/fake_hero_tank.h"
 #include "battle/hero/hero_tank.h"
 #include "platform/scene_manager.h"
 #include "tests/battle/battle_fixture.h"
+#include "tests/battle/core/recording_menu.h"
 
 namespace ts::testing {
 namespace {
@@ -66,9 +66,8 @@ TEST_F(GameManagerTest, FloatingTextsJitterOnXOnlyAndOnlyEnemyTextsCount) {
 }
 
 TEST_F(GameManagerTest, EnemyRegistryCountsDuplicatesAndFeedsTheCounter) {
-  GameObject* counterObj = engine->CreateObject("EnemiesCounter");
-  counterObj->AddComponent<Text>();
-  EnemiesCounter* counter = counterObj->AddComponent<EnemiesCounter>();
+  RecordingMenu menu;
+  RecordingMenu* counter = &menu;
   // The registry only stores handles; bare tank bodies stand in for enemy tanks.
   auto a = Ref<EnemyTank>::FromId(MakeTank(10)->id());
   auto b = Ref<EnemyTank>::FromId(MakeTank(10)->id());
@@ -76,7 +75,6 @@ TEST_F(GameManagerTest, EnemyRegistryCountsDuplicatesAndFeedsTheCounter) {
   gm->AddEnemies(b);
   gm->AddEnemies(a);
   EXPECT_EQ(counter->shownCount, 3);
-  EXPECT_EQ(counterObj->GetComponent<Text>()->text, "3");
   gm->RemoveEnemies(a);
   ASSERT_EQ(gm->enemies.size(), 2u);
   EXPECT_EQ(gm->enemies[0], b) << "the first occurrence goes";
@@ -87,7 +85,7 @@ TEST_F(GameManagerTest, EnemyRegistryCountsDuplicatesAndFeedsTheCounter) {
   gm->RemoveEnemies(a);
   gm->RemoveEnemies(b);
   EXPECT_TRUE(gm->enemies.empty());
-  EXPECT_EQ(counterObj->GetComponent<Text>()->text, "0");
+  EXPECT_EQ(counter->shownCount, 0);
 }
 
 TEST_F(GameManagerTest, WithoutCounterTheRegistryStillWorks) {

@@ -4,9 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/battle/core/recording_menu.h"
+
 #include <set>
 
-#include "battle/core/enemies_counter.h"
 #include "battle/core/game_manager.h"
 #include "battle/core/target_dummy.h"
 #include "battle/hero/hero_in_game_ui.h"
@@ -70,7 +71,6 @@ TEST_F(LevelSceneTest, EveryLevelLoadsByNameAndSpawnsTheHeroAtItsEntry) {
     EXPECT_NEAR(p.z, def->heroSpawn.y, 1e-3f);
     EXPECT_EQ(engine->FindObjectsOfType<HeroTank>().size(), 1u) << "one hero per level";
     Frames(2);
-    EXPECT_NE(FindObjectOfType<EnemiesCounter>(), nullptr);
     EXPECT_NE(FindObjectOfType<HeroInGameUI>(), nullptr);
     EXPECT_NE(Camera::main(), nullptr);
   }
@@ -152,8 +152,9 @@ TEST_F(LevelSceneTest, DummiesStandOnTheMeshAwayFromTheHeroAndCount) {
     EXPECT_EQ(d->gameObject().layer(), LayerMask::NameToLayer("Enemies"));
   }
   Frames(1);
-  auto* counter = FindObjectOfType<EnemiesCounter>();
-  ASSERT_NE(counter, nullptr);
+  RecordingMenu menu;
+  RecordingMenu* counter = &menu;
+  GameManager::instance->RefreshCountEnemiesText();
   EXPECT_EQ(counter->shownCount, 12);
   dummies[0]->TakeDamage(100000, nullptr);
   Frames(1);

@@ -139,19 +139,6 @@ TEST_F(ControlsTest, KeysAndStickWriteTheSameWishAsTheJoystick) {
   (void)keys;
 }
 
-TEST_F(ControlsTest, EscapeOrStartTogglesThePause) {
-  canvas->AddComponent<HeroKeyInput>();
-  Key(InputEventType::KeyDown, "escape");
-  Frames(1);
-  EXPECT_TRUE(gm->isPauseGame);
-  EXPECT_EQ(engine->timeScale(), 0);
-  Key(InputEventType::KeyUp, "escape");
-  input->Queue(InputEvent{InputEventType::ButtonDown, "start"});
-  Frames(1);
-  EXPECT_FALSE(gm->isPauseGame);
-  EXPECT_EQ(engine->timeScale(), 1);
-}
-
 TEST_F(ControlsTest, AttackAreaStartsShootingAtOnceAndFingerUpStops) {
   RectTransform* area = Widget("AttackArea", canvas->transform(), {900, 300}, {600, 600}, true);
   area->gameObject().AddComponent<AimAttack>();

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "battle/waves/battle_end_banner.h"
+#include "tests/battle/core/recording_menu.h"
 #include "tests/battle/enemies/enemy_fixture.h"
 
 namespace ts::testing {
@@ -23,7 +23,6 @@ class SuperWaveSpawnerTest : public EnemyFixture {
     probe->damageMultiplier = 1.5f;
     probe->deadExpirience = 7;
     probe->weight = 3;
-    engine->CreateObject("Banner")->AddComponent<BattleEndBanner>();
   }
 
   /// waves[i][p] = groups of preset p of wave i; each group {pause, count}.
@@ -197,6 +196,7 @@ TEST_F(SuperWaveSpawnerTest, AnnouncedEnemiesCountAndSpawnedOnesAreScaled) {
 }
 
 TEST_F(SuperWaveSpawnerTest, LastWaveClearedWinsAndAnEmptyListWaitsForPlacedEnemies) {
+  RecordingMenu menu;
   // No waves: the enemy placed in the scene decides.
   Instantiate(*probe, Vector3(0, 0, -5), Quaternion::identity());
   SuperWaveSpawner* s = MakeSpawner({});
@@ -207,7 +207,7 @@ TEST_F(SuperWaveSpawnerTest, LastWaveClearedWinsAndAnEmptyListWaitsForPlacedEnem
   KillAll();
   RunUntil([&] { return s->allWavesCleared; }, 3);
   EXPECT_TRUE(s->allWavesCleared);
-  EXPECT_EQ(BattleEndBanner::instance->outcome, BattleEndBanner::Outcome::Win);
+  EXPECT_EQ(menu.wins, 1) << "the menu's win screen";
 
   // Without canCallWin the battle ends quietly.
   SetUp();
@@ -217,7 +217,7 @@ TEST_F(SuperWaveSpawnerTest, LastWaveClearedWinsAndAnEmptyListWaitsForPlacedEnem
   KillAll();
   RunUntil([&] { return s->allWavesCleared; }, 10);
   EXPECT_TRUE(s->allWavesCleared);
-  EXPECT_EQ(BattleEndBanner::instance->outcome, BattleEndBanner::Outcome::None);
+  EXPECT_EQ(menu.wins, 1) << "no second win screen";
 }
 
 TEST_F(SuperWaveSpawnerTest, ChestsDropByTheRulesAndNotAgainAfterARepair) {

@@ -1,0 +1,22 @@
+#include "screens/ingame/ingame_services.h"
+
+#include "loot/loot_services.h"
+#include "screens/flow/loading_screen_manager.h"
+
+namespace ts {
+
+InterstitialAds* InterstitialAds::instance = nullptr;
+
+void LogAnalytics(const std::string& name, const EventParameters& parameters) { LogAnalyticsEvent(name, parameters); }
+
+void ShowInterstitial(const std::string& location, const std::string& buttonName) {
+  if (InterstitialAds* ads = InterstitialAds::instance) ads->ShowInterstitialAds(location, buttonName);
+}
+
+void LoadGameScene(const std::string& scene) { LoadingScreenManager::LoadScene(scene); }
+
+void LoadGameScenes(const std::string& first, const std::string& second) {
+  LoadingScreenManager::LoadScenes(first, second);
+}
+
+}  // namespace ts

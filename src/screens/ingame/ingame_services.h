@@ -1,0 +1,32 @@
+#pragma once
+// What the in-battle screens call outside the battle: the loaders that leave it and the
+// analytics events of its end. Both go through instance checks: without the service the
+// call does nothing.
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ts {
+
+using EventParameters = std::vector<std::pair<std::string, std::string>>;
+
+/// An analytics event (parameters as text).
+void LogAnalytics(const std::string& name, const EventParameters& parameters);
+
+/// The advertising manager's interstitials as the screens call them (the rewarded
+/// videos go through loot/loot_services.h).
+class InterstitialAds {
+ public:
+  static InterstitialAds* instance;
+  virtual ~InterstitialAds() = default;
+  virtual void ShowInterstitialAds(const std::string& location, const std::string& buttonName) = 0;
+};
+/// Shows an interstitial when the advertising manager exists; otherwise nothing.
+void ShowInterstitial(const std::string& location, const std::string& buttonName);
+
+/// Leaves the battle for `scene` through the loading screen.
+void LoadGameScene(const std::string& scene);
+/// Leaves for `first` (made the active scene) with `second` beside it.
+void LoadGameScenes(const std::string& first, const std::string& second);
+
+}  // namespace ts

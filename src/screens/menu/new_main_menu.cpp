@@ -1,0 +1,238 @@
+#include "screens/menu/new_main_menu.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "battle/waves/super_wave_spawner.h"
+#include "loot/loot_services.h"
+#include "platform/log.h"
+#include "platform/render/render_components.h"
+#include "platform/scene_manager.h"
+#include "platform/ui/input_system.h"
+#include "platform/ui/scroll_rect.h"
+#include "profile/player_manager.h"
+#include "screens/flow/game_scenes.h"
+#include "screens/flow/loading_screen_manager.h"
+#include "screens/flow/menu_focus.h"
+#include "screens/flow/screen_widgets.h"
+#include "screens/menu/base_main_menu.h"
+#include "screens/menu/pregame_levels_scroll.h"
+#include "screens/menu/pregame_tanks_scroll.h"
+
+namespace ts {
+
+NewMainMenu* NewMainMenu::instance = nullptr;
+
+void PreGameMenu::Show() {
+  gameObject().SetActive(true);
+  if (levelsScroll) levelsScroll->LoadCells();
+}
+
+void PreGameMenu::Hide() { gameObject().SetActive(false); }
+
+void NewMainMenu::Awake() { instance = this; }
+
+void NewMainMenu::OnDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+void NewMainMenu::Start() {
+  if (mainPanel) mainPanel->SetActive(true);
+  if (preGamePanel) preGamePanel->Hide();
+  for (GameObject* p : {preGameBustersPanel.get(), debugWavesPanel.get(), chestLoot.get()})
+    if (p) p->SetActive(false);
+  if (PlayerManager* pm = PlayerManager::instance) pm->ResetBoosters();
+  else LogNoPlayerManager("NewMainMenu");
+  if (pregameTanksScroll) pregameTanksScroll->AddedCells(0);
+}
+
+void NewMainMenu::Update() {
+  PlayerManager* pm = PlayerManager::instance;
+  if (textCurrentLevel && pm) {
+    std::string line = "LEVEL " + std::to_string(pm->GetCurrentLevel());
+    const LevelInfo* info = pm->GetCurrentLevel() >= 1 && pm->GetCurrentLevel() <= pm->GetCountLevels()
+                                ? &pm->levels[static_cast<size_t>(pm->GetCurrentLevel() - 1)]
+                                : nullptr;
+    const LevelSceneDef* scene = info && levelScenes ? levelScenes->Find(info->nameScene) : nullptr;
+    if (scene && !scene->arena.empty()) {
+      std::string arena = scene->arena;
+      for (char& ch : arena) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      line += "  -  " + arena;
+    }
+    textCurrentLevel->text = line;
+  }
+  if (LoadingScreenManager::IsLoading() || !Input::backPressed()) return;
+  if (preGamePanel && preGamePanel->gameObject().activeSelf()) ClosePreGame();
+  else if (preGameBustersPanel && preGameBustersPanel->activeSelf()) BackToSelectLevelAndTank();
+  if (chestLoot && chestLoot->activeSelf()) HideChestLoot();
+}
+
+void NewMainMenu::OpenGarage() {
+  if (BaseMainMenu::instance) BaseMainMenu::instance->OpenGarage();
+}
+void NewMainMenu::OpenShop() {
+  if (BaseMainMenu::instance) BaseMainMenu::instance->OpenShop();
+}
+void NewMainMenu::OpenInventory() {
+  if (BaseMainMenu::instance) BaseMainMenu::instance->OpenInventory();
+}
+
+void NewMainMenu::OpenPreGame() {
+  if (preGamePanel) preGamePanel->Show();
+  if (debugWavesPanel) debugWavesPanel->SetActive(false);
+  if (mainPanel) mainPanel->SetActive(false);
+  if (BaseMainMenu::instance) BaseMainMenu::instance->HidePanels();
+}
+
+void NewMainMenu::ClosePreGame() {
+  if (preGamePanel) preGamePanel->Hide();
+  if (debugWavesPanel) debugWavesPanel->SetActive(false);
+  if (mainPanel) mainPanel->SetActive(true);
+  if (BaseMainMenu::instance) BaseMainMenu::instance->ShowPanels();
+}
+
+void NewMainMenu::OpenPreGameBusters() {
+  if (preGamePanel) preGamePanel->Hide();
+  if (preGameBustersPanel) preGameBustersPanel->SetActive(true);
+}
+void NewMainMenu::ClickShowBusters() { OpenPreGameBusters(); }
+void NewMainMenu::BackToSelectLevelAndTank() {
+  if (preGamePanel) preGamePanel->Show();
+  if (preGameBustersPanel) preGameBustersPanel->SetActive(false);
+}
+void NewMainMenu::HideChestLoot() {
+  if (chestLoot) chestLoot->SetActive(false);
+}
+void NewMainMenu::OpenDebugWaves() {
+  if (preGamePanel) preGamePanel->Hide();
+  if (debugWavesPanel) debugWavesPanel->SetActive(true);
+  if (BaseMainMenu::instance) BaseMainMenu::instance->HidePanels();
+}
+void NewMainMenu::CloseDebugWaves() {
+  if (preGamePanel) preGamePanel->Hide();
+  if (debugWavesPanel) debugWavesPanel->SetActive(false);
+}
+
+std::string NewMainMenu::GetNameMenuInGameScene(const std::string& /*levelSceneName*/) { return "InGameMenu"; }
+
+void NewMainMenu::ClickBattle() {
+  if (!pregameLevelsScroll) return;
+  PlayerManager* pm = PlayerManager::instance;
+  if (!pm) {
+    LogNoPlayerManager("NewMainMenu");
+    return;
+  }
+  const LevelInfo* level = pm->GetCurrentLevelInfo();
+  if (!level) {
+    Log::Error("NewMainMenu: the current level " + std::to_string(pm->GetCurrentLevel()) + " is not in the level list");
+    return;
+  }
+  LoadingScreenManager::LoadScenes(level->nameScene, GetNameMenuInGameScene(level->nameScene));
+  SuperWaveSpawner::ResetValues();
+  LogAnalyticsEvent("GameStarted", {{"Level", level->nameScene}, {"Tank", pm->garage.selectedPlayTankId.value_or("")}});
+}
+
+namespace {
+
+void BuildMenuStage(Engine& engine, PregameTanksScroll& tanks) {
+  // The stage of the turntable: the tank turns in the upper middle of the screen.
+  GameObject* light = engine.CreateObject("MenuLight");
+  light->transform().SetLocalRotation(Quaternion::Euler(50, -30, 0));
+  light->AddComponent<Light>()->intensity = 1.1f;
+  GameObject* cam = engine.CreateObject("MenuCamera");
+  cam->transform().SetLocalPosition({0, 3.6f, -10.5f});
+  cam->transform().SetLocalRotation(Quaternion::Euler(26, 0, 0));
+  auto* camera = cam->AddComponent<Camera>();
+  camera->fieldOfView = 50;
+  camera->backgroundColor = Color::Hex(0x1b2733);
+  GameObject* rim = engine.CreateObject("TurntableRim");
+  auto* r = rim->AddComponent<GroundSprite>();
+  r->sprite = "circle";
+  r->size = {5.6f, 5.6f};
+  r->color = Color(0.14f, 0.19f, 0.25f, 1);
+  GameObject* disc = engine.CreateObject("Turntable");
+  auto* plate = disc->AddComponent<GroundSprite>();
+  plate->sprite = "circle";
+  plate->size = {5.0f, 5.0f};
+  plate->height = 0.03f;
+  plate->color = Color(0.27f, 0.34f, 0.42f, 1);
+  GameObject* spin = engine.CreateObject("TankContainer");
+  spin->transform().SetLocalRotation(Quaternion::Euler(0, 200, 0));
+  spin->AddComponent<TankTurntable>();
+  tanks.viewTankContainer = &spin->transform();
+}
+
+}  // namespace
+
+void RegisterMainMenuScene(Engine& engine, const GameContent& content) {
+  SceneDef def;
+  def.steps.push_back([&engine, &content] {
+    GameObject* canvas = MakeScreenCanvas(engine, "MainMenuCanvas", 5);
+    auto* page = canvas->AddComponent<NewMainMenu>();
+    page->levelScenes = &content.levels;
+    Transform& root = canvas->transform();
+
+    // Main panel: the tank on its turntable, the level line and the battle button.
+    RectTransform* main = MakeFill(engine, root, "MainPanel");
+    main->gameObject().AddComponent<FocusScope>()->priority = 0;
+    RectTransform* levelLine = MakeRect(engine, main->transform(), "CurrentLevel", {0.5f, 0}, {0.5f, 0}, {0, 306}, {700, 50});
+    page->textCurrentLevel = AddText(*levelLine, "LEVEL 1", 40, Color::white());
+    MadeButton battle = MakeButton(engine, main->transform(), "ButtonBattle", "BATTLE", {0.5f, 0}, {0.5f, 0},
+                                   {0, 226}, {380, 100}, ScreenStyle::kPrimary, 52, [page] { page->OpenPreGame(); });
+    main->gameObject().GetComponent<FocusScope>()->defaultButton = battle.button;
+    page->mainPanel = &main->gameObject();
+
+    // Pre-battle panel: level and tank choice over the turntable.
+    RectTransform* pre = MakeFill(engine, root, "PreGamePanel");
+    auto* preMenu = pre->gameObject().AddComponent<PreGameMenu>();
+    auto* preScope = pre->gameObject().AddComponent<FocusScope>();
+    preScope->priority = 10;
+    RectTransform* topBar = MakeRect(engine, pre->transform(), "TopBar", {0, 1}, {1, 1}, {0, 0}, {0, 84}, {0.5f, 1});
+    AddImage(*topBar, "", Color(0.03f, 0.05f, 0.08f, 0.78f));
+    RectTransform* title = MakeRect(engine, topBar->transform(), "Title", {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {700, 60});
+    AddText(*title, "CHOOSE LEVEL AND TANK", 40, ScreenStyle::kAccent);
+    MakeButton(engine, topBar->transform(), "ButtonBack", "BACK", {0, 0.5f}, {0, 0.5f}, {100, 0}, {160, 60},
+               ScreenStyle::kSecondary, 30, [page] { page->ClosePreGame(); });
+    RectTransform* tankName = MakeRect(engine, pre->transform(), "SelectedTank", {0.5f, 0}, {0.5f, 0}, {0, 404}, {700, 44});
+
+    RectTransform* lower = MakeRect(engine, pre->transform(), "LowerPanel", {0, 0}, {1, 0}, {0, 0}, {0, 384}, {0.5f, 0});
+    AddImage(*lower, "", ScreenStyle::kPanel);
+    auto scrollView = [&](const std::string& name, Vector2 aMin, Vector2 aMax, Vector2 pos, Vector2 size, const char* caption) {
+      RectTransform* view = MakeRect(engine, lower->transform(), name, aMin, aMax, pos, size, {0, 0});
+      AddImage(*view, "rounded", Color(0, 0, 0, 0.35f), true);  // takes drags between the cells
+      view->gameObject().AddComponent<RectMask2D>();
+      auto* scroll = view->gameObject().AddComponent<ScrollRect>();
+      scroll->vertical = false;
+      RectTransform* contentRt = MakeRect(engine, view->transform(), "Content", {0, 0}, {0, 1}, {}, {0, 0}, {0, 0.5f});
+      scroll->content = contentRt;
+      // Beside the view, not in it: the mask would clip it.
+      RectTransform* cap = MakeRect(engine, lower->transform(), std::string(name) + "Caption", aMin, aMin,
+                                    {pos.x + 12, pos.y + size.y + 2}, {300, 26}, {0, 0});
+      AddText(*cap, caption, 20, ScreenStyle::kTextDim, UiTextAlign::MiddleLeft);
+      return scroll;
+    };
+    ScrollRect* tanksView = scrollView("TanksScroll", {0, 0}, {1, 0}, {30, 160}, {-60, 180}, "TANK");
+    ScrollRect* levelsView = scrollView("LevelsScroll", {0, 0}, {1, 0}, {30, 16}, {-420, 110}, "LEVEL");
+
+    auto* tanks = tanksView->gameObject().AddComponent<PregameTanksScroll>();
+    tanks->scrollRect = tanksView;
+    tanks->heroes = &content.heroes;
+    tanks->selectedName = AddText(*tankName, "", 32, Color::white());
+    tanks->prefabTankCell = [&engine, tanks](Transform& parent) { return BuildTankCell(engine, parent, *tanks); };
+    auto* levels = levelsView->gameObject().AddComponent<PregameLevelsScroll>();
+    levels->scrollRect = levelsView;
+    levels->prefabLevelCell = [&engine, levels](Transform& parent) { return BuildLevelCell(engine, parent, *levels); };
+    MadeButton play = MakeButton(engine, lower->transform(), "ButtonPlay", "FIGHT!", {1, 0}, {1, 0}, {-190, 71},
+                                 {320, 110}, ScreenStyle::kPrimary, 52, [page] { page->ClickBattle(); });
+    preScope->defaultButton = play.button;
+    preMenu->levelsScroll = levels;
+    page->preGamePanel = preMenu;
+    page->pregameLevelsScroll = levels;
+    page->pregameTanksScroll = tanks;
+
+    BuildMenuStage(engine, *tanks);
+  });
+  engine.scenes().Register("MainMenu", std::move(def));
+}
+
+}  // namespace ts

@@ -1,0 +1,69 @@
+#pragma once
+// "MainMenu": the page between battles. Its main panel shows the tank and the battle
+// button; the pre-battle panel picks the level and the tank and starts the battle.
+#include <string>
+
+#include "platform/engine.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/selectable.h"
+
+namespace ts {
+
+struct GameContent;
+struct LevelScenes;
+class PregameLevelsScroll;
+class PregameTanksScroll;
+
+class PreGameMenu : public Behaviour<PreGameMenu> {
+ public:
+  Ref<PregameLevelsScroll> levelsScroll;
+  void Show();
+  void Hide();
+};
+
+class NewMainMenu : public Behaviour<NewMainMenu> {
+ public:
+  static NewMainMenu* instance;
+
+  Ref<GameObject> mainPanel;
+  Ref<PreGameMenu> preGamePanel;
+  Ref<GameObject> preGameBustersPanel;  // none yet: the boosters come with the shop
+  Ref<GameObject> debugWavesPanel;      // none in this build
+  Ref<PregameLevelsScroll> pregameLevelsScroll;
+  /// The tank list is built with the page (it picks the tank the turntable shows).
+  Ref<PregameTanksScroll> pregameTanksScroll;
+  Ref<GameObject> chestLoot;            // the free chests' loot view comes with them
+  /// The main panel's line about the level the battle button plays.
+  Ref<Text> textCurrentLevel;
+  /// The level scenes, for the arena name beside the level number (none: the number alone).
+  const LevelScenes* levelScenes = nullptr;
+
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+
+  void OpenGarage();
+  void OpenShop();
+  void OpenInventory();
+  void OpenPreGame();
+  void ClosePreGame();
+  void OpenPreGameBusters();
+  void ClickShowBusters();
+  void BackToSelectLevelAndTank();
+  void ClickBattle();
+  void HideChestLoot();
+  void OpenDebugWaves();
+  void CloseDebugWaves();
+  /// "InGameMenu" for every level.
+  static std::string GetNameMenuInGameScene(const std::string& levelSceneName);
+
+  static constexpr MethodEntry<NewMainMenu> kMethods[] = {
+      {"OpenPreGame", &NewMainMenu::OpenPreGame}, {"ClosePreGame", &NewMainMenu::ClosePreGame},
+      {"ClickBattle", &NewMainMenu::ClickBattle}};
+};
+
+/// Registers "MainMenu".
+void RegisterMainMenuScene(Engine& engine, const GameContent& content);
+
+}  // namespace ts
