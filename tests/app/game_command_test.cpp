@@ -138,7 +138,10 @@ TEST(Game, AScriptedWindowedRunGoesThroughEveryScreenOfTheLoop) {
   if (!x.ok()) GTEST_SKIP() << "skipped: no X server could be started for the windowed test: " << x.error();
   TempDir dir;
   const std::string data = (dir.path() / "d").string();
-  // The last level, where an idle hero falls within a minute of battle.
+  // The last level, where an idle hero falls within a minute of battle. Its turret still
+  // fires by itself, and a kill that levels it up opens the perk window, which pauses the
+  // battle for good with nobody to choose: the seed is one where the hero falls first
+  // (with today's waves seeds 3 and 6 level up).
   ExecResult w = Exec("echo '{\"inventory\": null, \"garage\": null, \"progress\": {\"countCompleteLevels\": 19, "
                       "\"currentLevel\": 20}}' | " + std::string(TREADSTORM_BINARY) + " save write --data-dir " + data);
   ASSERT_EQ(w.code, 0) << w.out;
@@ -162,7 +165,7 @@ TEST(Game, AScriptedWindowedRunGoesThroughEveryScreenOfTheLoop) {
   const std::string scriptFile = (dir.path() / "loop.txt").string();
   std::ofstream(scriptFile) << script.str();
   ExecResult r = Exec("env DISPLAY=" + x.display() + " SDL_VIDEODRIVER=x11 " +
-                      Game("--pilot idle --no-sound --no-vsync --seed 4 --data-dir " + data + " --script " + scriptFile));
+                      Game("--pilot idle --no-sound --no-vsync --seed 1 --data-dir " + data + " --script " + scriptFile));
   if (r.out.find("cannot open a window") != std::string::npos)
     GTEST_SKIP() << "skipped: the X server runs but no GLES 3.0 window opens on it:\n" << r.out;
   ASSERT_EQ(r.code, 0) << "every press found its widget\n" << r.out;
