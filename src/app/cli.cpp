@@ -96,10 +96,9 @@ int Main(int argc, char** argv) {
   if (maxFps) demoOpts.window.maxFps = static_cast<int>(*maxFps);
   if (!script.empty()) opts.script = script;
   if (!record.empty()) opts.record = record;
-  if (opts.record && !*play.cmd && !*battle.cmd) {
-    // A recording replays one battle from its profile; the plain game's loop of menus
-    // and battles has no replay yet.
-    std::cerr << "--record: only play and battle runs can be recorded\n";
+  const bool plainGame = app.get_subcommands().empty();
+  if (opts.record && !*play.cmd && !*battle.cmd && !plainGame) {
+    std::cerr << "--record: only the game, play and battle runs can be recorded\n";
     return 2;
   }
 

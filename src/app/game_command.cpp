@@ -3,8 +3,10 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "app/recording.h"
 #include "app/run_support.h"
 #include "content/json_reader.h"
 #include "platform/audio/audio_system.h"
@@ -62,6 +64,43 @@ void StartLoop(Engine& engine, const GameContent& content, const GameOptions& ga
   ApplySoundSetting(engine);
 }
 
+// The recording of a run of the game: the header names the level and tank the profile
+// starts from (a replay checks them against its content) and the pilot, "keyboard" for
+// the person.
+RecordingHeader GameHeader(const GameContent& content, const RecordingSession& session, const GameOptions& game,
+                           unsigned seed) {
+  RecordingHeader h;
+  h.command = "game";
+  h.seed = seed;
+  h.pilot = PilotName(game.pilot.value_or(PilotKind::Keyboard));
+  h.tank = content.profile.catalogue.tanks.empty() ? "none" : content.profile.catalogue.tanks.front().id;
+  try {
+    nlohmann::json j = nlohmann::json::parse(session.profileJson);
+    if (j.contains("progress") && j["progress"].is_object()) h.level = std::max(1, j["progress"].value("currentLevel", 1));
+    if (j.contains("garage") && j["garage"].is_object() && j["garage"].value("selectedPlayTankId", nlohmann::json()).is_string())
+      h.tank = j["garage"]["selectedPlayTankId"].get<std::string>();
+  } catch (const nlohmann::json::exception&) {
+    // A profile that cannot be read starts as a new player's: the defaults stand.
+  }
+  h.level = std::min(h.level, std::max(1, static_cast<int>(content.profile.levels.size())));
+  return h;
+}
+
+// --record and the in-battle menu's "save replay": the whole run from the splash on.
+struct GameRecording {
+  RecordingSession session;
+  std::unique_ptr<RunReplaySaver> saver;
+  RecordingHeader header;
+  bool Begin(Engine& engine, const GlobalOptions& opts, const GameContent& content, const GameOptions& game,
+             std::ostream& err) {
+    if (!BeginRecording(engine, opts, kFrame, session, err, /*inMemory=*/true)) return false;
+    header = GameHeader(content, session, game, opts.seed);
+    saver = std::make_unique<RunReplaySaver>(engine, session, header);
+    return true;
+  }
+  bool End(Engine& engine, std::ostream& err) { return EndRecording(engine, session, header, err); }
+};
+
 int RunHeadlessGame(const GlobalOptions& opts, const GameContent& content, const GameOptions& game,
                     std::ostream& out, std::ostream& err) {
   Engine engine(EngineConfig{.seed = opts.seed, .dataDir = ResolveDataDir(opts.dataDir)});
@@ -71,10 +110,13 @@ int RunHeadlessGame(const GlobalOptions& opts, const GameContent& content, const
   render.SetUiSource(&ui.ui);
   ScriptPlayer* player = nullptr;
   if (!AddScriptPlayer(opts, engine, &player, err)) return 2;
+  GameRecording recording;
+  if (!recording.Begin(engine, opts, content, game, err)) return 2;
   StartLoop(engine, content, game, opts.seed);
   const uint64_t limit = RunFrameLimit(opts, player, 600);
   while (engine.frameCount() < limit && !engine.display().quitRequested)
     engine.Tick(player ? ScriptStep(engine, *player) : kFrame);
+  if (!recording.End(engine, err)) return 1;
   out << GameResultLine(engine) << "\n";
   return ScriptOutcome(player, engine, err);
 }
@@ -106,6 +148,8 @@ int RunWindowedGame(const GlobalOptions& opts, const GameContent& content, const
   InputSink sink = [&ui](const InputEvent& e) { ui.input.Queue(e); };
   ScriptPlayer* player = nullptr;
   if (!AddScriptPlayer(opts, engine, &player, err)) return 2;
+  GameRecording recording;
+  if (!recording.Begin(engine, opts, content, game, err)) return 2;
   StartLoop(engine, content, game, opts.seed);
   const uint64_t limit = RunFrameLimit(opts, player, UINT64_MAX);
   while (engine.frameCount() < limit && !engine.display().quitRequested) {
@@ -117,11 +161,17 @@ int RunWindowedGame(const GlobalOptions& opts, const GameContent& content, const
     engine.Tick(player ? ScriptStep(engine, *player) : static_cast<float>(dt));
     window->Swap();
   }
+  if (!recording.End(engine, err)) return 1;
   if (game.pilot || player) out << GameResultLine(engine) << "\n";
   return ScriptOutcome(player, engine, err);
 }
 
 }  // namespace
+
+void StartRecordedGame(Engine& engine, const GameContent& content, PilotKind pilot, unsigned seed) {
+  StartGame(engine, content);
+  if (pilot != PilotKind::Keyboard) InstallLoopBot(engine, pilot, seed, content.rewards);
+}
 
 int RunGame(const GlobalOptions& opts, const GameOptions& game, std::ostream& out, std::ostream& err) {
   if (opts.seconds && !(*opts.seconds >= 0)) {

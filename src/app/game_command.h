@@ -17,6 +17,7 @@
 namespace ts {
 
 class Engine;
+struct GameContent;
 
 struct GameOptions {
   /// Who plays: the person (unset), the loop bot, or nobody (idle).
@@ -29,6 +30,10 @@ struct GameOptions {
 std::optional<PilotKind> ParseGamePilot(const std::string& name, std::ostream& err);
 
 int RunGame(const GlobalOptions& opts, const GameOptions& game, std::ostream& out, std::ostream& err);
+
+/// What a replay of a recorded game run installs after its scenes are set up: the game
+/// from its splash, with the recorded pilot (the person's input comes from the recording).
+void StartRecordedGame(Engine& engine, const GameContent& content, PilotKind pilot, unsigned seed);
 
 /// The summary line of a run of the game in `engine`.
 std::string GameResultLine(Engine& engine);

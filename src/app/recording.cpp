@@ -109,7 +109,8 @@ std::optional<RecordingHeader> ParseHeader(std::string_view text, std::string_vi
       return v;
     };
     if (key == "command") {
-      if (value != "battle" && value != "play") return fail(lineNo, "command must be battle or play, not \"" + value + "\"");
+      if (value != "battle" && value != "play" && value != "game")
+        return fail(lineNo, "command must be battle, play or game, not \"" + value + "\"");
       h.command = value;
     } else if (key == "level") {
       auto v = integer(1, 100000);

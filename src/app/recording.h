@@ -36,7 +36,7 @@ class ScriptPlayer;
 inline constexpr int kRecordingVersion = 1;
 
 struct RecordingHeader {
-  std::string command = "battle";
+  std::string command = "battle";  // battle, play, or game (the plain game from its splash)
   int level = 1;
   std::string tank;
   unsigned seed = 1;

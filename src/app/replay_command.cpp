@@ -3,8 +3,10 @@
 #include <iostream>
 #include <sstream>
 
+#include "app/game_command.h"
 #include "app/play_level.h"
 #include "app/recording.h"
+#include "app/replay_camera.h"
 #include "battle/rewards/rewards_scene.h"
 #include "battle/waves/super_wave_spawner.h"
 #include "content/json_reader.h"
@@ -138,23 +140,45 @@ int RunReplay(const GlobalOptions& opts, const ReplayOptions& r, std::ostream& o
   UiSystems ui = InstallUi(engine);
   render.SetUiSource(&ui.ui);
   ScriptPlayer& player = engine.AddSystem(std::make_unique<ScriptPlayer>(std::move(parsed.commands), r.file));
+  // The viewer's camera and its script steer the picture only, never the game.
+  ReplayCamera camera;
+  camera.screenHeight = header->height;
+  render.viewOverride = [&camera](CameraState& c) { camera.Apply(c); };
+  std::optional<ReplayViewerScript> view;
+  if (opts.script) {
+    view = ReplayViewerScript::Load(*opts.script, &error);
+    if (!view) {
+      err << "replay: " << error << "\n";
+      return 2;
+    }
+  }
+  bool viewerQuit = false;
   SuperWaveSpawner::ResetValues();
   RunState st;
-  if (!StartBattle(engine, content, p, st, err)) return 1;
-  InstallBattlePilot(engine, content, p, header->seed);
+  if (header->command == "game") {
+    StartRecordedGame(engine, content, p.pilot, header->seed);  // the whole loop from its splash
+    st.level = header->level;
+    st.tank = header->tank;
+  } else {
+    if (!StartBattle(engine, content, p, st, err)) return 1;
+    InstallBattlePilot(engine, content, p, header->seed);
+  }
 
   auto tickOne = [&] {
     const uint64_t f = engine.frameCount() + 1;
+    if (view) view->Before(f, camera, engine.display().width, engine.display().height);
     engine.Tick(player.StepFor(f).value_or(header->frameStep));
     Observe(st);
+    if (view && view->After(f, render, err)) viewerQuit = true;
   };
-  auto running = [&] { return engine.frameCount() < endFrame && player.mismatch().empty(); };
+  auto running = [&] { return engine.frameCount() < endFrame && player.mismatch().empty() && !viewerQuit; };
   if (window) {
     bool paused = false, closed = false;
     int speed = 1;
     DisplayState viewer = engine.display();
     InputSink sink = [&](const InputEvent& e) {
       if (e.type == InputEventType::Quit) closed = true;
+      if (camera.Handle(e)) return;
       if (e.type != InputEventType::KeyDown) return;
       if (e.key == "space" || e.key == "p") paused = !paused;
       else if (e.key == "1") speed = 1;
@@ -162,22 +186,36 @@ int RunReplay(const GlobalOptions& opts, const ReplayOptions& r, std::ostream& o
       else if (e.key == "4") speed = 4;
       else if (e.key == "escape") closed = true;
     };
+    window->SetWheelSink([&camera](float steps) { camera.Wheel(steps); });
+    out << "replay: WASD, arrows or drag to look round, wheel or +/- to zoom, F to follow the hero again, "
+           "space to pause, 1/2/4 for the speed, Esc to stop\n";
+    double wall = window->Now();
     while (running() && !closed) {
       window->PumpEvents(viewer, sink);
       if (viewer.quitRequested) break;
+      const double now = window->Now();
+      camera.Update(static_cast<float>(std::min(0.1, now - wall)));
+      wall = now;
       if (paused) {
-        window->FrameDelta(30);  // nothing new to draw; the last frame stays on screen
+        // The world stands still; the viewer may still look round it.
+        render.Redraw(engine);
+        window->Swap();
+        window->FrameDelta(60);
         continue;
       }
       for (int i = 0; i < speed && running(); ++i) tickOne();
       window->Swap();
     }
-    if (closed || viewer.quitRequested) {
+    if (closed || viewer.quitRequested || viewerQuit) {
       out << "RESULT replay outcome=stopped frames=" << engine.frameCount() << "/" << endFrame << "\n";
       return 0;
     }
   } else {
     while (running()) tickOne();
+    if (viewerQuit) {
+      out << "RESULT replay outcome=stopped frames=" << engine.frameCount() << "/" << endFrame << "\n";
+      return view->failures() > 0 ? 1 : 0;
+    }
   }
 
   if (!player.mismatch().empty()) {
@@ -194,7 +232,7 @@ int RunReplay(const GlobalOptions& opts, const ReplayOptions& r, std::ostream& o
   }
   out << "RESULT replay outcome=match frames=" << engine.frameCount() << " battle=" << OutcomeName(st.lastOutcome) << " level=" << st.level
       << " tank=" << st.tank << " seed=" << header->seed << " pilot=" << header->pilot << " hash=" << HashHex(h) << "\n";
-  return 0;
+  return view && view->failures() > 0 ? 1 : 0;
 }
 
 }  // namespace ts

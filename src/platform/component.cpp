@@ -34,6 +34,7 @@ void Component::SetEnabled(bool enabled) {
   } else if (awoken_) {
     OnDisable();
   }
+  e.NotifyLiveChanged(*this);
 }
 
 namespace {

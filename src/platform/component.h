@@ -175,12 +175,20 @@ class Component : public Object {
   friend class GameObject;
   friend class DelayedCalls;
   friend class SequenceRunner;
+  friend class Transform;
   NotCopied<GameObject*> owner_;
   bool enabled_ = true;
   NotCopied<bool> awoken_;
   NotCopied<bool> started_;
   NotCopied<bool> startQueued_;
   NotCopied<bool> destroying_;
+  // A destruction of this component is due by the engine's frame time (see
+  // Engine::IsDestroyPending); set when that becomes so, never cleared before it happens.
+  NotCopied<bool> destroyDue_;
+  // Ever scheduled a delayed call / started a sequence: cancelling and stopping look
+  // through the engine's lists only for components that did.
+  NotCopied<bool> hadInvokes_;
+  NotCopied<bool> hadSequences_;
 };
 
 namespace detail {

@@ -115,6 +115,7 @@ void Engine::Tick(float unscaledDeltaSeconds) {
   unscaledNs_ += unscaledDeltaNs_;
   deltaNs_ = SecondsToNs(static_cast<double>(unscaledDeltaSeconds) * timeScale_);
   timeNs_ += deltaNs_;
+  MarkDueDestroys();
 
   for (auto& s : systems_) s->BeginFrame(*this);
 
@@ -286,11 +287,13 @@ void Engine::ComponentBecameLive(Component& c) {
     c.OnEnable();
     QueueStart(c);
   }
+  NotifyLiveChanged(c);
 }
 
 void Engine::ComponentLeftLive(Component& c) {
   if (c.enabled_ && c.awoken_) c.OnDisable();
   StopSequences(c, std::nullopt);
+  NotifyLiveChanged(c);
 }
 
 void Engine::Destroy(GameObject* obj, float delay) {
@@ -300,6 +303,7 @@ void Engine::Destroy(GameObject* obj, float delay) {
   int64_t due = timeNs() + (delay > 0 && std::isfinite(delay) ? SecondsToNs(delay) : 0);
   pendingDestroy_.push_back({obj->id(), due});
   earliestDestroyNs_ = std::min(earliestDestroyNs_, due);
+  if (due <= timeNs_) obj->destroyDue_ = true;
 }
 
 void Engine::Destroy(Component* c, float delay) {
@@ -308,6 +312,24 @@ void Engine::Destroy(Component* c, float delay) {
   int64_t due = timeNs() + (delay > 0 && std::isfinite(delay) ? SecondsToNs(delay) : 0);
   pendingDestroy_.push_back({c->id(), due});
   earliestDestroyNs_ = std::min(earliestDestroyNs_, due);
+  if (due <= timeNs_) c->destroyDue_ = true;
+}
+
+void Engine::MarkDue(ObjectId id) {
+  Object* o = Resolve(id);
+  if (!o) return;
+  if (slots_[id.index].owned.get() == o)
+    static_cast<GameObject*>(o)->destroyDue_ = true;
+  else
+    static_cast<Component*>(o)->destroyDue_ = true;
+}
+
+// The frame time moved on: destructions that fell due since are marked, so that
+// IsDestroyPending asks the objects themselves instead of searching the queue.
+void Engine::MarkDueDestroys() {
+  if (earliestDestroyNs_ > timeNs_) return;
+  for (const PendingDestroy& p : pendingDestroy_)
+    if (p.dueNs <= timeNs_) MarkDue(p.id);
 }
 
 void Engine::DontDestroyOnLoad(GameObject* obj) {
@@ -322,51 +344,21 @@ void Engine::DontDestroyOnLoad(GameObject* obj) {
   }
 }
 
-namespace {
-// The object and its ancestors, nearest first: a pending destruction of any of them
-// takes the object with it. Hierarchies are shallow; deeper ones spill to the heap.
-struct Lineage {
-  static constexpr size_t kInline = 16;
-  ObjectId inlineIds[kInline];
-  std::vector<ObjectId> more;
-  size_t n = 0;
-  explicit Lineage(const GameObject& obj) {
-    for (const Transform* t = &obj.transform(); t; t = t->parent()) {
-      ObjectId id = t->gameObject().id();
-      if (n < kInline) inlineIds[n] = id;
-      else more.push_back(id);
-      ++n;
-    }
-  }
-  bool Contains(ObjectId id) const {
-    for (size_t i = 0; i < std::min(n, kInline); ++i)
-      if (inlineIds[i] == id) return true;
-    return std::find(more.begin(), more.end(), id) != more.end();
-  }
-};
-}  // namespace
-
+// A pending destruction due by the frame time marks its object or component (Destroy,
+// MarkDueDestroys) until it is carried out, and takes the object's descendants with it.
 bool Engine::IsDestroyPending(const GameObject& obj) const {
   if (obj.destroying_) return true;
-  if (pendingDestroy_.empty() || earliestDestroyNs_ > timeNs_) return false;
-  Lineage line(obj);
-  for (const PendingDestroy& p : pendingDestroy_)
-    if (p.dueNs <= timeNs_ && line.Contains(p.id)) return true;
+  for (const Transform* t = &obj.transform(); t; t = t->parent())
+    if (t->gameObject().destroyDue_) return true;
   return false;
 }
 
 bool Engine::IsDestroyPending(const Component& c) const {
-  if (c.destroying_) return true;
-  if (c.owner_ && c.owner_->destroying_) return true;
-  if (pendingDestroy_.empty() || earliestDestroyNs_ > timeNs_) return false;
-  if (!c.owner_) {
-    for (const PendingDestroy& p : pendingDestroy_)
-      if (p.dueNs <= timeNs_ && p.id == c.id()) return true;
-    return false;
-  }
-  Lineage line(*c.owner_);
-  for (const PendingDestroy& p : pendingDestroy_)
-    if (p.dueNs <= timeNs_ && (p.id == c.id() || line.Contains(p.id))) return true;
+  if (c.destroying_ || c.destroyDue_) return true;
+  if (!c.owner_) return false;
+  if (c.owner_->destroying_) return true;
+  for (const Transform* t = &c.owner_->transform(); t; t = t->parent())
+    if (t->gameObject().destroyDue_) return true;
   return false;
 }
 
@@ -374,26 +366,47 @@ void Engine::ProcessDestroys() {
   if (pendingDestroy_.empty()) return;
   // Destroy what is due in request order; OnDestroy may ask for more, which waits for
   // the next frame unless it is already due.
-  std::vector<PendingDestroy> due, later;
-  for (auto& p : pendingDestroy_) (p.dueNs <= timeNs_ ? due : later).push_back(p);
-  pendingDestroy_ = std::move(later);
+  dueScratch_.clear();
+  size_t kept = 0;
+  for (const PendingDestroy& p : pendingDestroy_) {
+    if (p.dueNs <= timeNs_)
+      dueScratch_.push_back(p);
+    else
+      pendingDestroy_[kept++] = p;
+  }
+  pendingDestroy_.resize(kept);
   earliestDestroyNs_ = std::numeric_limits<int64_t>::max();
   for (const PendingDestroy& p : pendingDestroy_) earliestDestroyNs_ = std::min(earliestDestroyNs_, p.dueNs);
-  for (auto& p : due) {
-    Object* o = Resolve(p.id);
+  for (size_t i = 0; i < dueScratch_.size(); ++i) {
+    const ObjectId id = dueScratch_[i].id;
+    Object* o = Resolve(id);
     if (!o) continue;
-    if (auto* go = dynamic_cast<GameObject*>(o)) {
+    if (slots_[id.index].owned.get() == o) {
+      auto* go = static_cast<GameObject*>(o);
       if (!go->destroying_) DestroyNow(*go);
-    } else if (auto* c = dynamic_cast<Component*>(o)) {
+    } else {
+      auto* c = static_cast<Component*>(o);
       if (!c->destroying_) DestroyComponentNow(*c);
     }
   }
 }
 
 void Engine::DestroyNow(GameObject& root) {
-  // Collect the subtree first: callbacks may re-parent or create objects.
-  std::vector<GameObject*> tree;
-  std::vector<GameObject*> stack{&root};
+  // Collect the subtree first: callbacks may re-parent or create objects. The lists are
+  // kept between calls, one set per level of nesting (a callback may destroy at once,
+  // through a scene unload).
+  if (destroyDepth_ == destroyScratch_.size()) destroyScratch_.push_back(std::make_unique<DestroyScratch>());
+  DestroyScratch& scratch = *destroyScratch_[destroyDepth_++];
+  struct Leave {
+    size_t& depth;
+    ~Leave() { --depth; }
+  } leave{destroyDepth_};
+  std::vector<GameObject*>& tree = scratch.tree;
+  std::vector<GameObject*>& stack = scratch.stack;
+  std::vector<ObjectId>& ids = scratch.ids;
+  tree.clear();
+  stack.assign(1, &root);
+  ids.clear();
   while (!stack.empty()) {
     GameObject* g = stack.back();
     stack.pop_back();
@@ -403,7 +416,6 @@ void Engine::DestroyNow(GameObject& root) {
     for (auto it = g->transform_->children_.rbegin(); it != g->transform_->children_.rend(); ++it)
       stack.push_back(&(*it)->gameObject());
   }
-  std::vector<ObjectId> ids;
   for (GameObject* g : tree) ids.push_back(g->id());
   for (GameObject* g : tree) {
     bool live = g->activeInHierarchy_;
@@ -434,9 +446,13 @@ void Engine::DestroyNow(GameObject& root) {
     }
     for (auto& c : g->components_) FreeId(c->id());
     // Children that joined during the callbacks survive as roots.
-    for (Transform* ch : g->transform_->children_) ch->parent_ = nullptr;
-    for (auto& [name, tid] : templatesByName_)
-      if (tid == *it) tid = {};
+    for (Transform* ch : g->transform_->children_) {
+      ch->parent_ = nullptr;
+      ++transformChanges_;
+    }
+    if (g->registeredTemplate_)
+      for (auto& [name, tid] : templatesByName_)
+        if (tid == *it) tid = {};
     FreeId(*it);
   }
   listsDirty_ = true;
@@ -456,6 +472,7 @@ void Engine::DestroyComponentNow(Component& c) {
     keep = std::move(*it);
     g.components_.erase(it);
   }
+  NotifyLiveChanged(c);
   FreeId(id);
   listsDirty_ = true;
 }
@@ -503,6 +520,7 @@ std::vector<GameObject*> Engine::AllObjects(bool includeTemplates) const {
 }
 
 void Engine::RegisterTemplate(const std::string& name, GameObject* tmpl) {
+  if (tmpl) tmpl->registeredTemplate_ = true;
   templatesByName_[name] = tmpl ? tmpl->id() : ObjectId{};
 }
 
@@ -537,15 +555,16 @@ void Engine::ScheduleInvoke(Component& owner, std::string_view name, float delay
     return;
   }
   int64_t period = rate > 0 ? std::max<int64_t>(SecondsToNs(rate), 1) : 0;
+  owner.hadInvokes_ = true;
   calls_.Schedule(owner.id(), name, timeNs() + SecondsToNs(std::max(0.0f, delay)), period, std::move(fn));
 }
 
 void Engine::CancelInvokes(const Component& owner, std::optional<std::string_view> name) {
-  calls_.Cancel(owner.id(), name);
+  if (owner.hadInvokes_) calls_.Cancel(owner.id(), name);
 }
 
 bool Engine::HasInvoke(const Component& owner, std::optional<std::string_view> name) const {
-  return calls_.Has(owner.id(), name);
+  return owner.hadInvokes_ && calls_.Has(owner.id(), name);
 }
 
 size_t Engine::pendingInvokeCount() const { return calls_.pending(); }
@@ -561,15 +580,16 @@ SequenceHandle Engine::StartSequence(Component& owner, std::string_view name, Se
                  owner.gameObject().name + "' is inactive");
     return {};
   }
+  owner.hadSequences_ = true;
   return {sequences_.Start(owner.id(), name, std::move(seq), sequenceClock(), inFixedStep_)};
 }
 
 void Engine::StopSequences(const Component& owner, std::optional<std::string_view> name, uint64_t handle) {
-  sequences_.Stop(owner.id(), name, handle);
+  if (owner.hadSequences_) sequences_.Stop(owner.id(), name, handle);
 }
 
 bool Engine::HasSequence(const Component& owner, std::string_view name) const {
-  return sequences_.Has(owner.id(), name);
+  return owner.hadSequences_ && sequences_.Has(owner.id(), name);
 }
 
 size_t Engine::runningSequenceCount() const { return sequences_.running(); }

@@ -153,6 +153,7 @@ class Engine {
   /// Keeps a root object alive through single scene loads.
   void DontDestroyOnLoad(GameObject* obj);
   bool IsBeingDestroyed(const GameObject& obj) const { return obj.destroying_; }
+  bool IsBeingDestroyed(const Component& c) const { return c.destroying_; }
   /// Being destroyed, or destruction due at this frame's end, for the object, the
   /// component or its game object, or an ancestor. Contact callbacks use it to skip what
   /// a callback earlier in the same step has destroyed.
@@ -191,6 +192,9 @@ class Engine {
   /// Every live object (scene objects; templates too when asked), in slot order.
   std::vector<GameObject*> AllObjects(bool includeTemplates = false) const;
   size_t liveObjectCount() const { return liveObjects_; }
+  /// Grows whenever a transform changes, is re-parented or loses its parent: a system
+  /// that finds it unchanged knows no world pose has moved since it last looked.
+  uint64_t transformChanges() const { return transformChanges_; }
 
   // ---------------------------------------------------------------- templates by name
   void RegisterTemplate(const std::string& name, GameObject* tmpl);
@@ -266,12 +270,17 @@ class Engine {
   void RegisterComponent(Component& c);
   void ComponentBecameLive(Component& c);
   void ComponentLeftLive(Component& c);
+  void NotifyLiveChanged(Component& c) {
+    for (auto& s : systems_) s->OnComponentLiveChanged(*this, c);
+  }
   void QueueStart(Component& c);
   void RunPendingStarts();
   void RunPass(std::vector<ObjectId>& list, void (Component::*fn)());
   void DestroyNow(GameObject& obj);
   void DestroyComponentNow(Component& c);
   void ProcessDestroys();
+  void MarkDueDestroys();
+  void MarkDue(ObjectId id);
   void CompactLists();
   void SortSystems();
   SequenceClock sequenceClock() const;
@@ -280,6 +289,7 @@ class Engine {
   std::vector<Slot> slots_;
   std::vector<uint32_t> freeSlots_;
   size_t liveObjects_ = 0;
+  uint64_t transformChanges_ = 0;
 
   int64_t timeNs_ = 0, fixedTimeNs_ = 0, unscaledNs_ = 0;
   int64_t deltaNs_ = 0, unscaledDeltaNs_ = 0, fixedNs_ = 20'000'000;
@@ -297,8 +307,15 @@ class Engine {
   SequenceRunner sequences_;
 
   std::vector<PendingDestroy> pendingDestroy_;
-  // Due time of the soonest entry of pendingDestroy_ (max when none): most lookups in a
-  // frame find nothing due and stop here.
+  std::vector<PendingDestroy> dueScratch_;  // ProcessDestroys' batch, kept between frames
+  struct DestroyScratch {
+    std::vector<GameObject*> tree, stack;
+    std::vector<ObjectId> ids;
+  };
+  std::vector<std::unique_ptr<DestroyScratch>> destroyScratch_;  // DestroyNow's lists by nesting depth
+  size_t destroyDepth_ = 0;
+  // Due time of the soonest entry of pendingDestroy_ (max when none): most frames have
+  // nothing falling due and MarkDueDestroys stops here.
   int64_t earliestDestroyNs_ = std::numeric_limits<int64_t>::max();
   std::unordered_map<std::string, ObjectId> templatesByName_;
 

@@ -7,6 +7,7 @@ namespace ts {
 
 class Engine;
 class GameObject;
+class Component;
 
 class EngineSystem {
  public:
@@ -23,6 +24,12 @@ class EngineSystem {
   virtual void EndFrame(Engine&) {}
   /// An object is about to be freed (its components' OnDestroy has run).
   virtual void OnObjectDestroyed(Engine&, GameObject&) {}
+  /// A component may have started or stopped being live (enabled, on an object active
+  /// in the hierarchy, not being destroyed): it was added, enabled or disabled, its
+  /// object was activated or deactivated, or it is about to be removed on its own. Also
+  /// sent when nothing changed, so a system reads the component's state rather than
+  /// counting calls. Components of a destroyed object are covered by OnObjectDestroyed.
+  virtual void OnComponentLiveChanged(Engine&, Component&) {}
   virtual void OnLayerChanged(Engine&, GameObject&, int /*oldLayer*/) {}
   /// Higher runs first within a hook.
   virtual int order() const { return 0; }

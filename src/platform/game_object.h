@@ -134,6 +134,8 @@ class GameObject final : public Object {
   bool activeSelf_ = true;
   bool activeInHierarchy_ = false;
   bool destroying_ = false;
+  bool destroyDue_ = false;  // as Component's: a destruction of this object is due
+  bool registeredTemplate_ = false;  // named through Engine::RegisterTemplate
 };
 
 template <class T>

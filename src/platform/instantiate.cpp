@@ -57,6 +57,7 @@ GameObject* Engine::CopyTree(const GameObject& src, SceneHandle scene, Transform
   raw->layer_ = src.layer_;
   raw->activeSelf_ = src.activeSelf_;
   raw->activeInHierarchy_ = false;
+  raw->components_.reserve(src.components_.size());
 
   for (auto& c : src.components_) {
     std::unique_ptr<Component> clone;
@@ -65,6 +66,7 @@ GameObject* Engine::CopyTree(const GameObject& src, SceneHandle scene, Transform
       t->localPosition_ = src.transform_->localPosition_;
       t->localRotation_ = src.transform_->localRotation_;
       t->localScale_ = src.transform_->localScale_;
+      t->children_.reserve(src.transform_->children_.size());
       raw->transform_ = t.get();
       clone = std::move(t);
     } else {

@@ -2,9 +2,15 @@
 
 #include <algorithm>
 
+#include "platform/engine.h"
 #include "platform/game_object.h"
 
 namespace ts {
+
+void Transform::Touch() {
+  ++localVersion_;
+  if (GameObject* go = owner_.get()) ++go->engine_->transformChanges_;
+}
 
 void Transform::SetLocalPosition(Vector3 p) {
   localPosition_ = p;
@@ -119,6 +125,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     SetPosition(wp);
   }
   localVersion_ += oldVersion + 1;  // stays above every value seen before the move
+  ++go.engine_->transformChanges_;
   go.ActivationMaybeChanged(wasActive);
 }
 

@@ -79,7 +79,7 @@ class Transform final : public Component {
  private:
   friend class Engine;
   friend class GameObject;
-  void Touch() { ++localVersion_; }
+  void Touch();
 
   Vector3 localPosition_;
   Quaternion localRotation_;

@@ -62,6 +62,30 @@ TEST(Game, TheBotPlaysTheLoopFromTheSplashAndTheWinsAndLootAreSaved) {
   EXPECT_EQ(j["inventory"]["gems"].get<int>(), I(kv, "gems"));
 }
 
+// The whole loop as a recording: the bot's run and a scripted run of the person's input
+// (presses and keys) both replay to the same last frame and world hash.
+TEST(Game, ARecordedRunReplaysToTheSameEnd) {
+  TempDir dir;
+  const std::string script = (dir.path() / "s.txt").string();
+  std::ofstream(script) << "300 press ButtonBattle\n330 press ButtonPlay\n480 key down a\n560 key up a\n";
+  struct Case {
+    const char* name;
+    std::string args;
+  };
+  for (const Case& c : {Case{"bot", "--pilot bot --seconds 80"}, Case{"script", "--frames 900 --script " + script}}) {
+    SCOPED_TRACE(c.name);
+    const std::string rec = (dir.path() / (std::string(c.name) + ".rec")).string();
+    ExecResult run = Exec(Game("--headless --seed 5 " + c.args + " --record " + rec + " --data-dir " +
+                               (dir.path() / c.name).string()));
+    ASSERT_EQ(run.code, 0) << run.out;
+    auto kv = ResultOf(run.out);
+    ExecResult replay = Exec(std::string(TREADSTORM_BINARY) + " replay --headless " + rec);
+    ASSERT_EQ(replay.code, 0) << replay.out;
+    EXPECT_NE(replay.out.find("RESULT replay outcome=match frames=" + kv["frames"]), std::string::npos) << replay.out;
+    EXPECT_NE(replay.out.find("hash=" + kv["hash"]), std::string::npos) << replay.out << "\n" << run.out;
+  }
+}
+
 TEST(Game, BadFlagsAreRefusedWithTheValidChoices) {
   TempDir dir;
   ExecResult r = Exec(Game("--headless --pilot keyboard --frames 5 --data-dir " + dir.path().string()));
@@ -114,7 +138,10 @@ TEST(Game, AScriptedWindowedRunGoesThroughEveryScreenOfTheLoop) {
   if (!x.ok()) GTEST_SKIP() << "skipped: no X server could be started for the windowed test: " << x.error();
   TempDir dir;
   const std::string data = (dir.path() / "d").string();
-  // The last level, where an idle hero falls within a minute of battle.
+  // The last level, where an idle hero falls within a minute of battle. Its turret still
+  // fires by itself, and a kill that levels it up opens the perk window, which pauses the
+  // battle for good with nobody to choose: the seed is one where the hero falls first
+  // (with today's waves seeds 3 and 6 level up).
   ExecResult w = Exec("echo '{\"inventory\": null, \"garage\": null, \"progress\": {\"countCompleteLevels\": 19, "
                       "\"currentLevel\": 20}}' | " + std::string(TREADSTORM_BINARY) + " save write --data-dir " + data);
   ASSERT_EQ(w.code, 0) << w.out;
@@ -138,7 +165,7 @@ TEST(Game, AScriptedWindowedRunGoesThroughEveryScreenOfTheLoop) {
   const std::string scriptFile = (dir.path() / "loop.txt").string();
   std::ofstream(scriptFile) << script.str();
   ExecResult r = Exec("env DISPLAY=" + x.display() + " SDL_VIDEODRIVER=x11 " +
-                      Game("--pilot idle --no-sound --no-vsync --seed 4 --data-dir " + data + " --script " + scriptFile));
+                      Game("--pilot idle --no-sound --no-vsync --seed 1 --data-dir " + data + " --script " + scriptFile));
   if (r.out.find("cannot open a window") != std::string::npos)
     GTEST_SKIP() << "skipped: the X server runs but no GLES 3.0 window opens on it:\n" << r.out;
   ASSERT_EQ(r.code, 0) << "every press found its widget\n" << r.out;

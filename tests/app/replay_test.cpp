@@ -212,11 +212,11 @@ TEST_F(ReplayTest, AWindowedGameReplaysHeadlessToTheSameEnd) {
   EXPECT_NE(out.find("RESULT replay outcome=match frames=260"), std::string::npos) << out;
 }
 
-TEST_F(ReplayTest, OnlyBattlesCanBeRecorded) {
+TEST_F(ReplayTest, OnlyTheGameAndBattlesCanBeRecorded) {
   int code = 0;
-  std::string out = Run("--record " + (dir.path() / "r.txt").string() + " --headless --frames 5", &code);
+  std::string out = Run("--record " + (dir.path() / "r.txt").string() + " --headless --frames 5 demo", &code);
   EXPECT_EQ(code, 2) << out;
-  EXPECT_NE(out.find("only play and battle runs can be recorded"), std::string::npos) << out;
+  EXPECT_NE(out.find("only the game, play and battle runs can be recorded"), std::string::npos) << out;
   out = Run("--record " + (dir.path() / "no" / "such" / "x" / "r.txt").string() + " battle --level 1 --max-seconds 1", &code);
   EXPECT_EQ(code, 0) << out;  // the folder is made
   std::ofstream(dir.path() / "file") << "x";

@@ -183,5 +183,57 @@ TEST_F(ObjectsTest, DestroyPendingTurnsOnWhenAnAncestorsDelayIsDueAndOnRequest) 
   EXPECT_TRUE(engine->IsDestroyPending(other->transform()));
 }
 
+// A destruction asked for inside a fixed step counts from the step's time, so with a
+// short delay it can fall due before the frame ends; one asked for a component marks
+// that component only.
+class FixedDestroyer : public Behaviour<FixedDestroyer> {
+ public:
+  Ref<GameObject> target;
+  bool asked = false;
+  void FixedUpdate() override {
+    if (asked || !target) return;
+    asked = true;
+    Engine::Get().Destroy(target.get(), 0.005f);
+  }
+};
+
+class ComponentProbe : public Behaviour<ComponentProbe> {
+ public:
+  Ref<Component> watched;
+  std::vector<std::pair<bool, bool>> seen;  // (the component, its object)
+  void Update() override {
+    Component* c = watched.get();
+    seen.push_back({c && Engine::Get().IsDestroyPending(*c), c && Engine::Get().IsDestroyPending(c->gameObject())});
+  }
+};
+
+TEST_F(ObjectsTest, DestroyPendingCountsFromTheStepAndMarksAComponentAlone) {
+  GameObject* victim = engine->CreateObject("Victim");
+  GameObject* child = engine->CreateObject("Child", &victim->transform());
+  auto* d = engine->CreateObject("Destroyer")->AddComponent<FixedDestroyer>();
+  d->target = Ref<GameObject>(victim);
+  auto* probe = engine->CreateObject("Probe")->AddComponent<PendingProbe>();
+  probe->watched = Ref<GameObject>(child);
+  Ref<GameObject> childRef(child);
+  // One 0.03 s frame holds one 0.02 s step: asked at 0.02, due at 0.025, frame at 0.03.
+  engine->Tick(0.03f);
+  EXPECT_TRUE(d->asked);
+  EXPECT_EQ(probe->seen, (std::vector<bool>{true})) << "due within the frame that asked";
+  EXPECT_FALSE(childRef) << "and gone at its end";
+
+  GameObject* holder = engine->CreateObject("Holder");
+  auto* plain = holder->AddComponent<PendingProbe>();
+  auto* cp = engine->CreateObject("ComponentProbe")->AddComponent<ComponentProbe>();
+  cp->watched = Ref<Component>(plain);
+  Ref<PendingProbe> plainRef(plain);
+  engine->Destroy(plain, 0.05f);  // asked at 0.03: due in the third frame
+  EXPECT_FALSE(engine->IsDestroyPending(*plain));
+  Frames(4);
+  using P = std::pair<bool, bool>;
+  EXPECT_EQ(cp->seen, (std::vector<P>{{false, false}, {false, false}, {true, false}, {false, false}}));
+  EXPECT_FALSE(plainRef);
+  EXPECT_TRUE(Ref<GameObject>(holder)) << "the object itself stays";
+}
+
 }  // namespace
 }  // namespace ts::testing

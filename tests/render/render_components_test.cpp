@@ -17,6 +17,7 @@ class RenderTest : public testing::EngineFixture {
   void SetUp() override {
     EngineFixture::SetUp();
     render = &engine->AddSystem(std::make_unique<RenderSystem>());
+    render->buildHeadlessFrames = true;  // the tests read the draw lists
   }
   RenderSystem* render = nullptr;
 };

@@ -4,6 +4,10 @@
 #include <cmath>
 
 #include "battle/core/base_tank.h"
+#include "battle/rewards/bonus_effects.h"
+#include "battle/weapons/hero_link.h"
+#include "battle/weapons/weapon_looks.h"
+#include "platform/audio/audio_system.h"
 #include "battle/core/game_manager.h"
 #include "battle/enemies/enemy_tank.h"
 #include "battle/hero/hero_params.h"
@@ -42,7 +46,12 @@ HeroParams* BaseDropBonus::Params() {
   return h ? h->heroParams.get() : nullptr;
 }
 
-void BaseDropBonus::Start() { coll = gameObject().GetComponent<Collider>(); }
+void BaseDropBonus::Start() {
+  coll = gameObject().GetComponent<Collider>();
+  look_ = transform().Find("Look");
+}
+
+void BaseDropBonus::OnDestroy() { ReleaseLook(); }
 
 void BaseDropBonus::UpdateFrame() {
   float dt = Time::deltaTime();
@@ -50,7 +59,8 @@ void BaseDropBonus::UpdateFrame() {
     if (timeActive > 0) timeActive = std::max(0.0f, timeActive - dt);
     return;
   }
-  transform().Rotate(Vector3(0, spinSpeed * dt, 0));
+  // Only the body turns: the icon over it stays upright to the camera.
+  (look_ ? *look_ : transform()).Rotate(Vector3(0, spinSpeed * dt, 0));
   // The magnet perk draws waiting pickups to the hero from its radius.
   HeroParams* v = Params();
   HeroTank* hero = Hero();
@@ -75,6 +85,8 @@ bool BaseDropBonus::PickUp() {
   isActivate = true;
   if (coll) coll->SetEnabled(false);
   Activate();
+  ShowLook();
+  if (pickUpSound) PlayWeaponSound(pickUpSound, pickUpVolume);
   for (Transform* child : transform().children()) child->gameObject().SetActive(false);
   timeActive = duration;
   Invoke("Deactivate", duration, [this] { Deactivate(); });
@@ -87,7 +99,29 @@ bool BaseDropBonus::PickUp() {
 
 void BaseDropBonus::Deactivate() {
   isActivate = false;
+  ReleaseLook();
   Destroy(&gameObject());
+}
+
+void BaseDropBonus::ShowLook() {
+  HeroTank* hero = Hero();
+  if (!hero) return;
+  if (burstPrefab) {
+    if (burstAtPickup) BonusBurst::Play(*burstPrefab, nullptr, transform().position());
+    else BonusBurst::Play(*burstPrefab, &hero->transform(), hero->transform().position());
+  }
+  // Bonuses without a duration act at once: they only burst.
+  if (auraPrefab && duration > 0) {
+    Transform* at = auraOnMuzzle && hero->spawnerBulletTransform ? hero->spawnerBulletTransform.get() : &hero->transform();
+    aura = BonusAura::Show(*auraPrefab, *at, hero, auraOnMuzzle);
+  }
+}
+
+void BaseDropBonus::ReleaseLook() {
+  if (released_) return;
+  released_ = true;
+  if (aura) aura->Release();
+  aura = nullptr;
 }
 
 // ---------------------------------------------------------------- kinds
@@ -138,6 +172,19 @@ void ExpirienceDropBonus::Activate() {
 void FireRainDropBonus::Activate() {
   typeBonus = TypeDropBonus::FireRain;
   StartSequence("Rain", Rain());
+  if (!fxSpawner) return;
+  // One rain at a time: a second pickup while it rains starts the rain's passes again
+  // and takes it over, so it ends with the later bonus.
+  FireRainFXSpawner* running = gameObject().engine().FindObjectOfType<FireRainFXSpawner>();
+  if (running) running->Restart();
+  else if (GameObject* o = Instantiate(*fxSpawner)) running = o->GetComponent<FireRainFXSpawner>();
+  if (running) running->owner = this;
+  spawner = running;
+}
+
+void FireRainDropBonus::Deactivate() {
+  if (spawner && spawner->owner.get() == this) Destroy(&spawner->gameObject());
+  BaseDropBonus::Deactivate();
 }
 
 Sequence FireRainDropBonus::Rain() {
@@ -163,8 +210,51 @@ void FreezeDropBonus::Activate() {
     if (!e || std::find(done.begin(), done.end(), e) != done.end()) continue;
     done.push_back(e);
     e->AddStatusEffect(duration, EnemyTank::StatusEffect::freeze);
+    Frost(*e);
   }
   frozen = static_cast<int>(done.size());
+  if (novaPrefab) {
+    GameObject* nova = Instantiate(*novaPrefab, transform().position() - Vector3(0, transform().position().y, 0),
+                                   Quaternion::identity());
+    // The ring runs out to this freeze's own reach (it starts one unit across).
+    if (auto* fade = nova->GetComponentInChildren<GroundFlashFade>()) fade->grow = radius * 2;
+    Destroy(nova, 3);
+  }
+  if (pickUpSound) PlayWeaponSound(pickUpSound, pickUpVolume);
+}
+
+void FreezeDropBonus::Frost(EnemyTank& e) {
+  if (!frostbitPrefab) return;
+  GameObject& body = e.gameObject();
+  if (FrostbiteFXController* standing = FrostbiteFXController::On(body)) {
+    standing->Refresh(duration);
+    return;
+  }
+  // The ice is sized to the tank's meshes, so a boss is frozen whole as a scout is.
+  Vector3 lo(1e9f, 1e9f, 1e9f), hi(-1e9f, -1e9f, -1e9f);
+  for (const auto& r : e.meshRends) {
+    if (!r || !r->mesh || !r->gameObject().activeInHierarchy()) continue;
+    const Mesh& m = *r->mesh;
+    for (int c = 0; c < 8; ++c) {
+      Vector3 local((c & 1) ? m.boundsMax.x : m.boundsMin.x, (c & 2) ? m.boundsMax.y : m.boundsMin.y,
+                    (c & 4) ? m.boundsMax.z : m.boundsMin.z);
+      Vector3 w = r->transform().TransformPoint(local);
+      lo = Vector3::Min(lo, w);
+      hi = Vector3::Max(hi, w);
+    }
+  }
+  float yaw = static_cast<float>(EffectsRandom().Range(0, 360));
+  GameObject* fx = Instantiate(*frostbitPrefab, body.transform().position(), Quaternion::Euler(0, yaw, 0));
+  fx->AddComponent<StickToTarget>()->target = &body.transform();
+  auto* f = fx->GetComponent<FrostbiteFXController>();
+  f->duration = duration;
+  f->tank = &e;
+  if (Transform* ice = fx->transform().Find("Shell"); ice && hi.x > lo.x) {
+    Vector3 size = hi - lo;
+    float across = std::max(size.x, size.z) * 1.08f;
+    ice->SetLocalScale({across, size.y * 1.12f, across});
+    ice->SetLocalPosition({0, (lo.y + hi.y) * 0.5f - body.transform().position().y, 0});
+  }
 }
 
 void GunBoxDropBonus::Start() {
@@ -177,7 +267,15 @@ void GunBoxDropBonus::Start() {
 
 void GunBoxDropBonus::SetGun(const std::string& value) {
   gun = value;
-  if (iconGunMaterial) iconGunMaterial->sprite = value;
+  const BaseGun* g = FindGunTemplate(value);
+  if (iconGunMaterial) iconGunMaterial->sprite = g ? g->iconGun : value;
+  if (iconGunModel && g && g->gunModel) {
+    iconGunModel->mesh = g->gunModel;
+    // The barrels lie along +Z from the breech: centre them on the lid.
+    float mid = (g->gunModel->boundsMax.z + g->gunModel->boundsMin.z) * 0.5f;
+    float k = iconGunModel->transform().localScale().z;
+    iconGunModel->transform().SetLocalPosition({0, 0.62f, -mid * k});
+  }
 }
 
 void GunBoxDropBonus::Activate() {
@@ -273,6 +371,28 @@ void ActiveBonus::UpdateFrame() {
   if (percentageBar) percentageBar->fillAmount = bonus->duration > 0 ? bonus->timeActive / bonus->duration : 0;
 }
 
+namespace {
+
+// What the player reads on an indicator: the kind in words rather than its code name.
+const char* DisplayName(const BaseDropBonus& b) {
+  if (dynamic_cast<const DoubleDamageDropBonus*>(&b)) return "Double damage";
+  switch (b.typeBonus) {
+    case TypeDropBonus::Freeze: return "Freeze";
+    case TypeDropBonus::FireBullets: return "Fire bullets";
+    case TypeDropBonus::SlowTime: return "Slow time";
+    case TypeDropBonus::ReturnBullets: return "Barrier";
+    case TypeDropBonus::Expirience: return "Experience";
+    case TypeDropBonus::AttackSpeed: return "Rapid fire";
+    case TypeDropBonus::FireRain: return "Fire rain";
+    case TypeDropBonus::Repair: return "Repair";
+    case TypeDropBonus::ShieldImmortal: return "Shield";
+    case TypeDropBonus::Gun: return "Weapon";
+  }
+  return "?";
+}
+
+}  // namespace
+
 void PanelActiveBonuses::AddBonus(BaseDropBonus& bonus) {
   if (bonus.duration <= 0) return;
   Engine& engine = gameObject().engine();
@@ -280,30 +400,52 @@ void PanelActiveBonuses::AddBonus(BaseDropBonus& bonus) {
   auto* rt = go->AddComponent<RectTransform>();
   rt->anchorMin = rt->anchorMax = {0, 1};
   rt->pivot = {0, 1};
-  rt->sizeDelta = {200, cellHeight - 8};
+  rt->sizeDelta = {220, cellHeight - 8};
   rt->anchoredPosition = {0, -cellHeight * static_cast<float>(bonuses.size())};
   auto* back = go->AddComponent<Image>();
   back->sprite = "rounded";
   back->color = Color(0.05f, 0.07f, 0.1f, 0.65f);
   back->raycastTarget = false;
+  // The kind's badge on the left, as on the pickup the player just drove over.
+  const float cell = cellHeight - 8;
+  GameObject* badge = engine.CreateObject("Icon", &go->transform());
+  auto* irt = badge->AddComponent<RectTransform>();
+  irt->anchorMin = irt->anchorMax = {0, 0.5f};
+  irt->pivot = {0, 0.5f};
+  irt->anchoredPosition = {5, 0};
+  irt->sizeDelta = {cell - 10, cell - 10};
+  auto* bi = badge->AddComponent<Image>();
+  bi->sprite = "circle";
+  bi->color = bonus.iconColor;
+  bi->raycastTarget = false;
+  GameObject* glyph = engine.CreateObject("Glyph", &badge->transform());
+  auto* grt = glyph->AddComponent<RectTransform>();
+  grt->anchorMin = {0.2f, 0.2f};
+  grt->anchorMax = {0.8f, 0.8f};
+  grt->sizeDelta = {0, 0};
+  auto* gi = glyph->AddComponent<Image>();
+  gi->sprite = bonus.icon;
+  gi->color = Color(0.06f, 0.08f, 0.12f, 0.95f);
+  gi->raycastTarget = false;
+  const float left = cell / 220.0f;
   GameObject* label = engine.CreateObject("Name", &go->transform());
   auto* lrt = label->AddComponent<RectTransform>();
-  lrt->anchorMin = {0, 0.45f};
+  lrt->anchorMin = {left, 0.45f};
   lrt->anchorMax = {1, 1};
   lrt->sizeDelta = {0, 0};
   auto* text = label->AddComponent<Text>();
-  text->text = TypeDropBonusName(bonus.typeBonus);
+  text->text = DisplayName(bonus);
   text->fontSize = 22;
   text->raycastTarget = false;
   GameObject* bar = engine.CreateObject("Bar", &go->transform());
   auto* brt = bar->AddComponent<RectTransform>();
-  brt->anchorMin = {0.05f, 0.12f};
+  brt->anchorMin = {left + 0.03f, 0.14f};
   brt->anchorMax = {0.95f, 0.38f};
   brt->sizeDelta = {0, 0};
   auto* fill = bar->AddComponent<Image>();
   fill->sprite = "rounded";
   fill->type = ImageType::Filled;
-  fill->color = Color::Hex(0xffd966);
+  fill->color = Color::Lerp(bonus.iconColor, Color::white(), 0.2f);
   fill->raycastTarget = false;
   auto* ind = go->AddComponent<ActiveBonus>();
   ind->bonus = &bonus;
@@ -336,6 +478,7 @@ void PanelActiveBonuses::Update() {
 
 void ChestInGame::Start() {
   if (DropBonusesManager::instance) ++DropBonusesManager::instance->chests;
+  if (dropSound) PlayWeaponSound(dropSound, 1);
   Invoke("Open", idleDuration, [this] { Open(); });
 }
 
@@ -484,22 +627,22 @@ namespace {
 struct Look {
   Color color;
   int shape;  // 0 box, 1 cylinder, 2 cone
+  std::string icon;
 };
 
-Look LookOf(const std::string& kind) {
-  if (kind == "Repair") return {Color::Hex(0x4fc36a), 0};
-  if (kind == "Expirience") return {Color::Hex(0x6fd3ff), 1};
-  if (kind == "AttackSpeed") return {Color::Hex(0xffb030), 2};
-  if (kind == "DoubleDamage") return {Color::Hex(0xe8503a), 2};
-  if (kind == "Freeze") return {Color::Hex(0xb8ecff), 0};
-  if (kind == "SlowTime") return {Color::Hex(0x9f7aea), 1};
-  if (kind == "ShieldImmortal") return {Color::Hex(0xffe066), 1};
-  if (kind == "ReturnBullets") return {Color::Hex(0xc0c8d0), 1};
-  if (kind == "FireRain") return {Color::Hex(0xff7a30), 2};
-  return {Color::Hex(0xffffff), 0};
+int ShapeOf(const std::string& kind) {
+  if (kind == "Expirience" || kind == "SlowTime" || kind == "ShieldImmortal" || kind == "ReturnBullets") return 1;
+  if (kind == "AttackSpeed" || kind == "DoubleDamage" || kind == "FireRain" || kind == "FireBullets") return 2;
+  return 0;
 }
 
-GameObject* PickupShell(Engine& engine, const std::string& name, Look look) {
+Look LookOf(const RewardsContent* content, const std::string& kind) {
+  const BonusLookDef* d = content ? content->LookOf(kind) : nullptr;
+  if (d) return {d->color, ShapeOf(kind), d->icon};
+  return {Color::white(), ShapeOf(kind), ""};
+}
+
+GameObject* PickupShell(Engine& engine, const std::string& name, const Look& look) {
   GameObject* root = engine.CreateTemplate(name);
   root->transform().SetLocalPosition({0, 0.8f, 0});
   auto* col = root->AddComponent<SphereCollider>();
@@ -521,15 +664,54 @@ GameObject* PickupShell(Engine& engine, const std::string& name, Look look) {
   rr->material->transparent = true;
   rr->material->unlit = true;
   rr->castShadows = false;
+  if (!look.icon.empty()) {
+    // The kind's icon floats over the body, dark on a light badge, so two pickups of
+    // one colour still tell apart from above.
+    // The badge is a mesh, drawn before every sprite, so the icon always lies on top.
+    GameObject* badge = engine.CreateObject("IconBadge", &root->transform());
+    badge->transform().SetLocalPosition({0, 0.72f, 0});
+    badge->transform().SetLocalScale({1.45f, 0.03f, 1.45f});
+    auto* bm = badge->AddComponent<MeshRenderer>();
+    bm->mesh = Meshes::Cylinder(20);
+    bm->material = std::make_shared<Material>("PickupBadge", Color(0.08f, 0.1f, 0.14f, 1));
+    bm->material->unlit = true;
+    bm->castShadows = false;
+    GameObject* icon = engine.CreateObject("Icon", &root->transform());
+    icon->transform().SetLocalPosition({0, 0.74f, 0});
+    auto* is = icon->AddComponent<GroundSprite>();
+    is->sprite = look.icon;
+    is->size = {1.1f, 1.1f};
+    is->color = Color::Lerp(look.color, Color::white(), 0.35f);
+    is->height = 0.04f;
+  }
   return root;
+}
+
+void ApplyLook(Engine& engine, const RewardsContent* content, const std::string& kind, BaseDropBonus& b) {
+  if (!content) return;
+  BonusLookTemplates t = BuildBonusLook(engine, *content, kind);
+  if (!t.def) return;
+  b.icon = t.def->icon;
+  b.iconColor = t.def->color;
+  b.pickUpSound = AudioSystem::FindClip(t.def->sound);
+  b.pickUpVolume = t.def->volume;
+  b.auraPrefab = t.aura;
+  b.auraOnMuzzle = t.def->onMuzzle;
+  b.burstPrefab = t.burst;
+  b.burstAtPickup = t.def->burstAtPickup;
+  if (auto* f = dynamic_cast<FreezeDropBonus*>(&b)) {
+    f->novaPrefab = t.nova;
+    f->frostbitPrefab = t.frostbite;
+  }
+  if (auto* r = dynamic_cast<FireRainDropBonus*>(&b)) r->fxSpawner = t.rain;
 }
 
 }  // namespace
 
-GameObject* BonusTemplate(Engine& engine, const BonusDef& d, const std::string& key) {
+GameObject* BonusTemplate(Engine& engine, const BonusDef& d, const std::string& key, const RewardsContent* content) {
   std::string name = "Pickup/" + key;
   if (GameObject* t = engine.GetTemplate(name)) return t;
-  GameObject* root = PickupShell(engine, name, LookOf(d.kind));
+  GameObject* root = PickupShell(engine, name, LookOf(content, d.kind));
   BaseDropBonus* b = nullptr;
   if (d.kind == "AttackSpeed") b = root->AddComponent<AttackSpeedDropBonus>();
   else if (d.kind == "DoubleDamage") b = root->AddComponent<DoubleDamageDropBonus>();
@@ -564,6 +746,7 @@ GameObject* BonusTemplate(Engine& engine, const BonusDef& d, const std::string& 
   if (b) {
     b->duration = d.duration;
     if (auto k = ParseTypeDropBonus(d.kind == "DoubleDamage" ? "AttackSpeed" : d.kind)) b->typeBonus = *k;
+    ApplyLook(engine, content, d.kind, *b);
   }
   engine.RegisterTemplate(name, root);
   return root;
@@ -578,14 +761,27 @@ DropBonusesManager* BuildDropBonuses(Engine& engine, const RewardsContent& conte
   m->weightDropWeapons = t.weightDropWeapons;
   for (size_t i = 0; i < t.bonuses.size(); ++i) {
     const BonusDef& d = t.bonuses[i];
-    m->dropBonuses.push_back({d.weight, BonusTemplate(engine, d, nameScene + "/" + std::to_string(i) + "/" + d.kind)});
+    m->dropBonuses.push_back(
+        {d.weight, BonusTemplate(engine, d, nameScene + "/" + std::to_string(i) + "/" + d.kind, &content)});
   }
   for (const WeaponDropDef& w : t.weapons) m->dropWeapons.push_back({w.weight, w.gun});
 
   GameObject* box = engine.GetTemplate("Pickup/GunBox");
   if (!box) {
-    box = PickupShell(engine, "Pickup/GunBox", {Color::Hex(0x8a6a3a), 0});
-    box->AddComponent<GunBoxDropBonus>();
+    Look look = LookOf(&content, "GunBox");
+    if (!content.LookOf("GunBox")) look.color = Color::Hex(0x8a6a3a);
+    look.icon.clear();  // the gun itself is the icon
+    box = PickupShell(engine, "Pickup/GunBox", look);
+    auto* gb = box->AddComponent<GunBoxDropBonus>();
+    ApplyLook(engine, &content, "GunBox", *gb);
+    Transform* body = box->transform().Find("Look");
+    GameObject* icon = engine.CreateObject("GunIcon", body);
+    icon->transform().SetLocalScale({1.1f, 1.1f, 1.1f});
+    auto* mr = icon->AddComponent<MeshRenderer>();
+    mr->material = std::make_shared<Material>("GunIcon", Color::Hex(0xfff4d0));
+    mr->material->unlit = true;
+    mr->castShadows = false;
+    gb->iconGunModel = mr;
     engine.RegisterTemplate("Pickup/GunBox", box);
   }
   m->gunBoxPrefab = box;
@@ -611,6 +807,7 @@ DropBonusesManager* BuildDropBonuses(Engine& engine, const RewardsContent& conte
     c->idleDuration = content.chest.idleDuration;
     c->destroyAfterOpenDuration = content.chest.destroyAfterOpenDuration;
     c->lid = &lid->transform();
+    c->dropSound = AudioSystem::FindClip(content.chest.dropSound);
     engine.RegisterTemplate("ChestInGame", chest);
   }
   m->chestInGamePrefab_ = chest;

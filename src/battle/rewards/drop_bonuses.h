@@ -6,6 +6,7 @@
 // experience (for HeroExperience) and the drop roll. A pickup waits until the hero
 // drives over it, then acts at once and, for the timed kinds, undoes itself after its
 // duration of game time, so a paused battle pauses every bonus with it.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,13 @@
 
 namespace ts {
 
+class AudioClip;
+class EnemyTank;
+class BonusAura;
+class FireRainFXSpawner;
 class HeroTank;
 class HeroParams;
+class MeshRenderer;
 class PanelActiveBonuses;
 
 class BaseDropBonus : public Behaviour<BaseDropBonus, BaseGameElement> {
@@ -32,8 +38,22 @@ class BaseDropBonus : public Behaviour<BaseDropBonus, BaseGameElement> {
   float timeActive = 0;
   /// Turns the look about the vertical axis (degrees per second), so it reads as a pickup.
   float spinSpeed = 90;
+  std::shared_ptr<const AudioClip> pickUpSound;
+  float pickUpVolume = 1;
+  /// The kind's icon sprite and badge colour (pickup top and panel indicator).
+  std::string icon = "marker";
+  Color iconColor = Color::white();
+  /// What the bonus shows while it runs (a BonusAura template) and once on pickup (a
+  /// BonusBurst template); either may be missing.
+  Ref<GameObject> auraPrefab;
+  bool auraOnMuzzle = false;
+  Ref<GameObject> burstPrefab;
+  bool burstAtPickup = false;
+  /// The aura this pickup holds while it runs.
+  Ref<BonusAura> aura;
 
   void Start() override;
+  void OnDestroy() override;
   void UpdateFrame() override;
   void OnTriggerEnter(Collider& other) override;
   /// Picks the bonus up as the hero's touch does; false when it already was.
@@ -49,6 +69,13 @@ class BaseDropBonus : public Behaviour<BaseDropBonus, BaseGameElement> {
  protected:
   static HeroTank* Hero();
   static HeroParams* Params();
+  /// Lets go of the aura (once): the end of the bonus.
+  void ReleaseLook();
+
+ private:
+  void ShowLook();
+  bool released_ = false;
+  Ref<Transform> look_;  // the body that spins
 };
 
 class AttackSpeedDropBonus : public Behaviour<AttackSpeedDropBonus, BaseDropBonus> {
@@ -83,7 +110,11 @@ class FireRainDropBonus : public Behaviour<FireRainDropBonus, BaseDropBonus> {
   float radius = 100;
   /// Fire-rain passes made so far (one a second).
   int passes = 0;
+  /// The visual rain (a FireRainFXSpawner template) and the one this pickup runs.
+  Ref<GameObject> fxSpawner;
+  Ref<FireRainFXSpawner> spawner;
   void Activate() override;
+  void Deactivate() override;
 
  private:
   Sequence Rain();
@@ -93,9 +124,15 @@ class FreezeDropBonus : public Behaviour<FreezeDropBonus, BaseDropBonus> {
  public:
   float radius = 100;
   int frozen = 0;  // enemies frozen by the pickup
+  /// The ring running out to the reach, and the frost put on each frozen enemy.
+  Ref<GameObject> novaPrefab;
+  Ref<GameObject> frostbitPrefab;
   void Start() override;
   void Activate() override;
   void Deactivate() override { isActivate = false; }
+
+ private:
+  void Frost(EnemyTank& enemy);
 };
 
 class GunBoxDropBonus : public Behaviour<GunBoxDropBonus, BaseDropBonus> {
@@ -103,6 +140,8 @@ class GunBoxDropBonus : public Behaviour<GunBoxDropBonus, BaseDropBonus> {
   /// Weapon template id; empty: drawn from the level's weapon table on the first frame.
   std::string gun;
   Ref<Image> iconGunMaterial;
+  /// The carried gun's model lying on the box, so each gun reads from above.
+  Ref<MeshRenderer> iconGunModel;
   void Start() override;
   void SetGun(const std::string& value);
   void Activate() override;
@@ -165,6 +204,7 @@ class ChestInGame : public Behaviour<ChestInGame> {
   float idleDuration = 1;
   float destroyAfterOpenDuration = 4;
   Ref<Transform> lid;
+  std::shared_ptr<const AudioClip> dropSound;
   bool opened = false;
   int goldPiles = 0;
 
@@ -230,7 +270,9 @@ class DropBonusesManager : public Behaviour<DropBonusesManager>, public BattleRe
 /// Builds the pickup and chest templates of a level (once per engine) and the manager
 /// and panel of the running battle scene.
 DropBonusesManager* BuildDropBonuses(Engine& engine, const RewardsContent& content, const std::string& nameScene);
-/// The template of one bonus row (made on first use).
-GameObject* BonusTemplate(Engine& engine, const BonusDef& def, const std::string& key);
+/// The template of one bonus row (made on first use), with the kind's look from
+/// `content` when given.
+GameObject* BonusTemplate(Engine& engine, const BonusDef& def, const std::string& key,
+                          const RewardsContent* content = nullptr);
 
 }  // namespace ts

@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "battle/core/game_manager.h"
+#include "battle/rewards/bonus_effects.h"
+#include "battle/weapons/hero_link.h"
+#include "platform/audio/audio_system.h"
 #include "battle/hero/hero_params.h"
 #include "battle/hero/hero_tank.h"
 #include "platform/log.h"
@@ -58,6 +61,9 @@ void HeroExperience::AddExp(int value) {
     currentLevel = level;
     flashUntil_ = Time::unscaledTime() + levelUpFlashSeconds;
     if (levelUpFlash) levelUpFlash->SetActive(true);
+    GameManager* gm = GameManager::instance;
+    if (HeroTank* hero = gm ? gm->hero.get() : nullptr; hero && levelUpFX) levelUpFX->PlayOn(hero->transform());
+    if (levelUpSound) PlayWeaponSound(levelUpSound, levelUpVolume);
     Log::Info("hero level " + std::to_string(currentLevel));
     if (auto* button = gameObject().engine().FindObjectOfType<LevelUpButton>()) button->GainLevels(gained);
   }
@@ -160,10 +166,9 @@ void PerkUpgradeButton::Refresh(int index) {
   if (gameObject().activeSelf() != shown) gameObject().SetActive(shown);
   if (titleText) titleText->text = pm->GetTitlePerk(index);
   if (descriptionText) descriptionText->text = pm->GetDescriptionPerk(index);
-  if (iconImage) {
-    const PerkInfo* p = pm->OfferedPerk(index);
-    iconImage->color = p ? p->iconColor : Color::white();
-  }
+  const PerkInfo* p = pm->OfferedPerk(index);
+  if (iconImage) iconImage->sprite = p && !p->icon.empty() ? p->icon : "circle";
+  if (iconBadge) iconBadge->color = p ? p->iconColor : Color::white();
 }
 
 void PerkUpgradeButton::Click() {
@@ -340,12 +345,10 @@ void BuildPerkUi(Engine& engine, const RewardsContent& content) {
   fill->fillMethod = FillMethod::Horizontal;
   fill->fillAmount = 0;
   exp->percentageLevelBar = fill;
-  RectTransform* flash = Rect(engine, t, "LevelUpFlash", {0.5f, 0.72f}, {0.5f, 0.72f}, Fill(), {520, 90});
-  Img(*flash, "rounded", Color(0.1f, 0.35f, 0.8f, 0.8f));
-  RectTransform* flashText = Rect(engine, flash->transform(), "Text", {0, 0}, {1, 1}, Fill(), Fill());
-  Txt(*flashText, "LEVEL UP!", 54, Color::Hex(0xffe066));
-  flash->gameObject().SetActive(false);
-  exp->levelUpFlash = &flash->gameObject();
+  if (GameObject* fx = BuildRewardsBurst(engine, content, content.levelUp.effect, "LevelUp", 0, true))
+    exp->levelUpFX = BonusBurst::MakeReused(*fx);
+  exp->levelUpSound = AudioSystem::FindClip(content.levelUp.sound);
+  exp->levelUpVolume = content.levelUp.volume;
 
   // The level button: beside the level display; it lights up with upgrades to spend.
   RectTransform* lb = Rect(engine, t, "LevelUpButton", {0, 1}, {0, 1}, {326, -16}, {64, 56}, {0, 1});
@@ -370,16 +373,26 @@ void BuildPerkUi(Engine& engine, const RewardsContent& content) {
   // The perk window: a dimmed screen with up to three perk cards and a close button.
   RectTransform* panel = Rect(engine, t, "PerkWindow", {0, 0}, {1, 1}, Fill(), Fill());
   Img(*panel, "", Color(0, 0, 0, 0.6f), true);
-  RectTransform* title = Rect(engine, panel->transform(), "Title", {0.5f, 0.82f}, {0.5f, 0.82f}, Fill(), {800, 70});
+  // A plate under the title keeps the battle's own pause label from showing through.
+  RectTransform* plate = Rect(engine, panel->transform(), "TitlePlate", {0.5f, 0.79f}, {0.5f, 0.79f}, Fill(), {720, 200});
+  Img(*plate, "rounded", Color(0.07f, 0.09f, 0.13f, 1));
+  RectTransform* title = Rect(engine, plate->transform(), "Title", {0, 0.5f}, {1, 1}, Fill(), Fill());
   Txt(*title, "CHOOSE A PERK", 48, Color::Hex(0xffe066));
-  RectTransform* left = Rect(engine, panel->transform(), "UpgradesLeft", {0.5f, 0.74f}, {0.5f, 0.74f}, Fill(), {400, 40});
-  button->countUpgradesText2 = Txt(*left, "0", 26, Color(1, 1, 1, 0.8f));
+  RectTransform* leftLabel = Rect(engine, plate->transform(), "UpgradesLeftLabel", {0, 0.1f}, {1, 0.5f}, {-24, 0}, Fill());
+  Txt(*leftLabel, "upgrades to spend", 24, Color(1, 1, 1, 0.7f));
+  RectTransform* left = Rect(engine, plate->transform(), "UpgradesLeft", {0.5f, 0.3f}, {0.5f, 0.3f}, {128, 0}, {40, 40});
+  Img(*left, "circle", Color::Hex(0xd93d3d));
+  RectTransform* leftText = Rect(engine, left->transform(), "Text", {0, 0}, {1, 1}, Fill(), Fill());
+  button->countUpgradesText2 = Txt(*leftText, "0", 24, Color::white());
   Ref<PerkUpgradeButton>* slots[] = {&button->perkUpgradeButton1, &button->perkUpgradeButton2, &button->perkUpgradeButton3};
   for (int i = 0; i < 3; ++i) {
-    RectTransform* card = Rect(engine, panel->transform(), "PerkButton" + std::to_string(i + 1), {0.5f, 0.45f},
-                               {0.5f, 0.45f}, {static_cast<float>(i - 1) * 330.0f, 0}, {300, 300});
-    RectTransform* hl = Rect(engine, card->transform(), "Highlight", {0, 0}, {1, 1}, Fill(), {16, 16});
+    const Vector2 at{static_cast<float>(i - 1) * 330.0f, 0};
+    // The highlight is a frame behind the card (made first, so drawn first), not over it.
+    RectTransform* hl = Rect(engine, panel->transform(), "Highlight" + std::to_string(i + 1), {0.5f, 0.44f},
+                             {0.5f, 0.44f}, at, {316, 316});
     Img(*hl, "rounded", Color::Hex(0xffe066));
+    RectTransform* card = Rect(engine, panel->transform(), "PerkButton" + std::to_string(i + 1), {0.5f, 0.44f},
+                               {0.5f, 0.44f}, at, {300, 300});
     Img(*card, "rounded", Color(0.12f, 0.16f, 0.22f, 0.96f), true);
     card->gameObject().AddComponent<Button>();
     RectTransform* icon = Rect(engine, card->transform(), "Icon", {0.5f, 0.72f}, {0.5f, 0.72f}, Fill(), {96, 96});
@@ -390,7 +403,9 @@ void BuildPerkUi(Engine& engine, const RewardsContent& content) {
     RectTransform* name = Rect(engine, card->transform(), "Title", {0, 0.38f}, {1, 0.5f}, Fill(), {-20, 0});
     RectTransform* desc = Rect(engine, card->transform(), "Description", {0, 0.08f}, {1, 0.36f}, Fill(), {-28, 0});
     auto* pb = card->gameObject().AddComponent<PerkUpgradeButton>();
-    pb->iconImage = Img(*icon, "circle", Color::Hex(0x6fd3ff));
+    pb->iconBadge = Img(*icon, "circle", Color::Hex(0x6fd3ff));
+    RectTransform* glyph = Rect(engine, icon->transform(), "Glyph", {0.18f, 0.18f}, {0.82f, 0.82f}, Fill(), Fill());
+    pb->iconImage = Img(*glyph, "circle", Color(1, 1, 1, 0.95f));
     pb->titleText = Txt(*name, "", 30, Color::white());
     pb->descriptionText = Txt(*desc, "", 22, Color(0.85f, 0.9f, 1, 1));
     pb->highlight = &hl->gameObject();
@@ -404,6 +419,14 @@ void BuildPerkUi(Engine& engine, const RewardsContent& content) {
   close->gameObject().AddComponent<Button>()->onClick.AddListener([button] { button->ClickCloseUpgradeWindow(); });
   button->upgradePanel = &panel->gameObject();
   panel->gameObject().AddComponent<PerkWindowInput>()->button = button;
+
+  // Made after the window so it shows over it: the window opens on the same frame.
+  RectTransform* flash = Rect(engine, t, "LevelUpFlash", {0.5f, 0.95f}, {0.5f, 0.95f}, Fill(), {520, 64});
+  Img(*flash, "rounded", Color(0.1f, 0.35f, 0.8f, 0.9f));
+  RectTransform* flashText = Rect(engine, flash->transform(), "Text", {0, 0}, {1, 1}, Fill(), Fill());
+  Txt(*flashText, "LEVEL UP!", 44, Color::Hex(0xffe066));
+  flash->gameObject().SetActive(false);
+  exp->levelUpFlash = &flash->gameObject();
 }
 
 }  // namespace ts

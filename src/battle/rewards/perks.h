@@ -8,6 +8,7 @@
 // LevelUpButton is the level button and the perk window: it counts the upgrades not yet
 // spent, pauses the battle while the window is open and applies the chosen perk's next
 // option to the hero's numbers. Nothing here outlives the battle scene.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@
 #include "platform/ui/selectable.h"
 
 namespace ts {
+
+class AudioClip;
+class BonusBurst;
 
 struct PerkOption {
   std::string name;
@@ -28,7 +32,7 @@ struct PerkOption {
 struct PerkInfo {
   std::string name;  // the key the hero's numbers understand
   std::vector<PerkOption> options;
-  std::string icon;  // the icon's colour, as authored ("#rrggbb")
+  std::string icon;  // the icon sprite, drawn over a badge of `iconColor`
   Color iconColor = Color::white();
   bool HasOptionLeft() const;
 };
@@ -45,6 +49,10 @@ class HeroExperience : public Behaviour<HeroExperience> {
   /// Shown for a moment when a level is gained.
   Ref<GameObject> levelUpFlash;
   float levelUpFlashSeconds = 1.6f;
+  /// Played on the hero when a level is gained (a reused BonusBurst), and its sound.
+  Ref<BonusBurst> levelUpFX;
+  std::shared_ptr<const AudioClip> levelUpSound;
+  float levelUpVolume = 1;
 
   /// Levels gained this battle (for run reports).
   int levelsGained() const { return currentLevel - 1; }
@@ -96,7 +104,8 @@ class LevelUpButton;
 
 class PerkUpgradeButton : public Behaviour<PerkUpgradeButton> {
  public:
-  Ref<Image> iconImage;
+  Ref<Image> iconImage;  // the perk's icon glyph
+  Ref<Image> iconBadge;  // the round badge behind it, in the perk's colour
   Ref<Text> titleText;
   Ref<Text> descriptionText;
   /// Marks the button the keyboard or gamepad would take.

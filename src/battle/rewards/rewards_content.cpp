@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "battle/weapons/weapon_content.h"
+#include "platform/audio/audio_clip.h"
+#include "platform/render/sprites.h"
 #include "profile/profile_content.h"
 
 namespace ts {
@@ -19,6 +21,112 @@ std::string Join(const std::vector<std::string>& v) {
   std::string s;
   for (const std::string& x : v) s += (s.empty() ? "" : ", ") + x;
   return s;
+}
+
+std::string Icon(const JsonNode& n) {
+  std::string s = n.String();
+  const auto& icons = IconSpriteNames();
+  if (std::find(icons.begin(), icons.end(), s) == icons.end() && s != "marker" && s != "circle")
+    n.Fail("an icon sprite: one of " + Join(icons) + ", marker, circle");
+  return s;
+}
+
+std::string Sound(const JsonNode& n) {
+  std::string s = n.String();
+  std::vector<std::string> names;
+  for (const auto& r : BuiltinRecipes()) names.push_back(r.name);
+  if (std::find(names.begin(), names.end(), s) == names.end()) n.Fail("a built-in sound: one of " + Join(names));
+  return s;
+}
+
+std::string EffectId(const JsonNode& n, const std::vector<EffectDef>& effects) {
+  std::string s = n.String();
+  if (std::none_of(effects.begin(), effects.end(), [&](const EffectDef& e) { return e.id == s; }))
+    n.Fail("an effect of \"effects\"");
+  return s;
+}
+
+BonusShellDef ParseShell(const JsonNode& n) {
+  n.Keys({"color", "size"}, {"mesh", "y", "pulse", "spin"});
+  BonusShellDef d;
+  if (n.Has("mesh")) {
+    d.mesh = n["mesh"].String();
+    if (d.mesh != "sphere" && d.mesh != "cylinder" && d.mesh != "box") n["mesh"].Fail("sphere, cylinder or box");
+  }
+  d.color = n["color"].ColorValue();
+  d.size = n["size"].Vec3();
+  if (d.size.x <= 0 || d.size.y <= 0 || d.size.z <= 0 || d.size.x > 100 || d.size.y > 100 || d.size.z > 100)
+    n["size"].Fail("three sizes above 0 and at most 100");
+  d.y = n.Has("y") ? n["y"].Float(-10, 20) : d.y;
+  d.pulse = n.Has("pulse") ? n["pulse"].Float(0, 0.5f) : 0;
+  d.spin = n.Has("spin") ? n["spin"].Float(-2000, 2000) : 0;
+  return d;
+}
+
+BonusRingDef ParseRing(const JsonNode& n) {
+  n.Keys({"color", "size"}, {"sprite", "spin"});
+  BonusRingDef d;
+  if (n.Has("sprite")) {
+    d.sprite = n["sprite"].String();
+    const auto& all = SpriteNames();
+    if (std::find(all.begin(), all.end(), d.sprite) == all.end()) n["sprite"].Fail("a sprite: one of " + Join(all));
+  }
+  d.color = n["color"].ColorValue();
+  d.size = n["size"].Float(0.1f, 300);
+  d.spin = n.Has("spin") ? n["spin"].Float(-2000, 2000) : 0;
+  return d;
+}
+
+FireShellDef ParseFireShell(const JsonNode& n, const std::vector<EffectDef>& effects) {
+  n.Keys({"color", "impact"}, {"trail", "size", "fallHeight", "fallSpeed", "sound", "volume", "passes", "attempts"});
+  FireShellDef d;
+  d.color = n["color"].ColorValue();
+  d.impact = EffectId(n["impact"], effects);
+  if (n.Has("trail")) d.trail = n["trail"].ColorValue();
+  if (n.Has("size")) d.size = n["size"].Float(0.05f, 5);
+  if (n.Has("fallHeight")) d.fallHeight = n["fallHeight"].Float(1, 100);
+  if (n.Has("fallSpeed")) d.fallSpeed = n["fallSpeed"].Float(1, 500);
+  if (n.Has("sound")) d.sound = Sound(n["sound"]);
+  if (n.Has("volume")) d.volume = n["volume"].Float(0, 1);
+  if (n.Has("passes")) d.passes = n["passes"].Int(1, 100);
+  if (n.Has("attempts")) d.attempts = n["attempts"].Int(1, 200);
+  return d;
+}
+
+BonusLookDef ParseLook(const std::string& kind, const JsonNode& n, const std::vector<EffectDef>& effects) {
+  n.Keys({"icon", "color"}, {"sound", "volume", "burst", "burstAt", "aura", "attach", "shell", "ring", "tint", "nova",
+                             "novaSeconds", "enemyEffect", "enemyShell", "enemyTint", "fireShell"});
+  BonusLookDef d;
+  d.kind = kind;
+  d.icon = Icon(n["icon"]);
+  d.color = n["color"].ColorValue();
+  if (n.Has("sound")) d.sound = Sound(n["sound"]);
+  if (n.Has("volume")) d.volume = n["volume"].Float(0, 1);
+  if (n.Has("burst")) d.burst = EffectId(n["burst"], effects);
+  if (n.Has("burstAt")) {
+    std::string at = n["burstAt"].String();
+    if (at != "hero" && at != "pickup") n["burstAt"].Fail("hero or pickup");
+    d.burstAtPickup = at == "pickup";
+  }
+  if (n.Has("aura")) d.aura = EffectId(n["aura"], effects);
+  if (n.Has("attach")) {
+    std::string at = n["attach"].String();
+    if (at != "hero" && at != "muzzle") n["attach"].Fail("hero or muzzle");
+    d.onMuzzle = at == "muzzle";
+  }
+  if (n.Has("shell")) d.shell = ParseShell(n["shell"]);
+  if (n.Has("ring")) d.ring = ParseRing(n["ring"]);
+  if (n.Has("tint")) d.tint = n["tint"].ColorValue();
+  if (n.Has("nova")) d.nova = ParseRing(n["nova"]);
+  if (n.Has("novaSeconds")) d.novaSeconds = n["novaSeconds"].Float(0.05f, 10);
+  if (n.Has("enemyEffect")) d.enemyEffect = EffectId(n["enemyEffect"], effects);
+  if (n.Has("enemyShell")) d.enemyShell = ParseShell(n["enemyShell"]);
+  if (n.Has("enemyTint")) d.enemyTint = n["enemyTint"].ColorValue();
+  if (n.Has("fireShell")) d.fireShell = ParseFireShell(n["fireShell"], effects);
+  bool forEnemies = n.Has("nova") || n.Has("enemyEffect") || n.Has("enemyShell") || n.Has("enemyTint");
+  if (forEnemies && kind != "Freeze") n.Fail("enemy frost (nova, enemyEffect, enemyShell, enemyTint) only on the Freeze look");
+  if (n.Has("fireShell") && kind != "FireRain") n["fireShell"].Fail("no fireShell here: only the FireRain look rains");
+  return d;
 }
 
 BonusDef ParseBonus(const JsonNode& n) {
@@ -87,13 +195,32 @@ Rng& RewardsRandom() {
   return rng;
 }
 
-void SeedRewardsRandom(uint64_t engineSeed) { RewardsRandom().Seed(engineSeed * 0x9E3779B97F4A7C15ull + 0x5EEDull); }
+Rng& EffectsRandom() {
+  static Rng rng(2);
+  return rng;
+}
+
+void SeedRewardsRandom(uint64_t engineSeed) {
+  RewardsRandom().Seed(engineSeed * 0x9E3779B97F4A7C15ull + 0x5EEDull);
+  EffectsRandom().Seed(engineSeed * 0xD1B54A32D192ED03ull + 0xF00Dull);
+}
 
 const std::vector<std::string>& KnownPerkNames() {
   static const std::vector<std::string> names = {"MoreDamage", "CriticalChance", "Regeneration", "Armor",
                                                  "AttackSpeed", "MoveSpeed", "MoreHealth", "Drone",
                                                  "Magnet", "DecreaseEnemyBulletSpeed", "RadiusBoom"};
   return names;
+}
+
+const EffectDef* RewardsContent::FindEffect(const std::string& id) const {
+  for (const EffectDef& e : effects)
+    if (e.id == id) return &e;
+  return nullptr;
+}
+
+const BonusLookDef* RewardsContent::LookOf(const std::string& kind) const {
+  auto it = looks.find(kind);
+  return it != looks.end() ? &it->second : nullptr;
 }
 
 const DropTablesDef& RewardsContent::DropsFor(const std::string& nameScene) const {
@@ -103,7 +230,7 @@ const DropTablesDef& RewardsContent::DropsFor(const std::string& nameScene) cons
 
 RewardsContent ParseRewardsContent(const JsonNode& root, const std::vector<std::string>& guns,
                                    const std::vector<std::string>& levelNames) {
-  root.Keys({"experience", "perks", "drops"}, {"botPerkPreference", "levels", "chest", "drone"});
+  root.Keys({"experience", "perks", "drops"}, {"botPerkPreference", "levels", "chest", "drone", "effects", "looks", "levelUp"});
   RewardsContent c;
   JsonNode exp = root["experience"];
   if (exp.size() == 0) exp.Fail("at least one experience step");
@@ -111,17 +238,15 @@ RewardsContent ParseRewardsContent(const JsonNode& root, const std::vector<std::
 
   const auto& known = KnownPerkNames();
   for (const JsonNode& p : root["perks"].Items()) {
-    p.Keys({"name", "options"}, {"icon"});
+    p.Keys({"name", "options"}, {"icon", "color"});
     PerkDef perk;
     perk.name = p["name"].String();
     if (std::find(known.begin(), known.end(), perk.name) == known.end())
       p["name"].Fail("a perk the hero understands: one of " + Join(known));
     for (const PerkDef& other : c.perks)
       if (other.name == perk.name) p["name"].Fail("a perk name not used before in the table");
-    if (p.Has("icon")) {
-      perk.icon = p["icon"].String();
-      perk.iconColor = p["icon"].ColorValue();
-    }
+    if (p.Has("icon")) perk.icon = Icon(p["icon"]);
+    if (p.Has("color")) perk.iconColor = p["color"].ColorValue();
     JsonNode opts = p["options"];
     if (opts.size() == 0) opts.Fail("at least one option");
     float prev = 0;
@@ -154,7 +279,8 @@ RewardsContent ParseRewardsContent(const JsonNode& root, const std::vector<std::
     }
   }
   if (auto chest = root.Optional("chest")) {
-    chest->Keys({}, {"idleDuration", "destroyAfterOpenDuration"});
+    chest->Keys({}, {"idleDuration", "destroyAfterOpenDuration", "dropSound"});
+    if (chest->Has("dropSound")) c.chest.dropSound = Sound((*chest)["dropSound"]);
     c.chest.idleDuration = chest->Float("idleDuration", c.chest.idleDuration);
     c.chest.destroyAfterOpenDuration = chest->Float("destroyAfterOpenDuration", c.chest.destroyAfterOpenDuration);
     if (c.chest.idleDuration < 0 || c.chest.idleDuration > 60) (*chest)["idleDuration"].Fail("0 to 60 seconds");
@@ -173,6 +299,24 @@ RewardsContent ParseRewardsContent(const JsonNode& root, const std::vector<std::
     if (d->Has("damage")) r.damage = (*d)["damage"].Int(0, 1000000);
     if (d->Has("attackRadius")) r.attackRadius = (*d)["attackRadius"].Float(0.5f, 100);
     if (d->Has("height")) r.height = (*d)["height"].Float(0, 20);
+  }
+  if (auto e = root.Optional("effects")) {
+    if (!e->isObject()) e->Fail("an object of effects by id");
+    for (const auto& [id, node] : e->Members()) c.effects.push_back(ParseEffectDef(id, node));
+  }
+  if (auto looks = root.Optional("looks")) {
+    if (!looks->isObject()) looks->Fail("an object of looks by bonus kind");
+    for (const auto& [kind, node] : looks->Members()) {
+      if (kind != "GunBox" && std::find(kBonusClasses.begin(), kBonusClasses.end(), kind) == kBonusClasses.end())
+        node.Fail("a look of a bonus kind: one of " + Join(kBonusClasses) + ", GunBox");
+      c.looks[kind] = ParseLook(kind, node, c.effects);
+    }
+  }
+  if (auto l = root.Optional("levelUp")) {
+    l->Keys({}, {"effect", "sound", "volume"});
+    if (l->Has("effect")) c.levelUp.effect = EffectId((*l)["effect"], c.effects);
+    if (l->Has("sound")) c.levelUp.sound = Sound((*l)["sound"]);
+    if (l->Has("volume")) c.levelUp.volume = (*l)["volume"].Float(0, 1);
   }
   return c;
 }

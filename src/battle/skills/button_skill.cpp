@@ -114,6 +114,35 @@ bool ButtonSkill::TakeSkill() {
   return true;
 }
 
+namespace {
+// Buttons between Awake and OnDestroy. A component on an active object has been awoken,
+// so every button FindObjectsOfType would return is here.
+std::vector<ButtonSkill*>& AwakeButtons() {
+  static std::vector<ButtonSkill*> list;
+  return list;
+}
+}  // namespace
+
+void ButtonSkill::Awake() { AwakeButtons().push_back(this); }
+
+void ButtonSkill::OnDestroy() { std::erase(AwakeButtons(), this); }
+
+std::vector<ButtonSkill*> ButtonSkill::All(const Engine& engine) {
+  std::vector<std::pair<std::pair<uint32_t, size_t>, ButtonSkill*>> found;
+  for (ButtonSkill* b : AwakeButtons()) {
+    const GameObject& go = b->gameObject();
+    if (&go.engine() != &engine || go.isTemplate() || engine.IsBeingDestroyed(go) || !go.activeInHierarchy()) continue;
+    size_t at = 0;
+    while (at < go.components().size() && go.components()[at].get() != b) ++at;
+    found.push_back({{go.id().index, at}, b});
+  }
+  std::sort(found.begin(), found.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  std::vector<ButtonSkill*> out;
+  out.reserve(found.size());
+  for (const auto& f : found) out.push_back(f.second);
+  return out;
+}
+
 void ButtonSkill::Start() {
   BaseButtonSwipe::Start();
   TakeSkill();

@@ -67,6 +67,13 @@ class ButtonSkill : public Behaviour<ButtonSkill, BaseButtonSwipe> {
   Ref<Selectable> button;
   Ref<CanvasDirection> canvasDirection;
 
+  /// The buttons on active scene objects, in the order FindObjectsOfType<ButtonSkill>
+  /// gives them, without looking through every object (the bot asks several times a
+  /// second).
+  static std::vector<ButtonSkill*> All(const Engine& engine);
+
+  void Awake() override;
+  void OnDestroy() override;
   void Start() override;
   void Update() override;
   void TouchBegan(Vector2 distance) override;

@@ -77,7 +77,7 @@ void BotSkillUser::Update() {
   GameManager* gm = GameManager::instance;
   HeroTank* hero = gm ? gm->hero.get() : nullptr;
   if (!hero || !GameManager::isHeroAlive || gm->isPauseGame) return;
-  for (ButtonSkill* b : gameObject().engine().FindObjectsOfType<ButtonSkill>()) {
+  for (ButtonSkill* b : ButtonSkill::All(gameObject().engine())) {
     if (!b->CanFire()) continue;
     Vector2 aim;
     if (!Wants(*b, *hero, aim)) continue;

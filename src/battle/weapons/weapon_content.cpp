@@ -66,7 +66,9 @@ ParticleDef ParseParticles(const JsonNode& n) {
   return p;
 }
 
-EffectDef ParseEffect(const std::string& id, const JsonNode& n) {
+}  // namespace
+
+EffectDef ParseEffectDef(const std::string& id, const JsonNode& n) {
   AllowOnly(n, {"duration", "delay", "damage", "colliderRadius", "groundFlash", "particles"});
   EffectDef e;
   e.id = id;
@@ -85,6 +87,8 @@ EffectDef ParseEffect(const std::string& id, const JsonNode& n) {
   for (const JsonNode& p : list.Items()) e.particles.push_back(ParseParticles(p));
   return e;
 }
+
+namespace {
 
 const std::vector<std::string> kLookKinds = {"bullet", "bolt", "shell", "rocket", "grenade", "mine", "beam", "orb"};
 
@@ -270,7 +274,7 @@ WeaponContent ParseWeaponContent(const JsonNode& effects, const JsonNode& projec
   AllowOnly(effects, {"effects"});
   for (const auto& [id, n] : effects["effects"].Members()) {
     CheckNewId(ids, id, n);
-    out.effects.push_back(ParseEffect(id, n));
+    out.effects.push_back(ParseEffectDef(id, n));
   }
 
   AllowOnly(projectiles, {"projectiles"});

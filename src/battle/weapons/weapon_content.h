@@ -129,6 +129,10 @@ struct WeaponContent {
 const std::vector<std::string>& ProjectileClasses();
 const std::vector<std::string>& GunClasses();
 
+/// One effect of the effects schema (also used by other content that shows particle
+/// effects built by BuildEffectLook).
+EffectDef ParseEffectDef(const std::string& id, const JsonNode& n);
+
 /// Parses the three files from already loaded documents; `layerNames` and `tagNames` are
 /// the authored physics layers and tags (references to others are errors).
 WeaponContent ParseWeaponContent(const JsonNode& effects, const JsonNode& projectiles, const JsonNode& guns,

@@ -142,6 +142,40 @@ inline int SphereTouches(const btVector3& c, float r, const btCollisionShape* s,
   }
 }
 
+// Could a sphere of radius `r` moving from p0 to p1 (world) touch a triangle of the
+// mesh object `o`? Decided by bounding boxes, with room to spare over every margin
+// Bullet adds, so "no" means a sweep or a contact test of that sphere against the mesh
+// would find nothing. Meshes are large (the arena's border spans all of it) while the
+// triangles near a shot are few.
+inline bool SphereMayTouchMesh(const btCollisionObject* o, const btVector3& p0, const btVector3& p1, float r) {
+  auto* mesh = static_cast<const btBvhTriangleMeshShape*>(o->getCollisionShape());
+  const btTransform inv = o->getWorldTransform().inverse();
+  const btVector3 l0 = inv(p0), l1 = inv(p1);
+  const float pad = r + mesh->getMargin() + 0.25f;
+  struct Any : btTriangleCallback {
+    btVector3 mn, mx;
+    bool found = false;
+    void processTriangle(btVector3* t, int, int) override {
+      if (found) return;
+      btVector3 a = t[0], b = t[0];
+      a.setMin(t[1]);
+      a.setMin(t[2]);
+      b.setMax(t[1]);
+      b.setMax(t[2]);
+      found = a.x() <= mx.x() && a.y() <= mx.y() && a.z() <= mx.z() && b.x() >= mn.x() && b.y() >= mn.y() &&
+              b.z() >= mn.z();
+    }
+  } any;
+  any.mn = l0;
+  any.mn.setMin(l1);
+  any.mx = l0;
+  any.mx.setMax(l1);
+  any.mn -= btVector3(pad, pad, pad);
+  any.mx += btVector3(pad, pad, pad);
+  mesh->processAllTriangles(&any, any.mn, any.mx);
+  return any.found;
+}
+
 // Two posed shapes, at least one a sphere: touching (1), apart (0) or not handled (-1).
 inline int ShapesTouch(const btCollisionShape* a, const btTransform& pa, const btCollisionShape* b,
                        const btTransform& pb) {

@@ -34,7 +34,6 @@ void PhysicsWorld::PhysicsStep(Engine& engine, float dt) {
 void PhysicsWorld::PrepareBodies(float dt) {
   auto& I = *impl_;
   // 1. Move targets become transform poses, then Bullet catches up.
-  I.RebuildLists();
   for (auto* b : I.bodyList) {
     Rigidbody& rb = *b->rb;
     if (rb.hasMovePosition_ || rb.hasMoveRotation_) {
@@ -201,6 +200,7 @@ detail::PairMap PhysicsWorld::FindTouchingPairs() {
     I.world.contactPairTest(const_cast<btCollisionObject*>(o0), const_cast<btCollisionObject*>(o1), hits);
     for (auto [a, b] : hits.found) addPair(a, b, nullptr);
   }
+  AabbCollect found;  // one buffer for every swept sphere
   for (ColliderRuntime* c : I.colliderList) {
     if (!c->body || !c->trigger || !c->object) continue;
     const btTransform& to = c->object->getWorldTransform();
@@ -216,7 +216,7 @@ detail::PairMap PhysicsWorld::FindTouchingPairs() {
       mx.setMax(p1);
       mn -= btVector3(r, r, r);
       mx += btVector3(r, r, r);
-      AabbCollect found;
+      found.proxies.clear();
       I.broadphase.aabbTest(mn, mx, found);
       for (const btBroadphaseProxy* proxy : found.proxies) {
         auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
@@ -241,6 +241,10 @@ detail::PairMap PhysicsWorld::FindTouchingPairs() {
             }
           }
         });
+        // Far from every triangle of a mesh, neither test below can find anything.
+        if (unhandled && o->getCollisionShape()->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE &&
+            !SphereMayTouchMesh(o, p0, p1, r))
+          unhandled = false;
         if (unhandled) {
           // A mesh: Bullet sweeps the sphere against it, and tests where it ends.
           SweepHits sweep;
@@ -291,6 +295,8 @@ void PhysicsWorld::DeliverContacts(Engine& engine, detail::PairMap now) {
   }
   I.pairs = std::move(now);
 
+  std::vector<GameObject*> receivers;
+  std::vector<ObjectId> targets;
   for (size_t e = 0; e < events.size(); ++e) {
     const PairState& p = events[e].first;
     bool entering = events[e].second;
@@ -318,10 +324,10 @@ void PhysicsWorld::DeliverContacts(Engine& engine, detail::PairMap now) {
             col.contacts.push_back({rc.point, side == 0 ? rc.normal : -rc.normal, rc.separation, self, other});
       }
       // Receivers: the collider's object, then its body's object when that differs.
-      std::vector<GameObject*> receivers{&self->gameObject()};
+      receivers.assign(1, &self->gameObject());
       if (Rigidbody* rb = self->attachedRigidbody())
         if (&rb->gameObject() != receivers[0]) receivers.push_back(&rb->gameObject());
-      std::vector<ObjectId> targets;
+      targets.clear();
       for (GameObject* g : receivers)
         for (auto& comp : g->components()) targets.push_back(comp->id());
       for (ObjectId tid : targets) {

@@ -69,8 +69,9 @@ void PhysicsWorld::ColliderEnabled(Collider& c) {
   rt->t = &c.transform();
   rt->id = c.id();
   c.runtime_.get() = rt.get();
+  WorldImpl::Enlist(impl_->colliderList, rt.get());
   impl_->colliders[c.id().packed()] = std::move(rt);
-  impl_->listsDirty = impl_->anyDirty = true;
+  impl_->anyDirty = true;
 }
 
 void PhysicsWorld::ColliderDisabled(Collider& c) {
@@ -88,8 +89,9 @@ void PhysicsWorld::ColliderDisabled(Collider& c) {
   for (auto p = impl_->pairs.begin(); p != impl_->pairs.end();)
     p = (p->second.a == rt->id || p->second.b == rt->id) ? impl_->pairs.erase(p) : std::next(p);
   c.runtime_.get() = nullptr;
+  WorldImpl::Delist(impl_->colliderList, rt);
   impl_->colliders.erase(it);
-  impl_->listsDirty = impl_->anyDirty = true;
+  impl_->anyDirty = true;
 }
 
 void PhysicsWorld::ColliderChanged(Collider& c) {
@@ -106,11 +108,12 @@ void PhysicsWorld::BodyEnabled(Rigidbody& rb) {
   rt->id = rb.id();
   rt->isBody = true;
   rt->ObjTag::body = rt.get();
+  WorldImpl::Enlist(impl_->bodyList, rt.get());
   impl_->bodies[rb.id().packed()] = std::move(rt);
   // Colliders below may now belong to this body.
   for (Collider* c : rb.gameObject().GetComponentsInChildren<Collider>())
     if (c->runtime_.get()) c->runtime_.get()->dirty = true;
-  impl_->listsDirty = impl_->anyDirty = true;
+  impl_->anyDirty = true;
 }
 
 void PhysicsWorld::BodyDisabled(Rigidbody& rb) {
@@ -124,8 +127,9 @@ void PhysicsWorld::BodyDisabled(Rigidbody& rb) {
     m->hasPrevPose = false;
   }
   rb.runtime_.get() = nullptr;
+  WorldImpl::Delist(impl_->bodyList, b);
   impl_->bodies.erase(it);
-  impl_->listsDirty = impl_->anyDirty = true;
+  impl_->anyDirty = true;
 }
 
 void PhysicsWorld::BodyChanged(Rigidbody& rb) {
@@ -144,8 +148,11 @@ void PhysicsWorld::OnLayerChanged(Engine&, GameObject& obj, int) {
 
 void PhysicsWorld::OnObjectDestroyed(Engine&, GameObject& obj) {
   // Components have left through OnDisable/OnDestroy; this catches any that never did.
-  for (Collider* c : obj.GetComponents<Collider>()) ColliderDisabled(*c);
-  for (Rigidbody* rb : obj.GetComponents<Rigidbody>()) BodyDisabled(*rb);
+  // Neither call adds or removes components, so the list is walked in place.
+  for (const auto& c : obj.components())
+    if (auto* col = dynamic_cast<Collider*>(c.get())) ColliderDisabled(*col);
+  for (const auto& c : obj.components())
+    if (auto* rb = dynamic_cast<Rigidbody*>(c.get())) BodyDisabled(*rb);
 }
 
 // ---------------------------------------------------------------------------- access

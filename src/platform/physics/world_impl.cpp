@@ -5,18 +5,6 @@
 namespace ts {
 namespace detail {
 
-void WorldImpl::RebuildLists() {
-  if (!listsDirty) return;
-  colliderList.clear();
-  for (auto& [k, c] : colliders) colliderList.push_back(c.get());
-  std::sort(colliderList.begin(), colliderList.end(),
-            [](auto* a, auto* b) { return a->id.packed() < b->id.packed(); });
-  bodyList.clear();
-  for (auto& [k, b] : bodies) bodyList.push_back(b.get());
-  std::sort(bodyList.begin(), bodyList.end(), [](auto* a, auto* b) { return a->id.packed() < b->id.packed(); });
-  listsDirty = false;
-}
-
 void WorldImpl::RemoveObject(ColliderRuntime& c) {
   if (c.object) {
     Unstale(c.object.get());
@@ -213,7 +201,6 @@ void WorldImpl::AddTriggers(BodyRuntime& b, const btTransform& pose) {
 void WorldImpl::ProcessDirty() {
   if (!anyDirty) return;
   anyDirty = false;
-  RebuildLists();
   for (ColliderRuntime* c : colliderList) {
     if (!c->dirty) continue;
     c->dirty = false;
@@ -242,6 +229,11 @@ void WorldImpl::ProcessDirty() {
 }
 
 void WorldImpl::SyncPoses() {
+  Engine* engine = Engine::Current();
+  const uint64_t changes = engine ? engine->transformChanges() : 0;
+  if (engine && everSynced && changes == syncedChanges) return;
+  everSynced = true;
+  syncedChanges = changes;
   for (ColliderRuntime* c : colliderList) {
     if (c->body || !c->object) continue;
     uint64_t v = c->t->version();

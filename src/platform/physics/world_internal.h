@@ -19,10 +19,14 @@ struct WorldImpl {
   std::unordered_map<uint64_t, std::unique_ptr<ColliderRuntime>> colliders;
   std::unordered_map<uint64_t, std::unique_ptr<BodyRuntime>> bodies;
   // Iteration in id order keeps the Bullet insertion order (and so the solver) stable.
+  // Kept sorted as records come and go (Enlist / Delist).
   std::vector<ColliderRuntime*> colliderList;
   std::vector<BodyRuntime*> bodyList;
-  bool listsDirty = false;
   bool anyDirty = false;
+  // Engine::transformChanges() when the poses were last synced: with no transform
+  // changed since, a sync has nothing to look at.
+  uint64_t syncedChanges = 0;
+  bool everSynced = false;
   PairMap pairs;  // touching after the last step
   // Moved objects whose broadphase bounds wait for the next query (a step updates them).
   std::vector<btCollisionObject*> stale;
@@ -44,7 +48,16 @@ struct WorldImpl {
   const PhysicsSettings& settings() const { return owner->settings(); }
   int MaskOf(int layer) const { return static_cast<int>(settings().collides[static_cast<size_t>(layer)]); }
 
-  void RebuildLists();
+  template <class R>
+  static void Enlist(std::vector<R*>& list, R* r) {
+    auto at = std::lower_bound(list.begin(), list.end(), r, [](auto* a, auto* b) { return a->id.packed() < b->id.packed(); });
+    list.insert(at, r);
+  }
+  template <class R>
+  static void Delist(std::vector<R*>& list, R* r) {
+    auto at = std::lower_bound(list.begin(), list.end(), r, [](auto* a, auto* b) { return a->id.packed() < b->id.packed(); });
+    if (at != list.end() && *at == r) list.erase(at);
+  }
 
   void Unstale(btCollisionObject* o) {
     if (!stale.empty()) stale.erase(std::remove(stale.begin(), stale.end(), o), stale.end());

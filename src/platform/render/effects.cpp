@@ -81,6 +81,10 @@ Vector3 ParticleSystem::EmitterPoint(Vector3& dir) {
 }
 
 void ParticleSystem::Emit(int count) {
+  // One allocation for a burst instead of a doubling per few particles.
+  const size_t cap = static_cast<size_t>(std::max(maxParticles, 0));
+  const size_t need = std::min(particles_.size() + static_cast<size_t>(std::max(count, 0)), cap);
+  if (need > particles_.capacity()) particles_.reserve(std::min(std::max(need, 2 * particles_.capacity()), cap));
   for (int i = 0; i < count && static_cast<int>(particles_.size()) < maxParticles; ++i) {
     Particle p;
     Vector3 dir;
@@ -139,6 +143,7 @@ void TrailRenderer::Sample(Vector3 position, float now) {
   points_.erase(points_.begin(), points_.begin() + static_cast<long>(drop));
   if (!emitting) return;
   if (points_.empty() || Vector3::Distance(points_.back().position, position) >= minVertexDistance) {
+    if (points_.capacity() == 0) points_.reserve(static_cast<size_t>(std::max(maxPoints, 1)) + 1);
     points_.push_back({position, now});
     if (static_cast<int>(points_.size()) > maxPoints) points_.erase(points_.begin());
   } else {

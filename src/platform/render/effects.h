@@ -42,6 +42,9 @@ class ParticleSystem : public Behaviour<ParticleSystem, RenderComponent> {
   float gravity = 0;           // world units / s^2 downwards
   float drag = 1.5f;           // velocity loss per second (fraction)
   bool worldSpace = true;      // particles stay where they were born when the object moves
+  /// Advances in unscaled time, so it plays on while the game is paused (a moment shown
+  /// as a window pauses the battle).
+  bool useUnscaledTime = false;
   int maxParticles = 256;
   // --- emission ---
   struct EmissionModule {

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "platform/render/gl_internal.h"
+#include "platform/render/sprites.h"
 
 namespace ts::gl {
 
@@ -104,9 +105,99 @@ in vec2 vAtlas;
 flat in vec2 vSize;
 uniform sampler2D uAtlas;
 out vec4 frag;
+// Icon glyphs: distances in the -1..1 box (negative inside), turned into coverage by
+// the caller. They are drawn white on a coloured badge, so each only needs a silhouette.
+float seg(vec2 p, vec2 a, vec2 b, float r) {
+  vec2 pa = p - a, ba = b - a;
+  float h = clamp(dot(pa, ba) / dot(ba, ba), 0.0, 1.0);
+  return length(pa - ba * h) - r;
+}
+float sdBox(vec2 p, vec2 b) {
+  vec2 d = abs(p) - b;
+  return length(max(d, 0.0)) + min(max(d.x, d.y), 0.0);
+}
+float polar(vec2 p, float points, float inner, float outer, float sharp) {
+  float a = atan(p.y, p.x);
+  float r = inner + (outer - inner) * pow(abs(cos(a * points * 0.5)), sharp);
+  return length(p) - r;
+}
+float icon(int kind, vec2 p) {
+  if (kind == 7) return polar(p + vec2(0.0, 0.05), 5.0, 0.38, 0.92, 3.0) ;            // star
+  if (kind == 8) {                                                                    // heart
+    vec2 q = vec2(abs(p.x), p.y);
+    float lobes = length(q - vec2(0.38, 0.3)) - 0.42;
+    float tip = dot(vec2(q.x, q.y + 0.85), normalize(vec2(1.0, 0.78))) - 0.0;
+    float body = max(tip - 0.62, -(q.y + 0.85));
+    return min(lobes, max(body, q.y - 0.45));
+  }
+  if (kind == 9) return min(sdBox(p, vec2(0.22, 0.78)), sdBox(p, vec2(0.78, 0.22)));   // cross
+  if (kind == 10) {                                                                   // shield
+    float w = p.y >= 0.0 ? 0.72 : 0.72 * (p.y + 0.92) / 0.92;
+    return max(abs(p.x) - w, max(p.y - 0.78, -0.92 - p.y));
+  }
+  if (kind == 11) return min(min(seg(p, vec2(0.32, 0.88), vec2(-0.22, 0.06), 0.14),   // bolt
+                                 seg(p, vec2(-0.22, 0.06), vec2(0.22, -0.04), 0.14)),
+                             seg(p, vec2(0.22, -0.04), vec2(-0.3, -0.88), 0.14));
+  if (kind == 12) {                                                                   // crosshair
+    float ring = abs(length(p) - 0.58) - 0.1;
+    float ticks = min(sdBox(p, vec2(0.07, 0.92)), sdBox(p, vec2(0.92, 0.07)));
+    ticks = max(ticks, 0.3 - max(abs(p.x), abs(p.y)));
+    return min(min(ring, ticks), length(p) - 0.13);
+  }
+  if (kind == 13) return min(min(seg(p, vec2(-0.62, 0.05), vec2(0.0, 0.62), 0.14),    // chevrons
+                                 seg(p, vec2(0.62, 0.05), vec2(0.0, 0.62), 0.14)),
+                             min(seg(p, vec2(-0.62, -0.58), vec2(0.0, -0.01), 0.14),
+                                 seg(p, vec2(0.62, -0.58), vec2(0.0, -0.01), 0.14)));
+  if (kind == 14) {                                                                   // magnet
+    float arc = max(abs(length(p - vec2(0.0, 0.0)) - 0.5) - 0.2, p.y);
+    float arms = sdBox(vec2(abs(p.x) - 0.5, p.y - 0.4), vec2(0.2, 0.4));
+    return min(arc, arms);
+  }
+  if (kind == 15) {                                                                   // snowflake
+    float d = 1e5;
+    for (int i = 0; i < 3; ++i) {
+      float a = float(i) * 1.0471976;
+      vec2 dir = vec2(cos(a), sin(a));
+      d = min(d, seg(p, -dir * 0.86, dir * 0.86, 0.08));
+      for (int s = -1; s <= 1; s += 2) {
+        vec2 tip = dir * 0.55 * float(s);
+        vec2 side = vec2(-dir.y, dir.x) * 0.22;
+        d = min(d, min(seg(p, tip, tip + dir * 0.2 * float(s) + side, 0.06),
+                       seg(p, tip, tip + dir * 0.2 * float(s) - side, 0.06)));
+      }
+    }
+    return d;
+  }
+  if (kind == 16) {                                                                   // flame
+    float ball = length(p - vec2(0.0, -0.32)) - 0.55;
+    float w = 0.55 * clamp((0.95 - p.y) / 1.27, 0.0, 1.0);
+    float x = p.x - 0.16 * sin(p.y * 4.5) * clamp(p.y + 0.3, 0.0, 1.0);  // a flickering tongue
+    float cone = max(abs(x) - w, max(p.y - 0.95, -0.32 - p.y));
+    float core = length(p - vec2(0.0, -0.38)) - 0.2;  // the hollow of the flame
+    return max(min(ball, cone), -core);
+  }
+  if (kind == 17) {                                                                   // hourglass
+    float glass = max(abs(p.x) - (0.08 + 0.55 * abs(p.y)), abs(p.y) - 0.78);
+    float caps = sdBox(vec2(p.x, abs(p.y) - 0.82), vec2(0.68, 0.09));
+    return min(glass, caps);
+  }
+  if (kind == 18) return polar(p, 8.0, 0.42, 0.95, 4.0);                              // burst
+  if (kind == 19) {                                                                   // drone
+    vec2 q = abs(p);
+    float rotor = length(q - vec2(0.55, 0.55)) - 0.27;
+    float arm = seg(q, vec2(0.0), vec2(0.55, 0.55), 0.09);
+    return min(min(rotor, arm), length(p) - 0.3);
+  }
+  if (kind == 20) {                                                                   // dome
+    float arc = max(abs(length(p - vec2(0.0, -0.35)) - 0.78) - 0.13, -0.35 - p.y);
+    return min(arc, length(p - vec2(0.0, -0.35)) - 0.2);
+  }
+  return 1.0;
+}
 float shape(int kind, vec2 uv, vec2 size) {
   vec2 p = uv * 2.0 - 1.0;
   float aa = 3.0 / max(min(size.x, size.y), 1.0);
+  if (kind >= 7) return 1.0 - smoothstep(-aa * 0.5, aa * 0.5, icon(kind, p));
   if (kind == 1) return 1.0 - smoothstep(1.0 - aa, 1.0, length(p));
   if (kind == 2) { float d = length(p); return (1.0 - smoothstep(1.0 - aa, 1.0, d)) * smoothstep(0.7 - aa, 0.7, d); }
   if (kind == 3) {
@@ -220,6 +311,9 @@ int SpriteKind(const std::string& name) {
   if (name == "rounded" || name == "panel" || name == "button") return 3;
   if (name == "arrow") return 4;
   if (name == "marker") return 6;
+  const auto& icons = IconSpriteNames();
+  for (size_t i = 0; i < icons.size(); ++i)
+    if (name == icons[i]) return 7 + static_cast<int>(i);
   return 0;
 }
 

@@ -37,17 +37,109 @@ void PushRibbon(std::vector<EffectVertex>& out, const std::vector<Vector3>& pts,
 RenderSystem::RenderSystem(std::unique_ptr<RenderBackend> backend)
     : backend_(backend ? std::move(backend) : std::make_unique<NullRenderBackend>()) {}
 
-void RenderSystem::AfterFixedStep(Engine& engine) {
+// ---------------------------------------------------------------------------- registry
+
+bool RenderSystem::Collected(const RenderComponent& rc) {
+  const GameObject& go = rc.gameObject();
+  return rc.enabled() && go.activeInHierarchy() && !go.engine().IsBeingDestroyed(go) &&
+         !go.engine().IsBeingDestroyed(rc);
+}
+
+std::vector<RenderSystem::Entry>* RenderSystem::ListOf(const RenderComponent& rc) {
+  size_t k = static_cast<size_t>(rc.renderKind());
+  return k < kKinds ? &live_[k] : nullptr;
+}
+
+namespace {
+size_t PlaceOn(const GameObject& go, const Component* c) {
+  const auto& comps = go.components();
+  for (size_t i = 0; i < comps.size(); ++i)
+    if (comps[i].get() == c) return i;
+  return comps.size();
+}
+}  // namespace
+
+void RenderSystem::Track(RenderComponent& rc) {
+  std::vector<Entry>* list = ListOf(rc);
+  if (!list) return;
+  const GameObject& go = rc.gameObject();
+  const uint32_t slot = go.id().index;
+  auto lo = std::lower_bound(list->begin(), list->end(), slot, [](const Entry& e, uint32_t s) { return e.slot < s; });
+  auto hi = lo;
+  while (hi != list->end() && hi->slot == slot) {
+    if (hi->rc == &rc) return;
+    ++hi;
+  }
+  // Several of the kind on one object: keep their order on the object.
+  auto at = lo;
+  if (at != hi) {
+    size_t mine = PlaceOn(go, &rc);
+    while (at != hi && PlaceOn(go, at->rc) < mine) ++at;
+  }
+  list->insert(at, Entry{slot, &rc});
+}
+
+void RenderSystem::Untrack(RenderComponent& rc) {
+  std::vector<Entry>* list = ListOf(rc);
+  if (!list) return;
+  const uint32_t slot = rc.gameObject().id().index;
+  auto it = std::lower_bound(list->begin(), list->end(), slot, [](const Entry& e, uint32_t s) { return e.slot < s; });
+  for (; it != list->end() && it->slot == slot; ++it) {
+    if (it->rc == &rc) {
+      list->erase(it);
+      return;
+    }
+  }
+}
+
+// A system added after objects exist has seen none of their events.
+void RenderSystem::Seed(Engine& engine) {
+  if (seeded_) return;
+  seeded_ = true;
+  for (GameObject* go : engine.AllObjects())
+    for (const auto& c : go->components())
+      if (auto* rc = dynamic_cast<RenderComponent*>(c.get()); rc && Collected(*rc)) Track(*rc);
+}
+
+void RenderSystem::OnComponentLiveChanged(Engine& engine, Component& c) {
+  auto* rc = dynamic_cast<RenderComponent*>(&c);
+  if (!rc) return;
+  Seed(engine);
+  if (Collected(*rc))
+    Track(*rc);
+  else
+    Untrack(*rc);
+}
+
+void RenderSystem::OnObjectDestroyed(Engine&, GameObject& obj) {
+  const ObjectId tid = obj.transform().id();
+  if (tid.index < poses_.size() && poses_[tid.index].id == tid) poses_[tid.index].id = {};
+  const uint32_t slot = obj.id().index;
+  for (auto& list : live_) {
+    auto lo = std::lower_bound(list.begin(), list.end(), slot, [](const Entry& e, uint32_t s) { return e.slot < s; });
+    auto hi = lo;
+    while (hi != list.end() && hi->slot == slot) ++hi;
+    list.erase(lo, hi);
+  }
+}
+
+// ---------------------------------------------------------------------------- poses
+
+void RenderSystem::AfterFixedStep(Engine&) {
   ++step_;
   if (!interpolate) return;
   // The objects drawn last frame; one created since has no pose yet and is drawn where
-  // it is.
+  // it is. An id that still resolves names the very transform it was taken from.
   for (ObjectId id : drawn_) {
-    auto* t = dynamic_cast<Transform*>(detail::ResolveObject(id));
-    if (!t) continue;
-    Pose& p = poses_[id.packed()];
-    Vector3 pos = t->position();
-    Quaternion rot = t->rotation();
+    Object* o = detail::ResolveObject(id);
+    if (!o) continue;
+    const auto& t = static_cast<const Transform&>(*o);
+    if (id.index >= poses_.size()) poses_.resize(id.index + 1);
+    PoseSlot& slot = poses_[id.index];
+    if (slot.id != id) slot = PoseSlot{id, Pose{}};
+    Pose& p = slot.pose;
+    Vector3 pos = t.position();
+    Quaternion rot = t.rotation();
     if (p.seenStep + 1 != step_) {
       p.prevPos = pos;
       p.prevRot = rot;
@@ -57,106 +149,109 @@ void RenderSystem::AfterFixedStep(Engine& engine) {
     }
     p.currPos = pos;
     p.currRot = rot;
-    p.version = t->version();
+    p.version = t.version();
     p.seenStep = step_;
   }
 }
 
 void RenderSystem::InterpolatedPose(const Transform& t, float alpha, Vector3& pos, Quaternion& rot) {
   if (interpolate) {
-    auto it = poses_.find(t.id().packed());
-    // Moved outside the fixed steps (in Update): the current pose is the one to show.
-    if (it != poses_.end() && it->second.version == t.version() && it->second.seenStep == step_) {
-      pos = Vector3::LerpUnclamped(it->second.prevPos, it->second.currPos, alpha);
-      rot = Quaternion::Slerp(it->second.prevRot, it->second.currRot, alpha);
-      return;
+    const ObjectId id = t.id();
+    if (id.index < poses_.size() && poses_[id.index].id == id) {
+      const Pose& p = poses_[id.index].pose;
+      // Moved outside the fixed steps (in Update): the current pose is the one to show.
+      if (p.version == t.version() && p.seenStep == step_) {
+        pos = Vector3::LerpUnclamped(p.prevPos, p.currPos, alpha);
+        rot = Quaternion::Slerp(p.prevRot, p.currRot, alpha);
+        return;
+      }
     }
   }
   pos = t.position();
   rot = t.rotation();
 }
 
-void RenderSystem::OnObjectDestroyed(Engine&, GameObject& obj) { poses_.erase(obj.transform().id().packed()); }
+// ---------------------------------------------------------------------------- frame
+
+void RenderSystem::Redraw(Engine& engine) {
+  still_ = true;
+  Render(engine, 1);
+  still_ = false;
+}
 
 void RenderSystem::Render(Engine& engine, float alpha) {
   double t0 = Now();
+  Seed(engine);
   frame_.Clear();
   drawn_.clear();
   frame_.width = engine.display().width;
   frame_.height = engine.display().height;
-  const float dt = engine.deltaTime();
+  const float dt = still_ ? 0.0f : engine.deltaTime();
   const float now = engine.time();
+  // The null backend reads nothing: only what changes state (particles, trails) runs.
+  const bool build = !backend_->headless() || buildHeadlessFrames;
+  using Kind = RenderComponent::Kind;
+  auto live = [&](Kind k) -> const std::vector<Entry>& { return live_[static_cast<size_t>(k)]; };
 
-  bool haveCamera = false, haveLight = false;
-  std::vector<ParticleSystem*> particles;
-  std::vector<TrailRenderer*> trails;
-  std::vector<LineRenderer*> lines;
-  for (GameObject* go : engine.AllObjects()) {
-    if (!go->activeInHierarchy()) continue;
-    for (const auto& c : go->components()) {
-      auto* rc = dynamic_cast<RenderComponent*>(c.get());
-      if (!rc || !rc->enabled()) continue;
-      switch (rc->renderKind()) {
-        case RenderComponent::Kind::Mesh: {
-          auto* mr = static_cast<MeshRenderer*>(rc);
-          if (!mr->mesh || !mr->material) break;
-          Vector3 pos;
-          Quaternion rot;
-          InterpolatedPose(go->transform(), alpha, pos, rot);
-          drawn_.push_back(go->transform().id());
-          frame_.meshes.push_back({Matrix4::TRS(pos, rot, go->transform().lossyScale()), mr->mesh, mr->material,
-                                   mr->castShadows && !mr->material->transparent});
-          break;
-        }
-        case RenderComponent::Kind::GroundSprite: {
-          auto* gs = static_cast<GroundSprite*>(rc);
-          Vector3 pos;
-          Quaternion rot;
-          InterpolatedPose(go->transform(), alpha, pos, rot);
-          drawn_.push_back(go->transform().id());
-          Vector3 s = go->transform().lossyScale();
-          float yaw = rot.eulerAngles().y;
-          frame_.sprites.push_back({Matrix4::TRS(pos + Vector3{0, gs->height, 0}, Quaternion::Euler(0, yaw, 0),
-                                                 {gs->size.x * s.x, 1, gs->size.y * s.z}),
-                                    gs->sprite, gs->color, gs->fillAmount});
-          break;
-        }
-        case RenderComponent::Kind::Camera:
-          if (!haveCamera) {
-            auto* cam = static_cast<Camera*>(rc);
-            CameraState& cs = frame_.camera;
-            cs.position = go->transform().position();
-            cs.rotation = go->transform().rotation();
-            cs.orthographic = cam->orthographic;
-            cs.orthographicSize = cam->orthographicSize;
-            cs.fieldOfView = cam->fieldOfView;
-            cs.nearClip = cam->nearClip;
-            cs.farClip = cam->farClip;
-            cs.background = cam->backgroundColor;
-            haveCamera = true;
-          }
-          break;
-        case RenderComponent::Kind::Light:
-          if (!haveLight) {
-            auto* l = static_cast<Light*>(rc);
-            frame_.light = {go->transform().forward(), l->color, l->intensity, l->ambient, l->shadows,
-                            l->shadowStrength};
-            haveLight = true;
-          }
-          break;
-        case RenderComponent::Kind::Particles: particles.push_back(static_cast<ParticleSystem*>(rc)); break;
-        case RenderComponent::Kind::Trail: trails.push_back(static_cast<TrailRenderer*>(rc)); break;
-        case RenderComponent::Kind::Line: lines.push_back(static_cast<LineRenderer*>(rc)); break;
-        case RenderComponent::Kind::Other: break;
-      }
+  for (const Entry& e : live(Kind::Camera)) {
+    if (!Collected(*e.rc)) continue;
+    auto* cam = static_cast<Camera*>(e.rc);
+    const Transform& t = cam->transform();
+    CameraState& cs = frame_.camera;
+    cs.position = t.position();
+    cs.rotation = t.rotation();
+    cs.orthographic = cam->orthographic;
+    cs.orthographicSize = cam->orthographicSize;
+    cs.fieldOfView = cam->fieldOfView;
+    cs.nearClip = cam->nearClip;
+    cs.farClip = cam->farClip;
+    cs.background = cam->backgroundColor;
+    break;
+  }
+  for (const Entry& e : live(Kind::Light)) {
+    if (!Collected(*e.rc)) continue;
+    auto* l = static_cast<Light*>(e.rc);
+    frame_.light = {l->transform().forward(), l->color, l->intensity, l->ambient, l->shadows, l->shadowStrength};
+    break;
+  }
+  if (build) {
+    for (const Entry& e : live(Kind::Mesh)) {
+      if (!Collected(*e.rc)) continue;
+      auto* mr = static_cast<MeshRenderer*>(e.rc);
+      if (!mr->mesh || !mr->material) continue;
+      const Transform& t = mr->transform();
+      Vector3 pos;
+      Quaternion rot;
+      InterpolatedPose(t, alpha, pos, rot);
+      drawn_.push_back(t.id());
+      frame_.meshes.push_back(
+          {Matrix4::TRS(pos, rot, t.lossyScale()), mr->mesh, mr->material, mr->castShadows && !mr->material->transparent});
+    }
+    for (const Entry& e : live(Kind::GroundSprite)) {
+      if (!Collected(*e.rc)) continue;
+      auto* gs = static_cast<GroundSprite*>(e.rc);
+      const Transform& t = gs->transform();
+      Vector3 pos;
+      Quaternion rot;
+      InterpolatedPose(t, alpha, pos, rot);
+      drawn_.push_back(t.id());
+      Vector3 s = t.lossyScale();
+      float yaw = rot.eulerAngles().y;
+      frame_.sprites.push_back({Matrix4::TRS(pos + Vector3{0, gs->height, 0}, Quaternion::Euler(0, yaw, 0),
+                                             {gs->size.x * s.x, 1, gs->size.y * s.z}),
+                                gs->sprite, gs->color, gs->fillAmount});
     }
   }
 
+  if (viewOverride) viewOverride(frame_.camera);
   const Vector3 camRight = frame_.camera.rotation * Vector3::right();
   const Vector3 camUp = frame_.camera.rotation * Vector3::up();
   const Vector3 camFwd = frame_.camera.rotation * Vector3::forward();
-  for (ParticleSystem* ps : particles) {
-    ps->Simulate(dt);
+  for (const Entry& e : live(Kind::Particles)) {
+    if (!Collected(*e.rc)) continue;
+    auto* ps = static_cast<ParticleSystem*>(e.rc);
+    ps->Simulate(still_ ? 0.0f : ps->useUnscaledTime ? engine.unscaledDeltaTime() : dt);
+    if (!build) continue;
     const Transform& t = ps->transform();
     for (const Particle& p : ps->particles()) {
       Vector3 c = ps->worldSpace ? p.position : t.TransformPoint(p.position);
@@ -165,36 +260,40 @@ void RenderSystem::Render(Engine& engine, float alpha) {
       PushQuad(frame_.effects, c - r - u, c + r - u, c + r + u, c - r + u, col, col, 1);
     }
   }
-  std::vector<Vector3> pts;
-  std::vector<float> widths;
-  std::vector<Color> colors;
-  for (TrailRenderer* tr : trails) {
+  for (const Entry& e : live(Kind::Trail)) {
+    if (!Collected(*e.rc)) continue;
+    auto* tr = static_cast<TrailRenderer*>(e.rc);
     tr->Sample(tr->transform().position(), now);
+    if (!build) continue;
     const auto& tp = tr->points();
-    pts.clear();
-    widths.clear();
-    colors.clear();
+    pts_.clear();
+    widths_.clear();
+    colors_.clear();
     for (size_t i = tp.size(); i-- > 0;) {  // newest first
       float age = tr->time > 0 ? std::clamp((now - tp[i].born) / tr->time, 0.0f, 1.0f) : 1;
-      pts.push_back(tp[i].position);
-      widths.push_back(tr->startWidth + (tr->endWidth - tr->startWidth) * age);
-      colors.push_back(Color::Lerp(tr->startColor, tr->endColor, age));
+      pts_.push_back(tp[i].position);
+      widths_.push_back(tr->startWidth + (tr->endWidth - tr->startWidth) * age);
+      colors_.push_back(Color::Lerp(tr->startColor, tr->endColor, age));
     }
-    PushRibbon(frame_.effects, pts, widths, colors, camFwd);
+    PushRibbon(frame_.effects, pts_, widths_, colors_, camFwd);
   }
-  for (LineRenderer* lr : lines) {
-    size_t n = lr->positions.size();
-    if (n < 2) continue;
-    pts.clear();
-    widths.clear();
-    colors.clear();
-    for (size_t i = 0; i < n; ++i) {
-      float f = static_cast<float>(i) / static_cast<float>(n - 1);
-      pts.push_back(lr->useWorldSpace ? lr->positions[i] : lr->transform().TransformPoint(lr->positions[i]));
-      widths.push_back(lr->startWidth + (lr->endWidth - lr->startWidth) * f);
-      colors.push_back(Color::Lerp(lr->startColor, lr->endColor, f));
+  if (build) {
+    for (const Entry& e : live(Kind::Line)) {
+      if (!Collected(*e.rc)) continue;
+      auto* lr = static_cast<LineRenderer*>(e.rc);
+      size_t n = lr->positions.size();
+      if (n < 2) continue;
+      pts_.clear();
+      widths_.clear();
+      colors_.clear();
+      for (size_t i = 0; i < n; ++i) {
+        float f = static_cast<float>(i) / static_cast<float>(n - 1);
+        pts_.push_back(lr->useWorldSpace ? lr->positions[i] : lr->transform().TransformPoint(lr->positions[i]));
+        widths_.push_back(lr->startWidth + (lr->endWidth - lr->startWidth) * f);
+        colors_.push_back(Color::Lerp(lr->startColor, lr->endColor, f));
+      }
+      PushRibbon(frame_.effects, pts_, widths_, colors_, camFwd);
     }
-    PushRibbon(frame_.effects, pts, widths, colors, camFwd);
   }
 
   if (ui_) {

@@ -176,10 +176,14 @@ void SdlWindow::HandleEvent(const SDL_Event& e, DisplayState& d, const InputSink
       break;
     case SDL_MOUSEWHEEL: {
       if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
-      int mx = 0, my = 0;
-      SDL_GetMouseState(&mx, &my);
       float steps = static_cast<float>(e.wheel.y != 0 ? e.wheel.y : -e.wheel.x);
       if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;
+      if (wheel_) {  // a viewer takes the wheel for itself
+        wheel_(steps);
+        break;
+      }
+      int mx = 0, my = 0;
+      SDL_GetMouseState(&mx, &my);
       emit({InputEventType::Wheel, "", -1, mousePos(mx, my), steps});
       break;
     }

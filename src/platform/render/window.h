@@ -45,6 +45,9 @@ class SdlWindow {
   void PumpEvents(DisplayState& display, const InputSink& sink);
   /// Converts one SDL event (exposed for tests with synthetic events).
   void HandleEvent(const SDL_Event& e, DisplayState& display, const InputSink& sink);
+  /// Mouse-wheel steps (positive: away from the user) go here instead of becoming Wheel
+  /// input events, so the game never sees them. Nothing set: the game gets them.
+  void SetWheelSink(std::function<void(float)> sink) { wheel_ = std::move(sink); }
   void Swap();
   void ToggleFullscreen();
   bool fullscreen() const { return fullscreen_; }
@@ -70,6 +73,7 @@ class SdlWindow {
   uint64_t lastCounter_ = 0, startCounter_ = 0;
   std::map<int64_t, int> fingers_;  // SDL finger id -> our pointer id (lowest free)
   std::map<int, void*> controllers_;  // joystick instance id -> SDL_GameController*
+  std::function<void(float)> wheel_;
 };
 
 }  // namespace ts

@@ -19,19 +19,30 @@ MenuFocus* MenuFocus::instance = nullptr;
 void MenuFocus::Awake() { ClaimPersistentInstance(instance, *this); }
 void MenuFocus::OnDestroy() { ReleaseInstance(instance, *this); }
 
+namespace {
+std::vector<FocusScope*> TopScopes(const Engine& engine) {
+  std::vector<FocusScope*> top = engine.FindObjectsOfType<FocusScope>();
+  if (top.empty()) return top;
+  int best = top.front()->priority;
+  for (FocusScope* s : top) best = std::max(best, s->priority);
+  std::erase_if(top, [best](FocusScope* s) { return s->priority != best; });
+  return top;
+}
+}  // namespace
+
 FocusScope* MenuFocus::ActiveScope() const {
-  FocusScope* best = nullptr;
-  for (FocusScope* s : gameObject().engine().FindObjectsOfType<FocusScope>())
-    if (!best || s->priority >= best->priority) best = s;
-  return best;
+  // Of the shown scopes with the highest priority, the last one with a main button.
+  std::vector<FocusScope*> top = TopScopes(gameObject().engine());
+  for (auto it = top.rbegin(); it != top.rend(); ++it)
+    if ((*it)->defaultButton) return *it;
+  return top.empty() ? nullptr : top.back();
 }
 
 std::vector<Button*> MenuFocus::Candidates() const {
   std::vector<Button*> out;
-  FocusScope* scope = ActiveScope();
-  if (!scope) return out;
-  for (Button* b : scope->GetComponentsInChildren<Button>())
-    if (b->isActiveAndEnabled() && b->IsInteractable()) out.push_back(b);
+  for (FocusScope* scope : TopScopes(gameObject().engine()))
+    for (Button* b : scope->GetComponentsInChildren<Button>())
+      if (b->isActiveAndEnabled() && b->IsInteractable()) out.push_back(b);
   return out;
 }
 

@@ -3,8 +3,8 @@
 // d-pad and left stick move a focus frame between the buttons of the topmost focus
 // scope; Enter (or the gamepad's "a") presses the focused button, exactly as a tap on it
 // would. Pointer input hides the frame again. Screens mark their panels with FocusScope;
-// the panel with the highest priority that is shown takes the keys (ties: the one made
-// last), so a pop-up over a page keeps the focus to itself.
+// the shown panels with the highest priority share the keys, so a pop-up over a page
+// keeps the focus to itself while a page and its frame's bars are one set.
 #include <string>
 #include <vector>
 
@@ -40,9 +40,9 @@ class MenuFocus : public Behaviour<MenuFocus> {
   Button* focused() const { return focused_.get(); }
   /// Moves the focus to `b` (nullptr: none) and shows the frame.
   void Focus(Button* b);
-  /// The scope that takes the keys now, or nullptr.
+  /// Of the scopes that take the keys now, the one whose main button is focused first.
   FocusScope* ActiveScope() const;
-  /// The shown, interactable buttons of the active scope, in hierarchy order.
+  /// The shown, interactable buttons of the scopes that take the keys, in order.
   std::vector<Button*> Candidates() const;
   /// Focus step: dx, dy in {-1, 0, 1} picks the nearest button that way on screen.
   void Move(int dx, int dy);

@@ -231,6 +231,7 @@ void RegisterMainScene(Engine& engine) {
     money->textCountGold = counter("Gold", -414, ScreenStyle::kGold, "circle");
     MakeButton(engine, top->transform(), "ButtonSettings", "SETTINGS", {1, 0.5f}, {1, 0.5f}, {-90, 0}, {150, 56},
                ScreenStyle::kSecondary, 22, [menu] { menu->ClickSettings(); });
+    top->gameObject().AddComponent<FocusScope>();
     menu->topPanel = &top->gameObject();
 
     // Bottom tab bar; only the main-menu tab belongs to the game so far.
@@ -260,6 +261,7 @@ void RegisterMainScene(Engine& engine) {
     menu->normCB.normalColor = Color::white();
     menu->highlightCB = menu->normCB;
     menu->highlightCB.normalColor = ScreenStyle::kTabHighlight;
+    bottom->gameObject().AddComponent<FocusScope>();
     menu->bottomPanel = &bottom->gameObject();
 
     // Settings: a small pop-up with the sound switch.

@@ -27,10 +27,14 @@ TEST(RewardsContent, TheShippedTablesLoad) {
 TEST(RewardsContent, BadEntriesNameFileAndPath) {
   const std::string good = R"({
     "experience": [40, 75],
-    "perks": [{"name": "Armor", "icon": "#808080", "options": [{"name": "A", "description": "d", "value": 0.1}]}],
+    "perks": [{"name": "Armor", "icon": "shield", "color": "#808080",
+               "options": [{"name": "A", "description": "d", "value": 0.1}]}],
     "drops": {"percentageDropBonus": 10, "weightDropBonuses": 3, "weightDropWeapons": 1,
               "bonuses": [{"kind": "Repair", "weight": 5, "koefRepair": 0.3}],
-              "weapons": [{"gun": "Cannon", "weight": 2}]}
+              "weapons": [{"gun": "Cannon", "weight": 2}]},
+    "effects": {"Glow": {"particles": [{"burst": 4, "lifetime": 0.5, "speed": 1, "size": 0.2,
+                                        "startColor": "#ffffff", "endColor": "#ffffff00"}]}},
+    "looks": {"Repair": {"icon": "cross", "color": "#40c060", "burst": "Glow", "sound": "pickup"}}
   })";
   const std::vector<std::string> guns = {"Cannon"};
   EXPECT_NO_THROW(ParseRewardsContent(ParseJson(good, "rewards/rewards.json"), guns));
@@ -45,7 +49,14 @@ TEST(RewardsContent, BadEntriesNameFileAndPath) {
       {R"("name": "Armor")", R"("name": "Luck")", "/perks/0/name"},
       {R"("experience": [40, 75])", R"("experience": [40, 0])", "/experience/1"},
       {R"("percentageDropBonus": 10)", R"("percentageDropBonus": 101)", "/drops/percentageDropBonus"},
-      {R"("icon": "#808080")", R"("icon": "grey")", "/perks/0/icon"},
+      {R"("icon": "shield")", R"("icon": "grey")", "/perks/0/icon"},
+      {R"("color": "#808080")", R"("color": "grey")", "/perks/0/color"},
+      {R"("icon": "cross")", R"("icon": "plus")", "/looks/Repair/icon"},
+      {R"("burst": "Glow")", R"("burst": "Sparkle")", "/looks/Repair/burst"},
+      {R"("sound": "pickup")", R"("sound": "boom")", "/looks/Repair/sound"},
+      {R"("looks": {"Repair")", R"("looks": {"Teleport")", "/looks/Teleport"},
+      {R"("lifetime": 0.5)", R"("lifetime": -1)", "/effects/Glow/particles/0/lifetime"},
+      {R"("burst": "Glow", "sound")", R"("burst": "Glow", "nova": {"color": "#ffffff", "size": 1}, "sound")", "/looks/Repair"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.to);

@@ -506,3 +506,37 @@ TEST(SkillsBattle, TheBotUsesBothSkillsOfTwoTanksAndRepeatsForASeed) {
 
 }  // namespace
 }  // namespace ts::testing
+
+namespace ts::testing {
+namespace {
+
+// The bot looks for skill buttons through ButtonSkill::All; it must give what
+// FindObjectsOfType gives, in the same order, whatever happened to the buttons.
+TEST_F(SkillButtonsTest, AllButtonsAreThoseFindObjectsOfTypeGivesInItsOrder) {
+  Build(TypeActivateSkill::Tap, 1);
+  auto same = [&](const char* when) {
+    EXPECT_EQ(ButtonSkill::All(*engine), engine->FindObjectsOfType<ButtonSkill>()) << when;
+  };
+  same("built");
+  GameObject* tmpl = engine->CreateTemplate("ButtonTemplate");
+  tmpl->AddComponent<ButtonSkill>();
+  GameObject* copy = engine->Instantiate(button->gameObject());
+  GameObject* early = engine->CreateObject("Early");
+  early->AddComponent<ButtonSkill>();
+  early->AddComponent<ButtonSkill>()->SetEnabled(false);  // disabled ones are found too
+  Frames(1);
+  same("copied, added, one disabled, one in a template");
+  EXPECT_EQ(ButtonSkill::All(*engine).size(), 4u);
+  copy->SetActive(false);
+  same("a copy deactivated");
+  engine->Destroy(early);
+  same("destruction pending");
+  Frames(1);
+  same("destroyed");
+  copy->SetActive(true);
+  same("reactivated");
+  EXPECT_EQ(ButtonSkill::All(*engine).size(), 2u);
+}
+
+}  // namespace
+}  // namespace ts::testing

@@ -505,6 +505,43 @@ TEST_F(PhysicsTest, MeshCollidersBlockRaysAndTriggers) {
   EXPECT_EQ(rec->Count("TriggerExit:MeshWall"), 1);
 }
 
+// Shots are tested against a mesh only where its triangles are near their path; a
+// turned and scaled wall checks that "near" is judged in the mesh's own space.
+TEST_F(PhysicsTest, ShotsMeetAMeshWallWhereverItsTrianglesAreAndNowhereElse) {
+  GameObject* wall = engine->CreateObject("MeshWall");
+  wall->transform().SetPosition({0, 0, 5});
+  wall->transform().SetRotation(Quaternion::Euler(0, 90, 0));  // the local x = 0 plane is the world's z = 5
+  wall->transform().SetLocalScale({2, 2, 2});                  // spans x and y in -4..4
+  wall->AddComponent<MeshCollider>()->SetMesh({{0, -2, -2}, {0, 2, -2}, {0, 2, 2}, {0, -2, 2}}, {0, 1, 2, 0, 2, 3});
+  struct Case {
+    const char* what;
+    Vector3 from, to;
+    int enters;
+  };
+  const Case cases[] = {
+      {"straight through", {0, 0, 0}, {0, 0, 10}, 1},
+      {"through where only the scaled wall reaches", {3, 3, 0}, {3, 3, 10}, 1},
+      {"beside the wall", {5, 0, 0}, {5, 0, 10}, 0},
+      {"along it, just clear", {-10, 0, 4.6f}, {10, 0, 4.6f}, 0},
+      {"coming to rest touching it", {1, 1, 0}, {1, 1, 4.95f}, 1},
+      {"far away", {-10, 0, -10}, {10, 0, -10}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameObject* shot = Ball("Shot", c.from, 0.1f, true, "BulletHero");
+    shot->AddComponent<Rigidbody>()->SetIsKinematic(true);
+    auto* rec = shot->AddComponent<Recorder>();
+    engine->Tick(engine->fixedDeltaTime());
+    for (int i = 1; i <= 10; ++i) {
+      shot->transform().SetPosition(Vector3::Lerp(c.from, c.to, static_cast<float>(i) / 10));
+      engine->Tick(engine->fixedDeltaTime());
+    }
+    EXPECT_EQ(rec->Count("TriggerEnter:MeshWall"), c.enters);
+    engine->Destroy(shot);
+    engine->Tick(engine->fixedDeltaTime());
+  }
+}
+
 // A tank driven by velocity into a wall stops at it (and is not turned over or lifted
 // with its rotation and height frozen); a kinematic tank is not stopped.
 TEST_F(PhysicsTest, VelocityDrivenBodyStopsAtAWall) {

@@ -32,6 +32,13 @@ class MainMenu : public GameFixture {
     for (auto* c : engine->FindObjectsOfType<ButtonSelectLevel>()) out.push_back(c->gameObject().name);
     return out;
   }
+  void Pad(const std::string& button) {
+    InputSystem* in = engine->GetSystem<InputSystem>();
+    in->Queue({.type = InputEventType::ButtonDown, .key = button});
+    Frames(1);
+    in->Queue({.type = InputEventType::ButtonUp, .key = button});
+    Frames(1);
+  }
   void Key(const std::string& key) {
     InputSystem* in = engine->GetSystem<InputSystem>();
     in->Queue({.type = InputEventType::KeyDown, .key = key});
@@ -183,14 +190,49 @@ TEST_F(MainMenu, KeysMoveTheFocusEnterPressesAndEscapeGoesBack) {
   Key("escape");
   EXPECT_EQ(engine->Find("PreGamePanel"), nullptr);
   EXPECT_NE(engine->Find("MainPanel"), nullptr);
-  // Tab runs through the main panel's buttons (and back round); Enter starts the
-  // pre-battle panel again and Enter on the fight button starts the battle.
+  // Tab runs through the page's and the frame's buttons: it reaches the settings, whose
+  // pop-up then keeps the keys until Escape closes it.
+  bool reached = false;
+  for (int i = 0; i < 8 && !reached; ++i) {
+    Key("tab");
+    reached = MenuFocus::instance->focused()->gameObject().name == "ButtonSettings";
+  }
+  ASSERT_TRUE(reached);
+  Key("return");
+  ASSERT_NE(engine->Find("SettingsPanel"), nullptr);
+  Key("down");
+  EXPECT_EQ(MenuFocus::instance->focused()->gameObject().name, "ButtonCloseSettings");
+  Key("escape");
+  EXPECT_EQ(engine->Find("SettingsPanel"), nullptr);
+  // Enter starts the pre-battle panel again and Enter on the fight button the battle.
   Key("tab");
   EXPECT_EQ(MenuFocus::instance->focused()->gameObject().name, "ButtonBattle");
   Key("return");
   Key("return");
   EXPECT_TRUE(LoadingScreenManager::IsLoading());
   EXPECT_EQ(LoadingScreenManager::sceneToLoad1, "Level5");
+}
+
+TEST_F(MainMenu, TheGamepadDrivesTheSameFocusAndItsBackButtonGoesBack) {
+  ASSERT_TRUE(StartToMenu());
+  PlayerManager::instance->gameProgress.countCompleteLevels = 2;
+  PlayerManager::instance->gameProgress.currentLevel = 3;
+  Pad("a");
+  ASSERT_NE(engine->Find("PreGamePanel"), nullptr);
+  Pad("dpleft");
+  Pad("dpleft");
+  EXPECT_EQ(MenuFocus::instance->focused()->gameObject().name, "Level3");
+  // The stick: one move per push.
+  InputSystem* in = engine->GetSystem<InputSystem>();
+  in->Queue({.type = InputEventType::Axis, .key = "leftx", .value = -0.9f});
+  Frames(2);
+  in->Queue({.type = InputEventType::Axis, .key = "leftx", .value = 0});
+  Frames(1);
+  EXPECT_EQ(MenuFocus::instance->focused()->gameObject().name, "Level2");
+  Pad("a");
+  EXPECT_EQ(PlayerManager::instance->GetCurrentLevel(), 2);
+  Pad("back");
+  EXPECT_EQ(engine->Find("PreGamePanel"), nullptr);
 }
 
 TEST_F(MainMenu, TheMouseWheelAndADragScrollTheLevelList) {
