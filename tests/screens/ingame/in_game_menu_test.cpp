@@ -198,6 +198,7 @@ TEST_F(InGameMenuTest, WithoutAProfileTheMenuSaysSoAndStillRuns) {
 TEST_F(InGameMenuTest, PauseStopsTheBattleAndEveryWayBackRunsItAgain) {
   Enter(1);
   GameManager* gm = GameManager::instance;
+  Ref<GameManager> oldSession(gm);
   Press("ButtonPause");
   EXPECT_TRUE(Shown("PausePanel"));
   EXPECT_TRUE(gm->isPauseGame);
@@ -238,7 +239,10 @@ TEST_F(InGameMenuTest, PauseStopsTheBattleAndEveryWayBackRunsItAgain) {
   EXPECT_EQ(engine->timeScale(), 1);
   EXPECT_TRUE(log.Contains("MenuInGame ClickRestart"));
   WaitForLoad();
-  EXPECT_NE(GameManager::instance, gm) << "a new battle";
+  // A new session may sit at the old one's address: the old one's handle tells.
+  EXPECT_FALSE(oldSession) << "the old battle is gone";
+  ASSERT_NE(GameManager::instance, nullptr) << "a new battle";
+  EXPECT_NE(Ref<GameManager>(GameManager::instance), oldSession);
   EXPECT_TRUE(Shown("MainPanel"));
 }
 
