@@ -31,9 +31,14 @@ BattleCommand AddBattleCommand(CLI::App& app) {
   c.options = std::make_shared<BattleOptions>();
   c.levelValue = std::make_shared<int>(0);
   c.tankValue = std::make_shared<std::string>();
-  c.cmd = app.add_subcommand("battle", "one whole battle headless: battle --level N [--tank ID] [--pilot bot|idle]");
+  c.tankLevelValue = std::make_shared<std::string>();
+  c.cmd = app.add_subcommand("battle",
+                             "one whole battle headless: battle --level N [--tank ID] [--tank-level N|auto] [--pilot bot|idle]");
   c.cmd->add_option("--level", *c.levelValue, "level number, from 1")->required();
   c.cmd->add_option("--tank", *c.tankValue, "tank id of tanks.json (default: the profile's selected tank)");
+  c.tankLevel = c.cmd->add_option("--tank-level", *c.tankLevelValue,
+                                  "the hero tank's garage level, 1 to its maxLevel, or auto: the level a player is "
+                                  "expected to have by this battle level (default: the garage's, 1 for a new profile)");
   c.cmd->add_option("--pilot", c.options->pilot, "who drives the hero: bot (default) or idle");
   c.cmd->add_option("--max-seconds", c.options->maxSeconds, "time limit in game seconds (default 900)");
   c.cmd->add_option("--fps", c.options->fps, "frames per game second of the simulated clock (default 60)")
@@ -46,6 +51,7 @@ int RunBattleCommand(const BattleCommand& c, const GlobalOptions& opts) {
   BattleOptions b = *c.options;
   b.level = *c.levelValue;
   if (!c.tankValue->empty()) b.tank = *c.tankValue;
+  if (c.tankLevel->count()) b.tankLevel = *c.tankLevelValue;
   return RunBattle(opts, b, std::cout, std::cerr);
 }
 
@@ -59,8 +65,14 @@ int RunBattle(const GlobalOptions& opts, const BattleOptions& b, std::ostream& o
     err << "--max-seconds must be a number above 0\n";
     return 2;
   }
+  if (b.tankLevel && opts.record) {
+    // A replay starts from the saved garage, which would not have this level.
+    err << "--record cannot be used with --tank-level: a recording replays with the garage's own tank level\n";
+    return 2;
+  }
   PlayOptions p;
   p.level = b.level;
+  p.tankLevel = b.tankLevel;
   p.tank = b.tank;
   p.pilot = *pilot;
   p.sound = false;
@@ -90,7 +102,7 @@ int RunBattle(const GlobalOptions& opts, const BattleOptions& b, std::ostream& o
   RecordingSession recording;
   if (!BeginRecording(engine, opts, frameStep, recording, err)) return 2;
   RunState st;
-  if (!StartBattle(engine, content, p, st, err)) return 1;
+  if (!StartBattle(engine, content, p, st, err)) return st.failCode;
   InstallBattlePilot(engine, content, p, opts.seed);
 
   const auto wallStart = std::chrono::steady_clock::now();
@@ -119,7 +131,8 @@ int RunBattle(const GlobalOptions& opts, const BattleOptions& b, std::ostream& o
     << std::setprecision(1) << " realtime_x=" << (wallMs > 0 ? gameSeconds * 1000.0 / wallMs : 0.0)
     << " waves=" << reached << "/" << total << " kills=" << BattleKills()
     << " damage=" << (gm ? gm->damageGiven : 0) << " hero_health=" << (st.hero ? std::max(0, st.hero->currentHealth) : 0)
-    << " hash=" << HashHex(WorldHash(engine)) << RewardsResultKeys() << " skills=" << HeroSkillActivations() << "\n";
+    << " hash=" << HashHex(WorldHash(engine)) << RewardsResultKeys() << " skills=" << HeroSkillActivations()
+    << " tank_level=" << st.tankLevel << "\n";
   if (!EndRecording(engine, recording,
                     {.command = "battle", .level = st.level, .tank = st.tank, .seed = opts.seed, .pilot = PilotName(p.pilot),
                      .frameStep = frameStep},

@@ -5,6 +5,8 @@
 // limit in game seconds. Its last line:
 //   RESULT battle outcome=win|lose|timeout level=N tank=ID seed=S pilot=P game_seconds=G
 //          wall_ms=W realtime_x=R waves=K/TOTAL kills=K damage=D hero_health=H hash=HEX
+//          ... tank_level=L
+// `--tank-level N|auto` fights with the hero's garage entry at level N (in memory only).
 // Exit code 0 for any outcome; non-zero only for errors (bad flags, broken content).
 #include <iosfwd>
 #include <memory>
@@ -15,6 +17,7 @@
 
 namespace CLI {
 class App;
+class Option;
 }  // namespace CLI
 
 namespace ts {
@@ -25,6 +28,7 @@ struct BattleOptions {
   std::string pilot = "bot";
   float maxSeconds = 900;
   int fps = 60;  // frames per game second
+  std::optional<std::string> tankLevel;  // "auto" or 1..maxLevel; unset: the garage entry's own
 };
 
 struct BattleCommand {
@@ -32,6 +36,8 @@ struct BattleCommand {
   std::shared_ptr<BattleOptions> options;
   std::shared_ptr<int> levelValue;
   std::shared_ptr<std::string> tankValue;
+  std::shared_ptr<std::string> tankLevelValue;
+  CLI::Option* tankLevel = nullptr;
 };
 BattleCommand AddBattleCommand(CLI::App& app);
 int RunBattleCommand(const BattleCommand& command, const GlobalOptions& opts);

@@ -10,6 +10,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "app/cli_numbers.h"
 #include "app/recording.h"
 #include "app/run_support.h"
 #include "battle/core/battle_content.h"
@@ -39,6 +40,8 @@
 #include "platform/ui/input_system.h"
 #include "platform/ui/script_player.h"
 #include "platform/ui/ui_system.h"
+#include "profile/hero_tanks_manager.h"
+#include "profile/player_manager.h"
 #include "profile/profile_content.h"
 #include "profile/profile_setup.h"
 #include "screens/flow/menu_focus.h"
@@ -77,6 +80,27 @@ int CheckArgs(const PlayOptions& p, const PlayContent& c, std::ostream& err) {
 }
 
 
+int ExpectedTankLevel(int battleLevel, int levelCount, int maxLevel) {
+  if (maxLevel <= 1) return 1;
+  if (levelCount <= 1) return maxLevel;
+  const int64_t steps = static_cast<int64_t>(std::clamp(battleLevel, 1, levelCount) - 1) * (maxLevel - 1);
+  return 1 + static_cast<int>(steps / (levelCount - 1));
+}
+
+std::optional<int> ResolveTankLevel(std::string_view text, std::string_view tank, int battleLevel, int levelCount,
+                                    int maxLevel, std::string* error) {
+  if (text == "auto") return ExpectedTankLevel(battleLevel, levelCount, maxLevel);
+  const int top = std::max(1, maxLevel);
+  std::optional<int64_t> v = ParseIntegerArg("--tank-level", text, 1, top, nullptr);
+  if (!v) {
+    if (error)
+      *error = "--tank-level: expected auto or a whole number from 1 to " + std::to_string(top) + " (the levels of " +
+               std::string(tank) + "), found " + QuoteEscaped(text);
+    return std::nullopt;
+  }
+  return static_cast<int>(*v);
+}
+
 // Builds the battle into the engine: profile, templates, level scenes, then the level
 // loaded the way the game does (the loading scene active, the level added to it), so the
 // battle session spawns the hero itself.
@@ -102,6 +126,21 @@ bool StartBattle(Engine& engine, const PlayContent& c, const PlayOptions& p, Run
   profile->garage.selectedPlayTankId = tank;
   profile->gameProgress.currentLevel = st.level;
   profile->GetLevelInfo(st.level);
+  // In memory only as well: the garage entry the hero's health and power are read from.
+  TankSavedData* saved = profile->GetTankData(tank);
+  if (p.tankLevel) {
+    const TankInfo* info = profile->Catalogue() ? profile->Catalogue()->GetTankInfo(tank) : nullptr;
+    std::string error;
+    std::optional<int> level =
+        info && saved ? ResolveTankLevel(*p.tankLevel, tank, st.level, count, info->maxLevel, &error) : std::nullopt;
+    if (!level) {
+      err << (error.empty() ? "--tank-level: tank " + tank + " has no garage entry" : error) << "\n";
+      st.failCode = 2;
+      return false;
+    }
+    saved->level = *level;
+  }
+  st.tankLevel = saved ? std::max(1, saved->level) : 1;
 
   // Every command that builds a battle this way is a development run: the game-over
   // screen may offer the battle's chests for a (granted) video.

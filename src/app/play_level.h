@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/commands.h"
 #include "screens/flow/game_scenes.h"
@@ -43,7 +44,19 @@ struct PlayOptions {
   /// Keys and gamepad move a focus frame over the menus' buttons. A run nobody plays by
   /// hand (`battle`) leaves it out: it costs every frame.
   bool menuFocus = true;
+  /// `--tank-level`: "auto" or a whole number; unset keeps the garage entry's own level.
+  std::optional<std::string> tankLevel;
 };
+
+/// The garage level a player is expected to have reached by `battleLevel` of
+/// `levelCount`: level 1 fights with a level-1 tank, the last level with `maxLevel`, and
+/// the levels between climb evenly (rounded down). A designer's assumption about upgrades,
+/// so that the levels' enemy multipliers meet the tank they were scaled for.
+int ExpectedTankLevel(int battleLevel, int levelCount, int maxLevel);
+/// `--tank-level` text for `tank` (of `maxLevel`) at `battleLevel`: "auto" resolves by
+/// ExpectedTankLevel, a number must be 1..maxLevel. nullopt with a message naming the range.
+std::optional<int> ResolveTankLevel(std::string_view text, std::string_view tank, int battleLevel, int levelCount,
+                                    int maxLevel, std::string* error);
 
 // Everything a run needs from the content folder: the game's own content (every scene
 // of the game is registered, so the result screens can lead on to the next level or the
@@ -56,6 +69,10 @@ int CheckArgs(const PlayOptions& p, const PlayContent& c, std::ostream& err);
 struct RunState {
   int level = 1;
   std::string tank;
+  /// The garage level the hero fought with (a tank not owned fights as level 1).
+  int tankLevel = 1;
+  /// Exit code when StartBattle fails: 2 for a bad flag found only once the tank is known.
+  int failCode = 1;
   std::vector<Ref<TargetDummy>> dummies;
   int dummyHealthStart = 0;
   Ref<HeroTank> hero;

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/cli_numbers.h"
+#include "app/play_level.h"
 #include "app/sim_runner.h"
 #include "content/json_reader.h"
 #include "platform/files.h"
@@ -24,6 +25,7 @@ SimCommand AddSimCommand(CLI::App& app) {
   AddIntegerOption(*c.cmd, "--seeds", o.seeds, 1, 1'000'000, "seeds 1..N per level and tank")->required();
   c.cmd->add_option("--tank", o.tanks, "tank ids (default: the first tank)")->expected(1, 1 << 16);
   AddIntegerOption(*c.cmd, "--jobs", o.jobs, 1, 1024, "worker processes at once (default: one per core)");
+  c.cmd->add_option("--tank-level", o.tankLevel, "every battle's hero tank level: 1 to the tank's maxLevel, or auto");
   c.cmd->add_option("--out", o.out, "folder for sim.csv, sim.json and sim.png (default: sim)");
   AddRealOption(*c.cmd, "--max-seconds", o.maxSeconds, 1, kMaxSeconds, "time limit per battle in game seconds (default 900)");
   c.cmd->fallthrough();
@@ -57,6 +59,16 @@ int RunSim(const GlobalOptions& opts, const SimOptions& o, std::ostream& out, st
       err << "--tank " << t << ": no such tank; tanks are " << ids << "\n";
       return 2;
     }
+  // Refused here rather than in every worker: "auto" fits any tank, a number must fit each.
+  if (o.tankLevel)
+    for (const std::string& t : tanks) {
+      const TankInfo& info =
+          *std::find_if(profile.catalogue.tanks.begin(), profile.catalogue.tanks.end(), [&](const TankInfo& i) { return i.id == t; });
+      if (!ResolveTankLevel(*o.tankLevel, t, range->first, static_cast<int>(profile.levels.size()), info.maxLevel, &error)) {
+        err << error << "\n";
+        return 2;
+      }
+    }
   const int jobs = o.jobs ? static_cast<int>(*o.jobs) : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 
   // The output folder must take files before hours of battles are spent.
@@ -85,6 +97,7 @@ int RunSim(const GlobalOptions& opts, const SimOptions& o, std::ostream& out, st
   }
   config.jobs = jobs;
   config.maxSeconds = o.maxSeconds.value_or(900);
+  config.tankLevel = o.tankLevel.value_or("");
   config.progress = o.progress ? &err : nullptr;
   config.progressInPlace = o.progress && isatty(2);
   (void)opts;  // each battle's seed is its own; the data folder is a private one per worker

@@ -1,5 +1,5 @@
 #pragma once
-// `treadstorm sim --levels A-B --seeds N [--tank ID ...] [--jobs J] [--out DIR]`: bot
+// `treadstorm sim --levels A-B --seeds N [--tank ID ...] [--tank-level N|auto] [--jobs J] [--out DIR]`: bot
 // battles of every level, tank and seed 1..N in parallel worker processes, written as
 // DIR/sim.csv (one row per battle), DIR/sim.json (per tank and level: win rate with its
 // 95 % interval, median time) and the chart DIR/sim.png.
@@ -25,6 +25,7 @@ struct SimOptions {
   std::optional<int64_t> jobs;     // default: one per core
   std::string out = "sim";
   std::optional<double> maxSeconds;
+  std::optional<std::string> tankLevel;  // every worker's --tank-level ("auto" or N)
   /// The worker program; default this executable.
   std::vector<std::string> worker;
   bool progress = true;

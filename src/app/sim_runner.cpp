@@ -52,6 +52,10 @@ pid_t Spawn(const SimRunConfig& c, const SimJob& j, const fs::path& dir, std::st
                         std::string("battle"), std::string("--level"), std::to_string(j.level), std::string("--tank"),
                         j.tank, std::string("--max-seconds"), max.str()})
     args.push_back(std::move(a));
+  if (!c.tankLevel.empty()) {
+    args.push_back("--tank-level");
+    args.push_back(c.tankLevel);
+  }
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -124,6 +128,7 @@ bool ParseBattleResult(std::string_view line, SimResult& r) {
   r.heroHealth = *integer("hero_health");
   r.heroLevel = integer("hero_level");
   r.skills = integer("skills");
+  r.tankLevel = integer("tank_level");
   r.hash = kv.count("hash") ? kv["hash"] : "";
   return true;
 }
@@ -258,6 +263,7 @@ std::vector<SimLevelStats> Summarize(const std::vector<SimResult>& results) {
       continue;
     }
     ++s.battles;
+    if (r.tankLevel) s.tankLevel = r.tankLevel;
     if (r.outcome == "win") ++s.wins;
     else if (r.outcome == "lose") ++s.losses;
     else ++s.timeouts;
@@ -274,17 +280,17 @@ std::vector<SimLevelStats> Summarize(const std::vector<SimResult>& results) {
 
 std::string SimCsv(const std::vector<SimResult>& results) {
   std::ostringstream o;
-  o << "level,tank,seed,outcome,game_seconds,kills,hero_health,hero_level,skills_used,hash\n";
+  o << "level,tank,seed,outcome,game_seconds,kills,hero_health,hero_level,skills_used,hash,tank_level\n";
   o << std::fixed << std::setprecision(2);
   for (const SimResult& r : results) {
     o << r.job.level << "," << r.job.tank << "," << r.job.seed << ",";
     if (!r.ok) {
-      o << "failed,,,,,,\n";
+      o << "failed,,,,,,,\n";
       continue;
     }
     o << r.outcome << "," << r.gameSeconds << "," << r.kills << "," << r.heroHealth << ","
       << (r.heroLevel ? std::to_string(*r.heroLevel) : "") << "," << (r.skills ? std::to_string(*r.skills) : "") << ","
-      << r.hash << "\n";
+      << r.hash << "," << (r.tankLevel ? std::to_string(*r.tankLevel) : "") << "\n";
   }
   return o.str();
 }
@@ -308,7 +314,8 @@ std::string SimJson(const std::vector<SimLevelStats>& stats, int seeds, double w
                            {"win_rate", r3(s.winRate)},
                            {"win_rate_95_low", r3(s.interval.low)},
                            {"win_rate_95_high", r3(s.interval.high)},
-                           {"median_seconds", std::round(s.medianSeconds * 10) / 10}});
+                           {"median_seconds", std::round(s.medianSeconds * 10) / 10},
+                           {"tank_level", s.tankLevel ? nlohmann::json(*s.tankLevel) : nlohmann::json()}});
   return j.dump(2) + "\n";
 }
 

@@ -27,6 +27,7 @@ struct SimResult {
   int heroHealth = 0;
   std::optional<int> heroLevel;  // only when the battle reports one
   std::optional<int> skills;     // skills used, likewise
+  std::optional<int> tankLevel;  // the hero tank's garage level, likewise
   std::string hash;
 };
 
@@ -35,6 +36,8 @@ struct SimRunConfig {
   std::vector<std::string> worker;
   int jobs = 1;
   double maxSeconds = 900;
+  /// Every worker's --tank-level; empty: none (the garage entry's own level).
+  std::string tankLevel;
   /// Progress lines go here (nullptr: none); `progressInPlace` redraws one line.
   std::ostream* progress = nullptr;
   bool progressInPlace = false;
@@ -67,6 +70,8 @@ struct SimLevelStats {
   double winRate = 0;
   Interval interval;
   double medianSeconds = 0;
+  /// The tank level of the level's battles (one per tank and level, "auto" or not).
+  std::optional<int> tankLevel;
 };
 std::vector<SimLevelStats> Summarize(const std::vector<SimResult>& results);
 
