@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/play_level.h"
 #include "content/json_reader.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/exec.h"
@@ -107,6 +108,58 @@ TEST(BattleCommandArgs, BadFlagsAreRefusedWithAMessage) {
     EXPECT_NE(b.out.find(c.message), std::string::npos) << b.out;
     EXPECT_TRUE(b.line.empty());
   }
+}
+
+TEST(BattleCommandArgs, ATankLevelOutsideTheTanksLevelsIsRefusedNamingThem) {
+  for (const char* value : {"0", "16", "foo", "-3", "auto7"}) {
+    SCOPED_TRACE(value);
+    Battle b = RunBattle(std::string("--level 1 --tank Tank1 --max-seconds 1 --tank-level ") + value);
+    EXPECT_EQ(b.code, 2) << b.out;
+    EXPECT_NE(b.out.find("--tank-level: expected auto or a whole number from 1 to 15 (the levels of Tank1)"), std::string::npos)
+        << b.out;
+    EXPECT_TRUE(b.line.empty());
+  }
+  TempDir dir;
+  Battle recorded = RunBattle("--level 1 --tank-level 3 --record " + (dir.path() / "r.txt").string());
+  EXPECT_EQ(recorded.code, 2);
+  EXPECT_NE(recorded.out.find("--record cannot be used with --tank-level"), std::string::npos) << recorded.out;
+}
+
+TEST(TankLevel, AutoClimbsFromOneAtTheFirstLevelToMaxLevelAtTheLast) {
+  struct Case {
+    int battleLevel, levelCount, maxLevel, expected;
+  } cases[] = {
+      {1, 20, 15, 1}, {2, 20, 15, 1}, {10, 20, 15, 7}, {11, 20, 15, 8}, {19, 20, 15, 14}, {20, 20, 15, 15},
+      {1, 1, 15, 15},  // a single level is also the last one
+      {5, 20, 1, 1},   {3, 5, 200, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.battleLevel) + " of " + std::to_string(c.levelCount));
+    EXPECT_EQ(ExpectedTankLevel(c.battleLevel, c.levelCount, c.maxLevel), c.expected);
+  }
+}
+
+// The short battles of an idle hero: the hero's starting health is the garage level's.
+TEST(TankLevel, AHigherTankLevelStartsTheHeroWithMoreHealthAndAutoFollowsTheLevel) {
+  const std::string args = "--tank Tank1 --pilot idle --max-seconds 1 --level ";
+  Battle plain = RunBattle(args + "1");
+  Battle one = RunBattle(args + "1 --tank-level 1");
+  Battle top = RunBattle(args + "1 --tank-level 15");
+  ASSERT_EQ(plain.code, 0) << plain.out;
+  ASSERT_EQ(top.code, 0) << top.out;
+  EXPECT_EQ(plain.result["tank_level"], "1");
+  EXPECT_EQ(WithoutTimes(one.line), WithoutTimes(plain.line)) << "level 1 is the new profile's tank";
+  EXPECT_EQ(top.result["tank_level"], "15");
+  EXPECT_GT(std::stoi(top.result["hero_health"]), 2 * std::stoi(plain.result["hero_health"])) << top.line;
+  EXPECT_EQ(top.line.substr(top.line.rfind(' ') + 1), "tank_level=15") << "keys are appended at the end";
+
+  for (auto [level, expected] : {std::pair{1, "1"}, {10, "7"}, {20, "15"}}) {
+    Battle b = RunBattle(args + std::to_string(level) + " --tank-level auto");
+    ASSERT_EQ(b.code, 0) << b.out;
+    EXPECT_EQ(b.result["tank_level"], expected) << b.line;
+  }
+  Battle notOwned = RunBattle("--tank Tank10 --pilot idle --max-seconds 1 --level 1");
+  EXPECT_EQ(notOwned.result["tank_level"], "1") << "a tank not owned fights as level 1";
 }
 
 TEST(BattleCommandArgs, BrokenWavesStopContentCheckAndTheBattle) {

@@ -87,13 +87,39 @@ TEST(SimStats, ReadsResultLinesAndSummarizesPerTankAndLevel) {
 }
 
 // A stand-in worker: prints a RESULT line from its arguments, and crashes for seed 2.
+// Its tank level is the --tank-level it was given (a number) plus the battle level.
 std::vector<std::string> FakeWorker() {
   return {"/bin/sh", "-c",
-          "while [ $# -gt 0 ]; do case \"$1\" in --seed) s=$2;; --level) l=$2;; esac; shift; done; "
+          "k=; while [ $# -gt 0 ]; do case \"$1\" in --seed) s=$2;; --level) l=$2;; --tank-level) k=$2;; esac; shift; done; "
           "[ \"$s\" = 2 ] && kill -SEGV $$; "
           "echo \"RESULT battle outcome=win level=$l tank=t seed=$s pilot=bot game_seconds=$l.5 wall_ms=1 realtime_x=1 "
-          "waves=1/1 kills=$s damage=1 hero_health=7 hash=ab\"",
+          "waves=1/1 kills=$s damage=1 hero_health=7 hash=ab${k:+ tank_level=$((k + l))}\"",
           "worker"};
+}
+
+TEST(SimRunner, EveryWorkerGetsTheTankLevelAndTheCsvAndJsonCarryIt) {
+  std::vector<SimJob> jobs{{1, "t", 1}, {3, "t", 1}, {3, "t", 3}};
+  SimRunConfig c{.worker = FakeWorker(), .jobs = 2, .tankLevel = "4"};
+  std::ostringstream err;
+  std::vector<SimResult> r = RunSimJobs(jobs, c, err);
+  ASSERT_EQ(r.size(), 3u);
+  for (const SimResult& x : r) {
+    ASSERT_TRUE(x.ok) << x.failure;
+    EXPECT_EQ(x.tankLevel, 4 + x.job.level);
+  }
+  const std::string csv = SimCsv(r);
+  EXPECT_NE(csv.find(",hash,tank_level\n"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("1,t,1,win,1.50,1,7,,,ab,5\n"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("3,t,3,win,3.50,3,7,,,ab,7\n"), std::string::npos) << csv;
+  const std::string json = SimJson(Summarize(r), 1, 1, 3);
+  EXPECT_NE(json.find("\"tank_level\": 5"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"tank_level\": 7"), std::string::npos) << json;
+
+  // Without the flag no worker is given one and the column stays empty.
+  c.tankLevel.clear();
+  r = RunSimJobs(jobs, c, err);
+  for (const SimResult& x : r) EXPECT_FALSE(x.tankLevel) << x.job.level;
+  EXPECT_NE(SimCsv(r).find("1,t,1,win,1.50,1,7,,,ab,\n"), std::string::npos) << SimCsv(r);
 }
 
 TEST(SimRunner, ACrashingWorkerIsNamedAndTheOthersGoOnWithTheSameRowsForAnyJobCount) {
@@ -138,6 +164,9 @@ TEST(SimCommand, BadInputIsRefusedWithAClearMessage) {
       {"--levels 1-2 --seeds 0", "--seeds"},
       {"--levels 1-2 --seeds 2 --jobs 0", "--jobs"},
       {"--levels 1-2 --seeds 2 --tank nosuchtank", "no such tank"},
+      {"--levels 1-2 --seeds 2 --tank-level 0", "from 1 to 15 (the levels of Tank1), found \"0\""},
+      {"--levels 1-2 --seeds 2 --tank-level 16", "from 1 to 15"},
+      {"--levels 1-2 --seeds 2 --tank-level foo", "expected auto or a whole number from 1 to 15"},
       {"--levels 1-2 --seeds 2 --out " + (dir.path() / "file" / "sub").string(), "cannot write"},
   };
   for (const Case& c : cases) {
