@@ -40,6 +40,7 @@ void EnemyTank::BaseStart() {
   // engine sound stays as authored.
   currentHealth = startHealth;
   agent = gameObject().GetComponent<NavMeshAgent>();
+  body_ = gameObject().GetComponent<BoxCollider>();
   GetMeshRenders();
   // The health bar keeps its own look under EMP and freeze skins.
   if (HPBar) {
@@ -163,7 +164,37 @@ void EnemyTank::Dead() {
   BaseTank::Dead();
 }
 
+namespace {
+// Half the diagonal of a box collider's footprint: the farthest its body reaches.
+float Reach(const BoxCollider* box) {
+  if (!box) return 1;
+  Vector3 s = Vector3::Scale(box->size(), box->transform().lossyScale());
+  return 0.5f * std::sqrt(s.x * s.x + s.z * s.z);
+}
+}  // namespace
+
+bool EnemyTank::KeepOffTarget() {
+  BaseTank* target = Target();
+  if (!agent || !target || !agent->isOnNavMesh()) return false;
+  Vector3 to = target->transform().position() - transform().position();
+  to.y = 0;
+  const float d = to.magnitude();
+  // Far off (the common case) costs one distance; the target's collider is looked up only near it.
+  if (d > 8) return false;
+  const float reach = Reach(body_.get()) + Reach(target->gameObject().GetComponent<BoxCollider>());
+  if (d >= reach) return false;
+  Vector3 v = agent->velocity();
+  // On top of the target no direction is "towards"; stopping is all that is left.
+  const Vector3 towards = d > 1e-4f ? to / d : Vector3::zero();
+  const float along = d > 1e-4f ? Vector3::Dot(v, towards) : v.magnitude();
+  if (along <= 1e-3f) return false;
+  agent->SetVelocity(d > 1e-4f ? v - towards * along : Vector3::zero());
+  ClearPath();
+  return true;
+}
+
 void EnemyTank::LateUpdate() {
+  KeepOffTarget();
   // The bar reads the same from every side: it does not turn with the hull.
   if (HPBar)
     if (Transform* frame = HPBar->parent()) frame->SetRotation(Quaternion::identity());

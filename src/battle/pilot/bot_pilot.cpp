@@ -127,7 +127,8 @@ void BotPilot::Decide(HeroTank& hero) {
     }
     Vector3 eye = p + Vector3::up();
     Vector3 aim = closest->position + Vector3::up() - eye;
-    if (Physics::Raycast(eye, aim, aim.magnitude(), walls)) score -= 3;  // cannot shoot from there
+    // A candidate on the enemy itself (both pressed into one corner of the mesh) has no line to test.
+    if (aim.sqrMagnitude() > 1e-6f && Physics::Raycast(eye, aim, aim.magnitude(), walls)) score -= 3;  // cannot shoot from there
     score += 0.8f * Vector3::Dot(dir, lastDir_) + 0.6f * Vector3::Dot(dir, tangent);
     if (score > best) {
       best = score;
