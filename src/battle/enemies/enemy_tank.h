@@ -61,11 +61,15 @@ class EnemyTank : public Behaviour<EnemyTank, BaseTank> {
   void ContinueMovement();
 
   void LateUpdate() override;
+  /// Runs before each physics step; kinds that have their own call it first.
+  void FixedUpdate() override;
   /// An agent-driven body is kinematic: nothing stops it, and a tank it drives into is
-  /// shoved aside, through a thin wall when pinned against one. So an enemy never drives
-  /// into the battle's target: in contact (centres closer than the two bodies' half
-  /// diagonals) it drops the part of its velocity that points at the target and its path,
-  /// and its behaviour plans again from where it stands. True when it had to stop.
+  /// shoved aside, through a thin wall or into an obstacle when pinned against one. So an
+  /// enemy never drives into the battle's target: in contact (centres closer than the two
+  /// bodies' half diagonals) it drops the part of its velocity that points at the target
+  /// and its path (its behaviour plans again from where it stands), and what its agent
+  /// moved it towards the target since the last step is undone by a nudge, before the
+  /// physics step sees it. True when it had to hold back.
   bool KeepOffTarget();
 
  protected:
@@ -92,6 +96,7 @@ class EnemyTank : public Behaviour<EnemyTank, BaseTank> {
  private:
   bool registered_ = false;
   Ref<BoxCollider> body_;
+  Vector3 lastPosition_;
 };
 
 const char* StatusEffectName(EnemyTank::StatusEffect e);
