@@ -64,6 +64,7 @@ int RunBattle(const GlobalOptions& opts, const BattleOptions& b, std::ostream& o
   p.tank = b.tank;
   p.pilot = *pilot;
   p.sound = false;
+  p.menuFocus = false;
   PlayContent content;
   if (!LoadPlayContent(content, err)) return 1;
   if (int code = CheckArgs(p, content, err)) return code;

@@ -41,6 +41,7 @@
 #include "platform/ui/ui_system.h"
 #include "profile/profile_content.h"
 #include "profile/profile_setup.h"
+#include "screens/flow/menu_focus.h"
 #include "screens/ingame/game_over_ui.h"
 #include "screens/ingame/in_game_menu.h"
 
@@ -116,6 +117,7 @@ bool StartBattle(Engine& engine, const PlayContent& c, const PlayOptions& p, Run
   BuildHeroTemplates(engine, c.heroes);
   BuildEnemyTemplates(engine, c.waves.enemies);
   RegisterGameScenes(engine, c);
+  if (p.menuFocus) CreateMenuFocus(engine);
 
   // The game's order of loads without the fades: the loading scene active, the level
   // added to it (the battle session makes it active and spawns the hero), the in-battle

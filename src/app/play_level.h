@@ -40,6 +40,9 @@ struct PlayOptions {
   WindowConfig window;
   bool sound = true;
   PilotKind pilot = PilotKind::Keyboard;
+  /// Keys and gamepad move a focus frame over the menus' buttons. A run nobody plays by
+  /// hand (`battle`) leaves it out: it costs every frame.
+  bool menuFocus = true;
 };
 
 // Everything a run needs from the content folder: the game's own content (every scene

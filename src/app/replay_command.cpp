@@ -101,6 +101,7 @@ int RunReplay(const GlobalOptions& opts, const ReplayOptions& r, std::ostream& o
   p.tank = header->tank;
   p.pilot = *pilot;
   p.sound = false;
+  p.menuFocus = header->command != "battle";  // as the recorded run had it
   PlayContent content;
   if (!LoadPlayContent(content, err)) return 1;
   if (int code = CheckArgs(p, content, err)) {

@@ -85,7 +85,9 @@ TEST_F(ReplayTest, RecordingsOfEveryPilotAndFrameRateReplayToTheirOwnEnds) {
     EXPECT_NE(replayed.find("RESULT replay outcome=match"), std::string::npos) << c.run << "\n" << replayed;
     // The hash at the end is the one the recorded run printed.
     std::smatch m;
-    if (std::regex_search(out, m, std::regex("hash=([0-9a-f]{16})"))) EXPECT_NE(replayed.find(m[1].str()), std::string::npos) << c.run;
+    if (std::regex_search(out, m, std::regex("hash=([0-9a-f]{16})"))) {
+      EXPECT_NE(replayed.find(m[1].str()), std::string::npos) << c.run;
+    }
   }
   // The mixed input reached the recording as the game got it.
   const std::string keyboard = Read(dir.path() / "r4.txt");

@@ -102,7 +102,20 @@ void MenuInGame::Update() {
   else if (mainPanel && mainPanel->activeSelf() && outcome == BattleOutcome::None) ClickPause();
 }
 
+void MenuInGame::EnsurePausePanel() {
+  if (!pausePanel && buildPausePanel) buildPausePanel(*this);
+}
+
+void MenuInGame::EnsureWinPanel() {
+  if (!winPanel1 && buildWinPanel) buildWinPanel(*this);
+}
+
+void MenuInGame::EnsureGameOverPanel() {
+  if (!gameOverPanel && buildGameOverPanel) buildGameOverPanel(*this);
+}
+
 void MenuInGame::ClickPause() {
+  EnsurePausePanel();
   if (pausePanel) pausePanel->SetActive(true);
   if (GameManager* gm = GameManager::instance) gm->PauseGame();
 }
@@ -114,6 +127,7 @@ void MenuInGame::ClickPlay() {
 }
 
 void MenuInGame::ClickDebugParams() {
+  EnsurePausePanel();
   if (debugParamsPanel) debugParamsPanel->SetActive(true);
   if (GameManager* gm = GameManager::instance) gm->PauseGame();
 }
@@ -144,7 +158,10 @@ std::string MenuInGame::GameTime() const { return GameTimeBracket(Time::time() -
 void MenuInGame::PlaySound(const std::shared_ptr<const AudioClip>& clip) {
   if (!clip) return;
   Log::Info("MenuInGame plays " + clip->name);
-  if (auto* source = gameObject().GetComponent<AudioSource>()) source->PlayOneShot(clip);
+  // Its source is made for the first sound: a battle that ends without one carries none.
+  auto* source = gameObject().GetComponent<AudioSource>();
+  if (!source) source = gameObject().AddComponent<AudioSource>();
+  source->PlayOneShot(clip);
 }
 
 void MenuInGame::ShowWin() {
@@ -167,6 +184,7 @@ void MenuInGame::ShowWin() {
   PlaySound(winSound);
   // 3.
   if (mainPanel) mainPanel->SetActive(false);
+  EnsureWinPanel();
   if (winPanel1) {
     winPanel1->chestLevelIndex = chestLevel;
     winPanel1->killedEnemies = killedEnemiesAtEnd;
@@ -215,6 +233,7 @@ void MenuInGame::WaitBeforeGameOver() {
   const bool winShown = winPanel1 && winPanel1->gameObject().activeSelf();
   if (!winShown) {
     if (pausePanel) pausePanel->SetActive(false);
+    EnsureGameOverPanel();
     if (gameOverPanel) gameOverPanel->gameObject().SetActive(true);
     if (GameManager* gm = GameManager::instance) gm->PauseGame();
   }

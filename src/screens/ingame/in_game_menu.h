@@ -6,6 +6,7 @@
 //
 // The battle calls it through BattleMenu (battle/core/battle_menu.h): the wave spawner
 // calls ShowWin, the hero's death ShowGameOver, the battle session SetTextCountEnemies.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -39,6 +40,11 @@ class MenuInGame : public Behaviour<MenuInGame>, public BattleMenu {
   Ref<GameObject> debugParamsPanel;
   Ref<Text> textCountEnemies;
   std::shared_ptr<const AudioClip> winSound, loseSound;
+  /// Build the pause (with the debug panel), win and game-over panels. A panel is built
+  /// when it is first needed: a battle that never pauses or ends keeps its objects out
+  /// of every per-frame walk over the scene. Set by the scene builder; a panel built in
+  /// advance (its field set) is used as it is.
+  std::function<void(MenuInGame&)> buildPausePanel, buildWinPanel, buildGameOverPanel;
 
   // --- state
   /// Game time when this battle's menu started.
@@ -82,6 +88,9 @@ class MenuInGame : public Behaviour<MenuInGame>, public BattleMenu {
 
  private:
   void PlaySound(const std::shared_ptr<const AudioClip>& clip);
+  void EnsurePausePanel();
+  void EnsureWinPanel();
+  void EnsureGameOverPanel();
   bool started_ = false;
 };
 

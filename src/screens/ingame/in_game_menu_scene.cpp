@@ -88,6 +88,17 @@ void SquareWell(ChestLoot& view) {
     }
 }
 
+/// The battle screen's pause button. It stays on screen the whole battle, so it is a
+/// bare click handler rather than a Button (whose tint is worked out every frame); keys
+/// and the gamepad pause through the menu's back action instead.
+class PauseButton : public Behaviour<PauseButton> {
+ public:
+  Ref<MenuInGame> menu;
+  void OnPointerClick(const PointerEventData&) override {
+    if (menu && menu->outcome == BattleOutcome::None) menu->ClickPause();
+  }
+};
+
 /// A full-screen panel: a dimmed backdrop that takes the pointer, so nothing under it
 /// reacts, and a focus scope for keys and gamepad.
 RectTransform* Panel(Engine& engine, Transform& parent, const std::string& name, Color dim, int priority) {
@@ -149,13 +160,12 @@ void BuildMainPanel(Engine& engine, Transform& root, MenuInGame& menu) {
                                 Color::Hex(0xffd966), UiTextAlign::MiddleLeft);
 
   Ref<MenuInGame> ref = &menu;
-  MadeButton pause = MakeButton(engine, main->transform(), N::kPause, "", {1, 1}, {1, 1}, {-52, -52}, {72, 72},
-                                Color(0.05f, 0.07f, 0.1f, 0.7f), 30, [ref] {
-                                  if (ref && ref->outcome == BattleOutcome::None) ref->ClickPause();
-                                });
+  RectTransform* pause = MakeRect(engine, main->transform(), N::kPause, {1, 1}, {1, 1}, {-52, -52}, {72, 72});
+  AddImage(*pause, "rounded", Color(0.05f, 0.07f, 0.1f, 0.7f), true);
+  pause->gameObject().AddComponent<PauseButton>()->menu = ref;
   // Two bars: the pause sign.
   for (int i = 0; i < 2; ++i) {
-    RectTransform* bar2 = MakeRect(engine, pause.button->transform(), "Bar" + std::to_string(i + 1), {0.5f, 0.5f},
+    RectTransform* bar2 = MakeRect(engine, pause->transform(), "Bar" + std::to_string(i + 1), {0.5f, 0.5f},
                                    {0.5f, 0.5f}, {i == 0 ? -9.0f : 9.0f, 0}, {10, 32});
     AddImage(*bar2, "rounded", Color::white());
   }
@@ -362,22 +372,30 @@ void BuildGameOverPanel(Engine& engine, Transform& root, MenuInGame& menu) {
 }
 
 void BuildInGameMenu(Engine& engine) {
-  if (!MenuFocus::instance) CreateMenuFocus(engine);
   GameObject* root = MakeScreenCanvas(engine, "InGameMenu", 30);
   // Landscape screens: the layout keeps its height and gains or loses width.
   root->GetComponent<CanvasScaler>()->matchWidthOrHeight = 1;
   auto* menu = root->AddComponent<MenuInGame>();
-  root->AddComponent<AudioSource>();
   static const std::shared_ptr<const AudioClip> win = Jingle("win", {523.25f, 659.25f, 783.99f, 1046.5f}, 0.12f);
   static const std::shared_ptr<const AudioClip> lose = Jingle("lose", {392.0f, 311.13f, 261.63f, 196.0f}, 0.2f);
   menu->winSound = win;
   menu->loseSound = lose;
   BuildMainPanel(engine, root->transform(), *menu);
-  BuildPausePanel(engine, root->transform(), *menu);
-  BuildWinPanel(engine, root->transform(), *menu);
-  BuildGameOverPanel(engine, root->transform(), *menu);
-  menu->pausePanel->SetActive(false);
-  menu->debugParamsPanel->SetActive(false);
+  // Built on first need, in front of what is already there (the panels' own order: the
+  // pause and debug panels, then the win and game-over panels).
+  Ref<GameObject> canvas = root;
+  menu->buildPausePanel = [&engine, canvas](MenuInGame& m) {
+    if (!canvas) return;
+    BuildPausePanel(engine, canvas->transform(), m);
+    m.pausePanel->SetActive(false);
+    m.debugParamsPanel->SetActive(false);
+  };
+  menu->buildWinPanel = [&engine, canvas](MenuInGame& m) {
+    if (canvas) BuildWinPanel(engine, canvas->transform(), m);
+  };
+  menu->buildGameOverPanel = [&engine, canvas](MenuInGame& m) {
+    if (canvas) BuildGameOverPanel(engine, canvas->transform(), m);
+  };
 }
 
 }  // namespace

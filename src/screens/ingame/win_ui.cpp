@@ -21,7 +21,7 @@ std::string FormatBattleTime(float seconds) {
   double s = std::isfinite(seconds) && seconds > 0 ? std::ceil(static_cast<double>(seconds)) : 0;
   if (s > 359999) s = 359999;  // 99:59:59 keeps the two-digit fields
   const long t = static_cast<long>(s);
-  char buf[16];
+  char buf[32];
   std::snprintf(buf, sizeof buf, "%02ld:%02ld:%02ld", t / 3600, t / 60 % 60, t % 60);
   return buf;
 }

@@ -128,7 +128,9 @@ TEST_F(SkillButtonsTest, TelegraphShowsPerKindAndHidesOnRelease) {
     EXPECT_EQ(telegraph->AreaShown(), c.areaOnBegin);
     button->TouchMoved(Finger(0.5f, 0.5f));
     EXPECT_EQ(telegraph->AreaShown(), c.areaOnMove);
-    if (c.areaOnMove) EXPECT_NEAR(telegraph->imageAreaDirection->localPosition().z, 0.5f, 1e-4f);
+    if (c.areaOnMove) {
+      EXPECT_NEAR(telegraph->imageAreaDirection->localPosition().z, 0.5f, 1e-4f);
+    }
     button->TouchEnded(Finger(3, 0));
     EXPECT_FALSE(telegraph->ArrowShown(0));
     EXPECT_FALSE(telegraph->AreaShown());

@@ -15,6 +15,7 @@
 #include "profile/player_manager.h"
 #include "profile/save_slot.h"
 #include "screens/flow/loading_screen_manager.h"
+#include "screens/flow/menu_focus.h"
 #include "screens/ingame/game_over_ui.h"
 #include "screens/ingame/win_ui.h"
 #include "tests/profile/profile_fixture.h"
@@ -55,6 +56,7 @@ class InGameMenuTest : public ProfileFixture {
     SuperWaveSpawner::ResetValues();
     SuperWaveSpawner::currentWaveIndex = 0;
     ui = &InstallUi(*engine).ui;
+    CreateMenuFocus(*engine);  // the game makes it at start
     RegisterLoadingScreenScene(*engine);
     RegisterInGameMenuScene(*engine);
     for (int i = 1; i <= 5; ++i) {
@@ -196,6 +198,7 @@ TEST_F(InGameMenuTest, WithoutAProfileTheMenuSaysSoAndStillRuns) {
 TEST_F(InGameMenuTest, PauseStopsTheBattleAndEveryWayBackRunsItAgain) {
   Enter(1);
   GameManager* gm = GameManager::instance;
+  Ref<GameManager> oldSession(gm);
   Press("ButtonPause");
   EXPECT_TRUE(Shown("PausePanel"));
   EXPECT_TRUE(gm->isPauseGame);
@@ -236,7 +239,10 @@ TEST_F(InGameMenuTest, PauseStopsTheBattleAndEveryWayBackRunsItAgain) {
   EXPECT_EQ(engine->timeScale(), 1);
   EXPECT_TRUE(log.Contains("MenuInGame ClickRestart"));
   WaitForLoad();
-  EXPECT_NE(GameManager::instance, gm) << "a new battle";
+  // A new session may sit at the old one's address: the old one's handle tells.
+  EXPECT_FALSE(oldSession) << "the old battle is gone";
+  ASSERT_NE(GameManager::instance, nullptr) << "a new battle";
+  EXPECT_NE(Ref<GameManager>(GameManager::instance), oldSession);
   EXPECT_TRUE(Shown("MainPanel"));
 }
 
