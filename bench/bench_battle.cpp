@@ -4,7 +4,10 @@
 // the hero's own gun (the hero is made immortal so the wave lasts). Each 60 fps frame is
 // timed whole: logic, sequences, delayed calls, navigation, physics and contacts, and
 // the effects on the null renderer. Enemies that die are replaced at once, and shots
-// from the enemies' own muzzles top the projectiles up to the reference count.
+// from the enemies' own muzzles top the projectiles up to the reference count. The
+// battle's rewards and skills run as in a real battle: kills give experience and drops,
+// the bot takes perks (drones included) and pickups and uses both skills.
+// `--no-rewards` leaves rewards and skills out (the figure before they existed).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -24,6 +27,11 @@
 #include "battle/hero/hero_tank.h"
 #include "battle/hero/hero_templates.h"
 #include "battle/pilot/pilot.h"
+#include "battle/rewards/rewards_content.h"
+#include "battle/rewards/rewards_scene.h"
+#include "battle/skills/base_skill.h"
+#include "battle/skills/button_skill.h"
+#include "battle/skills/skill_content.h"
 #include "battle/weapons/base_bullet.h"
 #include "battle/weapons/weapon_catalogue.h"
 #include "bench/bench.h"
@@ -35,6 +43,7 @@
 #include "platform/render/render_system.h"
 #include "platform/scene_manager.h"
 #include "screens/ingame/in_game_menu.h"
+#include "profile/player_manager.h"
 #include "profile/profile_content.h"
 #include "profile/profile_setup.h"
 
@@ -100,8 +109,16 @@ class WaveKeeper : public Behaviour<WaveKeeper> {
     int flying = static_cast<int>(shots.size());
     liveProjectiles = flying;
     HeroTank* hero = GameManager::instance ? GameManager::instance->hero.get() : nullptr;
-    // The hero's numbers are built on its first frame; immortal from then on.
-    if (hero && hero->heroParams) hero->heroParams->isImmortal = true;
+    // The hero's numbers are built on its first frame; immortal from then on. With the
+    // rewards on it also hits hard, so that kills (and with them experience, drops, perks
+    // and the replacements) come at the pace of a real fight.
+    if (hero && hero->heroParams) {
+      hero->heroParams->isImmortal = true;
+      if (heroDamage > 0 && !damageSet) {
+        hero->heroParams->koefAttackDamage *= heroDamage;
+        damageSet = true;
+      }
+    }
     for (int i = flying; i < projectiles && hero && !live.empty(); ++i) {
       EnemyTank* e = live[static_cast<size_t>(Random::Range(0, static_cast<int>(live.size())))].get();
       if (!e->bulletPrefab || !e->spawnerBulletTransform) continue;
@@ -129,6 +146,8 @@ class WaveKeeper : public Behaviour<WaveKeeper> {
     }
   }
   int liveProjectiles = 0;
+  float heroDamage = 0;  // factor on the hero's damage; 0: its own
+  bool damageSet = false;
 };
 
 struct Figures {
@@ -141,6 +160,9 @@ struct Figures {
 
 int BenchBattle(const BenchArgs& args) {
   int frames = 1200, warmup = 300;
+  bool rewardsOn = true;
+  for (const std::string& a : args.extra)
+    if (a == "--no-rewards") rewardsOn = false;
   for (size_t i = 0; i + 1 < args.extra.size(); ++i) {
     if (args.extra[i] == "--frames") frames = std::max(60, std::atoi(args.extra[i + 1].c_str()));
     if (args.extra[i] == "--warmup") warmup = std::max(0, std::atoi(args.extra[i + 1].c_str()));
@@ -155,17 +177,24 @@ int BenchBattle(const BenchArgs& args) {
   HeroTemplates heroes;
   std::vector<EnemyDef> enemies;
   EngineSettings settings;
+  RewardsContent rewards;
   try {
     settings = LoadEngineSettings(dir);
     profile = LoadProfileContent(dir);
     levels = LoadLevelScenes(dir);
     heroes = LoadHeroTemplates(dir);
     enemies = LoadEnemyContent(dir);
+    if (rewardsOn) {
+      rewards = LoadRewardsContent(dir);
+      AddRewardsToLevelScenes(levels, rewards);
+      AddSkillButtonsToLevelScenes(levels, profile.levels);
+    }
   } catch (const ContentError& e) {
     std::fprintf(stderr, "content error: %s\n", e.what());
     return 1;
   }
   Figures f;
+  std::string rewardKeys;
   {
     Engine engine(EngineConfig{.seed = args.seed, .dataDir = data});
     ApplyEngineSettings(engine, settings);
@@ -173,13 +202,26 @@ int BenchBattle(const BenchArgs& args) {
     engine.AddSystem(std::make_unique<AudioSystem>(true));
     CreateProfileObjects(engine, profile);
     BuildBattleTemplates(engine, levels.battle);
-    LoadWeaponTemplates(engine, dir);
+    try {
+      LoadWeaponTemplates(engine, dir);
+      if (rewardsOn) LoadSkillTemplates(engine, dir);
+    } catch (const ContentError& e) {
+      std::fprintf(stderr, "content error: %s\n", e.what());
+      return 1;
+    }
     BuildHeroTemplates(engine, heroes);
     BuildEnemyTemplates(engine, enemies);
     RegisterLoadingScene(engine);
     RegisterLevelScenes(engine, levels);  // no wave spawner: the keeper makes the wave
     RegisterInGameMenuScene(engine);      // the battle's own screen, counter and all
     const std::string scene = levels.levels.back().nameScene;
+    // The last level is the one played, as the battle button plays it (its screen shows
+    // the level-up button, its spawner scales by it).
+    if (PlayerManager* pm = PlayerManager::instance) {
+      const int last = static_cast<int>(profile.levels.size());
+      pm->gameProgress.currentLevel = last;
+      pm->GetLevelInfo(last);
+    }
     engine.scenes().LoadScene("Loading");
     engine.scenes().LoadScene(scene, LoadSceneMode::Additive);
     engine.scenes().LoadScene("InGameMenu", LoadSceneMode::Additive);
@@ -189,7 +231,10 @@ int BenchBattle(const BenchArgs& args) {
       return 1;
     }
     InstallPilot(engine, PilotKind::Bot, args.seed);
+    if (rewardsOn) InstallRewardsBot(engine, rewards);
+    ResetHeroSkillActivations();
     auto* keeper = engine.CreateObject("WaveKeeper")->AddComponent<WaveKeeper>();
+    if (rewardsOn) keeper->heroDamage = 25;
 
     for (int i = 0; i < warmup; ++i) engine.Tick(1.0f / 60.0f);
 
@@ -212,6 +257,7 @@ int BenchBattle(const BenchArgs& args) {
     }
     std::printf("level %s: %ld enemies replaced, %ld extra shots; hero shots %d\n", scene.c_str(), keeper->replaced - 200,
                 keeper->extraShots, gm->hero ? gm->hero->shotsFired : 0);
+    rewardKeys = rewardsOn ? RewardsResultKeys() + " skills=" + std::to_string(HeroSkillActivations()) : " rewards=off";
   }
   if (args.dataDir.empty()) std::filesystem::remove_all(data);
 
@@ -225,11 +271,11 @@ int BenchBattle(const BenchArgs& args) {
               f.enemies, f.projectiles);
 #ifdef TS_COUNT_ALLOCATIONS
   const double perFrame = static_cast<double>(f.allocations) / frames;
-  std::printf("RESULT battle mean_ms=%.3f p99_ms=%.3f worst_ms=%.3f alloc_per_frame=%.1f enemies=%.1f projectiles=%.1f frames=%d\n",
-              mean, p99, sorted.back(), perFrame, f.enemies, f.projectiles, frames);
+  std::printf("RESULT battle mean_ms=%.3f p99_ms=%.3f worst_ms=%.3f alloc_per_frame=%.1f enemies=%.1f projectiles=%.1f frames=%d%s\n",
+              mean, p99, sorted.back(), perFrame, f.enemies, f.projectiles, frames, rewardKeys.c_str());
 #else
-  std::printf("RESULT battle mean_ms=%.3f p99_ms=%.3f worst_ms=%.3f alloc_per_frame=n/a enemies=%.1f projectiles=%.1f frames=%d\n",
-              mean, p99, sorted.back(), f.enemies, f.projectiles, frames);
+  std::printf("RESULT battle mean_ms=%.3f p99_ms=%.3f worst_ms=%.3f alloc_per_frame=n/a enemies=%.1f projectiles=%.1f frames=%d%s\n",
+              mean, p99, sorted.back(), f.enemies, f.projectiles, frames, rewardKeys.c_str());
 #endif
   return 0;
 }

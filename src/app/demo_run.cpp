@@ -67,29 +67,19 @@ DemoOutcome RunDemoWindowed(const GlobalOptions& opts, const DemoOptions& demo, 
     return DemoOutcome::Failed;
   }
   std::string error;
-  std::unique_ptr<SdlWindow> window = SdlWindow::Open(demo.window, &error);
-  if (!window) {
+  GameWindow gw;
+  if (!gw.Open(demo.window, ContentDir(), &error)) {
     if (why) *why = error;
     return DemoOutcome::NoWindow;
   }
-  Font font;
-  std::string fontError;
-  if (!font.Load(ContentDir() / "fonts" / "DejaVuSans.ttf", &fontError)) Log::Warning(fontError + "; text is not drawn");
-  auto gl = std::make_unique<GlRenderBackend>(&font);
-  if (!gl->Init(&error)) {
-    if (why) *why = error;
-    return DemoOutcome::NoWindow;
-  }
-  GlRenderBackend* glRaw = gl.get();
+  SdlWindow* window = gw.window.get();
+  GlRenderBackend* glRaw = gw.gl.get();
 
   Engine engine(EngineConfig{.seed = opts.seed, .dataDir = ResolveDataDir(opts.dataDir)});
   ConfigureEngine(engine);
-  engine.SetRealtimeClock([w = window.get()] { return w->Now(); });
-  window->UpdateDisplay(engine.display());
-  RenderSystem& render = engine.AddSystem(std::make_unique<RenderSystem>(std::move(gl)));
-  engine.AddSystem(std::make_unique<AudioSystem>(!demo.show.sound));
-  UiSystems ui = InstallUi(engine);
-  render.SetUiSource(&ui.ui);
+  RenderSystem* renderPtr = nullptr;
+  UiSystems ui = AttachWindow(engine, gw, demo.show.sound, &renderPtr);
+  RenderSystem& render = *renderPtr;
   InputSink sink = [&ui](const InputEvent& e) { ui.input.Queue(e); };
   ScriptPlayer* player = nullptr;
   if (!AddScriptPlayer(opts, engine, &player, err)) {

@@ -124,27 +124,11 @@ int RunHeadlessGame(const GlobalOptions& opts, const GameContent& content, const
 // 0 or more: ran (the exit code); -1: no window could be opened (`why` says why).
 int RunWindowedGame(const GlobalOptions& opts, const GameContent& content, const GameOptions& game,
                     std::ostream& out, std::ostream& err, std::string* why) {
-  std::string error;
-  std::unique_ptr<SdlWindow> window = SdlWindow::Open(game.window, &error);
-  if (!window) {
-    *why = error;
-    return -1;
-  }
-  Font font;
-  std::string fontError;
-  if (!font.Load(content.dir / "fonts" / "DejaVuSans.ttf", &fontError)) Log::Warning(fontError + "; text is not drawn");
-  auto gl = std::make_unique<GlRenderBackend>(&font);
-  if (!gl->Init(&error)) {
-    *why = error;
-    return -1;
-  }
+  GameWindow gw;
+  if (!gw.Open(game.window, content.dir, why)) return -1;
+  SdlWindow* window = gw.window.get();
   Engine engine(EngineConfig{.seed = opts.seed, .dataDir = ResolveDataDir(opts.dataDir)});
-  engine.SetRealtimeClock([w = window.get()] { return w->Now(); });
-  window->UpdateDisplay(engine.display());
-  RenderSystem& render = engine.AddSystem(std::make_unique<RenderSystem>(std::move(gl)));
-  engine.AddSystem(std::make_unique<AudioSystem>(!game.sound));
-  UiSystems ui = InstallUi(engine);
-  render.SetUiSource(&ui.ui);
+  UiSystems ui = AttachWindow(engine, gw, game.sound);
   InputSink sink = [&ui](const InputEvent& e) { ui.input.Queue(e); };
   ScriptPlayer* player = nullptr;
   if (!AddScriptPlayer(opts, engine, &player, err)) return 2;

@@ -6,6 +6,7 @@
 #include "app/game_command.h"
 #include "app/play_level.h"
 #include "app/recording.h"
+#include "app/run_support.h"
 #include "app/replay_camera.h"
 #include "battle/rewards/rewards_scene.h"
 #include "battle/waves/super_wave_spawner.h"
@@ -112,25 +113,15 @@ int RunReplay(const GlobalOptions& opts, const ReplayOptions& r, std::ostream& o
   if (!folder.Make(header->profileJson, err)) return 1;
 
   // A window only shows the replay: its own events steer the viewer, never the game.
-  std::unique_ptr<SdlWindow> window;
-  std::unique_ptr<GlRenderBackend> gl;
-  Font font;
+  GameWindow gw;
   if (!r.headless) {
     WindowConfig wc;
     wc.width = header->width;
     wc.height = header->height;
-    window = SdlWindow::Open(wc, &error);
-    if (window) {
-      std::string fontError;
-      if (!font.Load(ContentDir() / "fonts" / "DejaVuSans.ttf", &fontError)) Log::Warning(fontError);
-      gl = std::make_unique<GlRenderBackend>(&font);
-      if (!gl->Init(&error)) {
-        gl.reset();
-        window.reset();
-      }
-    }
-    if (!window) out << "cannot open a window (" << error << "); replaying headless instead\n";
+    if (!gw.Open(wc, ContentDir(), &error)) out << "cannot open a window (" << error << "); replaying headless instead\n";
   }
+  SdlWindow* window = gw.window.get();
+  std::unique_ptr<GlRenderBackend>& gl = gw.gl;
 
   Engine engine(EngineConfig{.seed = header->seed, .dataDir = folder.path()});
   engine.display().width = header->width;

@@ -6,7 +6,12 @@
 #include <ostream>
 #include <string>
 
+#include "platform/audio/audio_system.h"
 #include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/render/font.h"
+#include "platform/render/gl_backend.h"
+#include "platform/render/render_system.h"
 #include "platform/ui/script_player.h"
 
 namespace ts {
@@ -29,6 +34,37 @@ bool AddScriptPlayer(const GlobalOptions& opts, Engine& engine, ScriptPlayer** p
   }
   *player = &engine.AddSystem(std::move(script));
   return true;
+}
+
+GameWindow::GameWindow() = default;
+GameWindow::~GameWindow() = default;
+GameWindow::GameWindow(GameWindow&&) noexcept = default;
+GameWindow& GameWindow::operator=(GameWindow&&) noexcept = default;
+
+bool GameWindow::Open(const WindowConfig& config, const std::filesystem::path& contentDir, std::string* error) {
+  window = SdlWindow::Open(config, error);
+  if (!window) return false;
+  font = std::make_unique<Font>();
+  std::string fontError;
+  if (!font->Load(contentDir / "fonts" / "DejaVuSans.ttf", &fontError)) Log::Warning(fontError + "; text is not drawn");
+  gl = std::make_unique<GlRenderBackend>(font.get());
+  if (!gl->Init(error)) {
+    gl.reset();
+    window.reset();
+    return false;
+  }
+  return true;
+}
+
+UiSystems AttachWindow(Engine& engine, GameWindow& w, bool sound, RenderSystem** render) {
+  engine.SetRealtimeClock([win = w.window.get()] { return win->Now(); });
+  w.window->UpdateDisplay(engine.display());
+  RenderSystem& r = engine.AddSystem(std::make_unique<RenderSystem>(std::move(w.gl)));
+  engine.AddSystem(std::make_unique<AudioSystem>(!sound));
+  UiSystems ui = InstallUi(engine);
+  r.SetUiSource(&ui.ui);
+  if (render) *render = &r;
+  return ui;
 }
 
 }  // namespace ts

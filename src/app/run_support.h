@@ -1,14 +1,43 @@
 #pragma once
-// What the windowed and headless runs share: how long a run lasts and the --script player.
+// What the windowed and headless runs share: how long a run lasts, the --script player,
+// and opening the game's window with its renderer.
 #include <cstdint>
+#include <filesystem>
 #include <iosfwd>
+#include <memory>
+#include <string>
 
 #include "app/commands.h"
+#include "platform/render/window.h"
+#include "platform/ui/ui_system.h"
 
 namespace ts {
 
 class Engine;
+class Font;
+class GlRenderBackend;
+class RenderSystem;
 class ScriptPlayer;
+
+/// A window with its GL backend and the font the backend draws with, kept together
+/// because the backend points at the font: it must outlive the engine it is put in.
+struct GameWindow {
+  std::unique_ptr<SdlWindow> window;
+  std::unique_ptr<Font> font;
+  std::unique_ptr<GlRenderBackend> gl;  // until AttachWindow hands it to the renderer
+
+  GameWindow();
+  ~GameWindow();
+  GameWindow(GameWindow&&) noexcept;
+  GameWindow& operator=(GameWindow&&) noexcept;
+  /// False with `*error` when no window or no GLES 3.0 context opens. A missing font is
+  /// a warning: the game runs without text.
+  bool Open(const WindowConfig& config, const std::filesystem::path& contentDir, std::string* error);
+};
+
+/// Puts the window in `engine`: its clock and size, the renderer drawing the UI, audio
+/// (silent when `sound` is false) and the UI systems, which it returns.
+UiSystems AttachWindow(Engine& engine, GameWindow& w, bool sound, RenderSystem** render = nullptr);
 
 /// Frames a run lasts: --frames, else --seconds at 60 fps, else at least to a script's
 /// last line (and no fewer than min(fallback, 600)), else `fallback`.

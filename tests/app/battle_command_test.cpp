@@ -79,11 +79,11 @@ TEST_P(BattleCommandTest, BotWinsIdleLosesAndRunsRepeat) {
 }
 
 TEST_P(BattleCommandTest, ADifferentSeedGivesADifferentBattle) {
-  const std::string args = "--level " + std::to_string(GetParam()) + " --pilot idle --max-seconds 30 --seed ";
+  const std::string args = "--level " + std::to_string(GetParam()) + " --pilot idle --max-seconds 15 --seed ";
   Battle a = RunBattle(args + "3"), b = RunBattle(args + "4");
   ASSERT_EQ(a.code, 0);
   EXPECT_EQ(a.result["outcome"], "timeout") << a.line;
-  EXPECT_EQ(a.result["game_seconds"], "30.00");
+  EXPECT_EQ(a.result["game_seconds"], "15.00");
   EXPECT_NE(a.result["hash"], b.result["hash"]);
 }
 

@@ -17,6 +17,7 @@
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
 #include "profile/profile_content.h"
+#include "platform/ui/ui_build.h"
 
 namespace ts {
 
@@ -148,26 +149,6 @@ void BuildHeroUi(Engine& engine, const HeroUiDef& d, Vector3 at) {
   hud->targetMarker = &marker->transform();
 }
 
-RectTransform* Rect(Engine& engine, Transform& parent, const char* name, Vector2 anchorMin, Vector2 anchorMax,
-                    Vector2 pos, Vector2 size, Vector2 pivot = {0.5f, 0.5f}) {
-  GameObject* go = engine.CreateObject(name, &parent);
-  auto* rt = go->AddComponent<RectTransform>();
-  rt->anchorMin = anchorMin;
-  rt->anchorMax = anchorMax;
-  rt->pivot = pivot;
-  rt->anchoredPosition = pos;
-  rt->sizeDelta = size;
-  return rt;
-}
-
-Image* AddImage(RectTransform& rt, const std::string& sprite, Color c, bool raycast) {
-  auto* img = rt.gameObject().AddComponent<Image>();
-  img->sprite = sprite;
-  img->color = c;
-  img->raycastTarget = raycast;
-  return img;
-}
-
 void BuildBattleCanvas(Engine& engine, const ControlsDef& c) {
   GameObject* root = engine.CreateObject("BattleCanvas");
   root->AddComponent<Canvas>()->sortingOrder = 10;
@@ -178,25 +159,25 @@ void BuildBattleCanvas(Engine& engine, const ControlsDef& c) {
   Transform& t = root->transform();
 
   // The right part of the screen is the attack area, the left part the joystick's.
-  RectTransform* attack = Rect(engine, t, "AttackArea", {0.45f, 0}, {1, 1}, {0, 0}, {0, 0});
+  RectTransform* attack = MakeRect(engine, t, "AttackArea", {0.45f, 0}, {1, 1}, {0, 0}, {0, 0});
   AddImage(*attack, "", Color(0, 0, 0, 0), true);
   attack->gameObject().AddComponent<AimAttack>();
 
   const float r = c.joystickRadius;
   if (c.joystick == "fixed") {
-    RectTransform* stick = Rect(engine, t, "MoveJoystick", {0, 0}, {0, 0}, c.joystickPosition, {2 * r, 2 * r});
+    RectTransform* stick = MakeRect(engine, t, "MoveJoystick", {0, 0}, {0, 0}, c.joystickPosition, {2 * r, 2 * r});
     AddImage(*stick, "circle", c.baseColor, true);
-    RectTransform* knob = Rect(engine, stick->transform(), "Knob", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {r, r});
+    RectTransform* knob = MakeRect(engine, stick->transform(), "Knob", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {r, r});
     auto* joy = stick->gameObject().AddComponent<MoveJoystick>();
     joy->centerJoystick = AddImage(*knob, "circle", c.knobColor, false);
   } else {
-    RectTransform* area = Rect(engine, t, "JoystickArea", {0, 0}, {0.45f, 1}, {0, 0}, {0, 0});
+    RectTransform* area = MakeRect(engine, t, "JoystickArea", {0, 0}, {0.45f, 1}, {0, 0}, {0, 0});
     AddImage(*area, "", Color(0, 0, 0, 0), true);
     // Where the base may land: the lower part of the area, kept a radius off the edges.
-    RectTransform* access = Rect(engine, area->transform(), "AccessRect", {0, 0}, {1, 0.7f}, {0, 0}, {-2 * r, -2 * r});
-    RectTransform* bkg = Rect(engine, area->transform(), "JoystickBkg", {0, 0}, {0, 0}, c.joystickPosition, {2 * r, 2 * r});
+    RectTransform* access = MakeRect(engine, area->transform(), "AccessRect", {0, 0}, {1, 0.7f}, {0, 0}, {-2 * r, -2 * r});
+    RectTransform* bkg = MakeRect(engine, area->transform(), "JoystickBkg", {0, 0}, {0, 0}, c.joystickPosition, {2 * r, 2 * r});
     Image* bkgImage = AddImage(*bkg, "circle", c.baseColor, false);
-    RectTransform* knob = Rect(engine, bkg->transform(), "Knob", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {r, r});
+    RectTransform* knob = MakeRect(engine, bkg->transform(), "Knob", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {r, r});
     auto* joy = area->gameObject().AddComponent<MoveJoystick2>();
     joy->centerJoystick = AddImage(*knob, "circle", c.knobColor, false);
     joy->bkgJoystick = bkgImage;

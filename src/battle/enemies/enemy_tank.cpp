@@ -40,6 +40,8 @@ void EnemyTank::BaseStart() {
   // engine sound stays as authored.
   currentHealth = startHealth;
   agent = gameObject().GetComponent<NavMeshAgent>();
+  body_ = gameObject().GetComponent<BoxCollider>();
+  lastPosition_ = transform().position();
   GetMeshRenders();
   // The health bar keeps its own look under EMP and freeze skins.
   if (HPBar) {
@@ -162,6 +164,59 @@ void EnemyTank::Dead() {
   }
   BaseTank::Dead();
 }
+
+namespace {
+// Half the diagonal of a box collider's footprint: the farthest its body reaches.
+float Reach(const BoxCollider* box) {
+  if (!box) return 1;
+  Vector3 s = Vector3::Scale(box->size(), box->transform().lossyScale());
+  return 0.5f * std::sqrt(s.x * s.x + s.z * s.z);
+}
+}  // namespace
+
+bool EnemyTank::KeepOffTarget() {
+  Vector3 pos = transform().position();
+  const Vector3 moved = pos - lastPosition_;
+  lastPosition_ = pos;
+  BaseTank* target = Target();
+  if (!agent || !target || !agent->isOnNavMesh()) return false;
+  Vector3 to = target->transform().position() - pos;
+  to.y = 0;
+  const float d = to.magnitude();
+  // Far off (the common case) costs one distance; the target's collider is looked up only near it.
+  if (d > 8) return false;
+  const float reach = Reach(body_.get()) + Reach(target->gameObject().GetComponent<BoxCollider>());
+  if (d >= reach) return false;
+  bool held = false;
+  Vector3 v = agent->velocity();
+  if (d <= 1e-4f) {
+    // On top of the target no direction is "towards"; stopping is all that is left.
+    if (v.sqrMagnitude() > 1e-6f) {
+      agent->SetVelocity(Vector3::zero());
+      ClearPath();
+      held = true;
+    }
+    return held;
+  }
+  const Vector3 towards = to / d;
+  const float along = Vector3::Dot(v, towards);
+  if (along > 1e-3f) {
+    agent->SetVelocity(v - towards * along);
+    ClearPath();
+    held = true;
+  }
+  // Steering and the pushes of the agents around move the body too.
+  const float closer = Vector3::Dot(Vector3(moved.x, 0, moved.z), towards);
+  if (closer > 1e-4f && closer < reach) {
+    pos -= towards * closer;
+    transform().SetPosition(pos);
+    lastPosition_ = pos;
+    held = true;
+  }
+  return held;
+}
+
+void EnemyTank::FixedUpdate() { KeepOffTarget(); }
 
 void EnemyTank::LateUpdate() {
   // The bar reads the same from every side: it does not turn with the hull.

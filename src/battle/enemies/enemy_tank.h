@@ -13,6 +13,7 @@
 #include "battle/core/base_tank.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/nav/nav_mesh_agent.h"
+#include "platform/physics/collider.h"
 
 namespace ts {
 
@@ -60,6 +61,16 @@ class EnemyTank : public Behaviour<EnemyTank, BaseTank> {
   void ContinueMovement();
 
   void LateUpdate() override;
+  /// Runs before each physics step; kinds that have their own call it first.
+  void FixedUpdate() override;
+  /// An agent-driven body is kinematic: nothing stops it, and a tank it drives into is
+  /// shoved aside, through a thin wall or into an obstacle when pinned against one. So an
+  /// enemy never drives into the battle's target: in contact (centres closer than the two
+  /// bodies' half diagonals) it drops the part of its velocity that points at the target
+  /// and its path (its behaviour plans again from where it stands), and what its agent
+  /// moved it towards the target since the last step is undone by a nudge, before the
+  /// physics step sees it. True when it had to hold back.
+  bool KeepOffTarget();
 
  protected:
   /// The first-frame work every kind runs before its own.
@@ -84,6 +95,8 @@ class EnemyTank : public Behaviour<EnemyTank, BaseTank> {
 
  private:
   bool registered_ = false;
+  Ref<BoxCollider> body_;
+  Vector3 lastPosition_;
 };
 
 const char* StatusEffectName(EnemyTank::StatusEffect e);

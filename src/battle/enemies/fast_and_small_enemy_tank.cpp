@@ -38,6 +38,7 @@ void FastAndSmallEnemyTank::LookAroundForHero() {
 }
 
 void FastAndSmallEnemyTank::FixedUpdate() {
+  EnemyTank::FixedUpdate();
   if (!isVisualContactWithPlayer || isSilinced || isDisoriented || !turret) return;
   BaseTank* target = Target();
   if (!target) return;

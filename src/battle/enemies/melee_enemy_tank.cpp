@@ -39,6 +39,7 @@ void MeleeEnemyTank::Update() {
 }
 
 void MeleeEnemyTank::FixedUpdate() {
+  EnemyTank::FixedUpdate();
   if (!isVisualContactWithPlayer || isSilinced || isDisoriented || !turret) return;
   if (Time::time() > nextShootTime && Vector3::Dot(directionToPlayer, turret->forward()) > 0.95f) {
     nextShootTime = Time::time() + reloadDuration;

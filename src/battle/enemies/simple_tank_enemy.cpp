@@ -20,6 +20,7 @@ bool SimpleTankEnemy::LookAroundForHero() {
 }
 
 void SimpleTankEnemy::FixedUpdate() {
+  EnemyTank::FixedUpdate();
   if (isSilinced || isDisoriented || !turret) return;
   const float dt = Time::deltaTime();
   if (BaseTank* target = Target()) headingToPlayer = target->transform().position() - transform().position();

@@ -8,9 +8,11 @@
 #include "battle/enemies/enemy_tank.h"
 #include "battle/enemies/melee_enemy_tank.h"
 #include "battle/enemies/sniper_tank_enemy.h"
+#include "battle/hero/hero_in_game_ui.h"
 #include "battle/hero/hero_tank.h"
 #include "platform/nav/nav_mesh.h"
 #include "platform/physics/physics.h"
+#include "platform/render/render_components.h"
 
 namespace ts {
 
@@ -49,20 +51,26 @@ void BotPilot::Update() {
 
 void BotPilot::Decide(HeroTank& hero) {
   const Vector3 pos = Flat(hero.transform().position());
+  const HeroInGameUI* hud = hero.heroInGameUI.get();
   std::vector<Seen> seen;
   for (const Ref<EnemyTank>& r : GameManager::instance->enemies) {
     EnemyTank* e = r.get();
     if (!e || e->currentHealth <= 0) continue;
     Vector3 p = Flat(e->transform().position());
-    if (!OnScreen(pos, p)) continue;
+    // What the camera shows, when there is one; the view rectangle round the hero otherwise.
+    if (hud ? !hud->OnScreen(e->transform().position() + Vector3::up() * 0.5f) : !OnScreen(pos, p)) continue;
     // The kinds look different on screen; a player tells a melee tank from a sniper.
     seen.push_back({p, dynamic_cast<MeleeEnemyTank*>(e) != nullptr, dynamic_cast<SniperTankEnemy*>(e) != nullptr});
   }
   visibleEnemies_ = static_cast<int>(seen.size());
 
   if (seen.empty()) {
-    // Nothing in view: patrol the middle of the arena, where the fights come to.
-    if (!hasGoal_ || Vector3::Distance(pos, goal_) < 3) {
+    // Nothing in view but an arrow at the screen edge: go where it points.
+    if (hud && Hunt(*hud, pos)) return;
+    // Nothing at all: patrol the middle of the arena, where the fights come to.
+    if (hunting_ || !hasGoal_ || Vector3::Distance(pos, goal_) < 3) {
+      hunting_ = false;
+      hasGoal_ = false;
       NavMeshHit hit;
       Vector2 c = Vector2(rng_.Range(-12.0f, 12.0f), rng_.Range(-12.0f, 12.0f));
       if (NavMesh::SamplePosition(Vector3(c.x, 0, c.y), hit, 4, NavMesh::AllAreas)) {
@@ -72,6 +80,7 @@ void BotPilot::Decide(HeroTank& hero) {
     }
     return;
   }
+  hunting_ = false;
 
   const Seen* closest = &seen[0];
   for (const Seen& s : seen)
@@ -127,7 +136,8 @@ void BotPilot::Decide(HeroTank& hero) {
     }
     Vector3 eye = p + Vector3::up();
     Vector3 aim = closest->position + Vector3::up() - eye;
-    if (Physics::Raycast(eye, aim, aim.magnitude(), walls)) score -= 3;  // cannot shoot from there
+    // A candidate on the enemy itself (both pressed into one corner of the mesh) has no line to test.
+    if (aim.sqrMagnitude() > 1e-6f && Physics::Raycast(eye, aim, aim.magnitude(), walls)) score -= 3;  // cannot shoot from there
     score += 0.8f * Vector3::Dot(dir, lastDir_) + 0.6f * Vector3::Dot(dir, tangent);
     if (score > best) {
       best = score;
@@ -138,6 +148,38 @@ void BotPilot::Decide(HeroTank& hero) {
   goal_ = bestPoint;
   lastDir_ = bestDir;
   hasGoal_ = true;
+}
+
+bool BotPilot::Hunt(const HeroInGameUI& hud, Vector3 pos) {
+  Camera* cam = Camera::main();
+  if (!cam || hud.offscreenMarkerCount() == 0) return false;
+  // The biggest arrow is the nearest enemy; the first of equals.
+  int pick = 0;
+  for (int i = 1; i < hud.offscreenMarkerCount(); ++i)
+    if (hud.offscreenMarker(i).scale > hud.offscreenMarker(pick).scale) pick = i;
+  const HeroInGameUI::OffscreenMarker& m = hud.offscreenMarker(pick);
+  // The ground under the arrow lies on the line from the ground under the screen's
+  // centre to the enemy, so the two give the way on the arena.
+  const DisplayState& d = gameObject().engine().display();
+  std::optional<Vector3> at = cam->ScreenToGroundPoint(m.screen);
+  std::optional<Vector3> centre = cam->ScreenToGroundPoint({d.width * 0.5f, d.height * 0.5f});
+  Vector3 way = at && centre ? Flat(*at - *centre) : Vector3(m.direction.x, 0, m.direction.y);
+  if (way.sqrMagnitude() < 1e-6f) way = Vector3(m.direction.x, 0, m.direction.y);
+  way = way.normalized();
+  const float reach = at ? std::max(Vector3::Distance(pos, Flat(*at)), lookAhead * 2) : 20.0f;
+  // The farthest point that way on the mesh, stepping back towards the hero.
+  for (int k = 0; k < 5; ++k) {
+    NavMeshHit hit;
+    Vector3 p = pos + way * (reach * (1 - 0.2f * static_cast<float>(k)));
+    if (NavMesh::SamplePosition(p, hit, 3, NavMesh::AllAreas)) {
+      goal_ = Flat(hit.position);
+      hasGoal_ = true;
+      hunting_ = true;
+      lastDir_ = way;
+      return true;
+    }
+  }
+  return false;
 }
 
 Vector3 BotPilot::Steer(HeroTank& hero) const {

@@ -3,9 +3,11 @@
 // from groups, goes round obstacles along the navigation mesh, steps out of the line of
 // incoming shots and fights the closest enemies, keeping them in its gun's reach.
 //
-// It reads only what a player sees on screen: the enemies and enemy shots within the
-// camera's view around the hero, the hero's own bars, and the arena. It never looks at
-// what the waves will bring. Its wish goes into `joystickDir`; the shooting is started
+// It reads only what a player sees on screen: the enemies the camera shows, the enemy
+// shots around the hero, the hero's own bars, the arrows at the screen edge that point
+// at enemies out of view, and the arena. With no enemy in view it follows the biggest
+// (nearest) arrow; with none either it patrols the middle. It never looks at what the
+// waves will bring. Its wish goes into `joystickDir`; the shooting is started
 // once, as the attack area does, and the hero's auto-aim picks the targets.
 #include <vector>
 
@@ -15,10 +17,12 @@
 namespace ts {
 
 class HeroTank;
+class HeroInGameUI;
 
 class BotPilot : public Behaviour<BotPilot> {
  public:
-  /// Half extents (x, z) of what the camera shows around the hero.
+  /// Half extents (x, z) of what the camera shows around the hero, where the battle has
+  /// no camera.
   Vector2 viewHalfExtents{21, 12};
   float decisionInterval = 0.2f;  // seconds between two choices of a goal
   float preferredRange = 11;      // from the closest enemy
@@ -31,10 +35,13 @@ class BotPilot : public Behaviour<BotPilot> {
   /// Enemies and shots the bot sees this moment (for tests).
   int visibleEnemies() const { return visibleEnemies_; }
   Vector3 goal() const { return goal_; }
+  /// Heading for an off-screen enemy's arrow (for tests).
+  bool hunting() const { return hunting_; }
 
  private:
   void Decide(HeroTank& hero);
   Vector3 Steer(HeroTank& hero) const;
+  bool Hunt(const HeroInGameUI& hud, Vector3 pos);
   bool OnScreen(Vector3 heroPos, Vector3 p) const;
 
   Rng rng_;
@@ -43,6 +50,7 @@ class BotPilot : public Behaviour<BotPilot> {
   Vector3 lastDir_;
   bool hasGoal_ = false;
   bool startedShooting_ = false;
+  bool hunting_ = false;
   int visibleEnemies_ = 0;
   float orbitSign_ = 1;
   float nextOrbitFlip_ = 0;

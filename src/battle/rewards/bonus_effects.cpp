@@ -230,8 +230,13 @@ BonusBurst* BonusBurst::Play(const GameObject& prefab, Transform* follow, Vector
 // ---------------------------------------------------------------- frost
 
 FrostbiteFXController* FrostbiteFXController::On(GameObject& tankObject) {
-  for (FrostbiteFXController* f : Engine::Get().FindObjectsOfType<FrostbiteFXController>())
-    if (!f->separated && f->tank && &f->tank->gameObject() == &tankObject) return f;
+  return On(tankObject, Engine::Get().FindObjectsOfType<FrostbiteFXController>());
+}
+
+FrostbiteFXController* FrostbiteFXController::On(GameObject& tankObject,
+                                                 const std::vector<FrostbiteFXController*>& standing) {
+  for (FrostbiteFXController* f : standing)
+    if (f && !f->separated && f->tank && &f->tank->gameObject() == &tankObject) return f;
   return nullptr;
 }
 

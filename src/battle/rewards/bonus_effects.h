@@ -111,6 +111,8 @@ class FrostbiteFXController : public Behaviour<FrostbiteFXController> {
   };
   /// The frost standing on the tank's object, or nullptr.
   static FrostbiteFXController* On(GameObject& tankObject);
+  /// The same among `standing` (the frosts found once for many tanks).
+  static FrostbiteFXController* On(GameObject& tankObject, const std::vector<FrostbiteFXController*>& standing);
 };
 
 /// The visual fire rain: passes of shells falling on navigation-mesh points near the hero.

@@ -204,13 +204,16 @@ void FreezeDropBonus::Start() {
 
 void FreezeDropBonus::Activate() {
   std::vector<EnemyTank*> done;
+  // Looked up once for the whole nova: a search of every object per frozen tank made a
+  // freeze of a big wave a long frame.
+  const std::vector<FrostbiteFXController*> standing = Engine::Get().FindObjectsOfType<FrostbiteFXController>();
   for (Collider* c : Physics::OverlapSphere(transform().position(), radius, GameManager::enemyLayer)) {
     EnemyTank* e = c->GetComponentInParent<EnemyTank>();
     // One freeze per tank, however many colliders it has.
     if (!e || std::find(done.begin(), done.end(), e) != done.end()) continue;
     done.push_back(e);
     e->AddStatusEffect(duration, EnemyTank::StatusEffect::freeze);
-    Frost(*e);
+    Frost(*e, standing);
   }
   frozen = static_cast<int>(done.size());
   if (novaPrefab) {
@@ -223,11 +226,11 @@ void FreezeDropBonus::Activate() {
   if (pickUpSound) PlayWeaponSound(pickUpSound, pickUpVolume);
 }
 
-void FreezeDropBonus::Frost(EnemyTank& e) {
+void FreezeDropBonus::Frost(EnemyTank& e, const std::vector<FrostbiteFXController*>& standing) {
   if (!frostbitPrefab) return;
   GameObject& body = e.gameObject();
-  if (FrostbiteFXController* standing = FrostbiteFXController::On(body)) {
-    standing->Refresh(duration);
+  if (FrostbiteFXController* f = FrostbiteFXController::On(body, standing)) {
+    f->Refresh(duration);
     return;
   }
   // The ice is sized to the tank's meshes, so a boss is frozen whole as a scout is.

@@ -19,6 +19,8 @@
 
 namespace ts {
 
+class FrostbiteFXController;
+
 class AudioClip;
 class EnemyTank;
 class BonusAura;
@@ -132,7 +134,8 @@ class FreezeDropBonus : public Behaviour<FreezeDropBonus, BaseDropBonus> {
   void Deactivate() override { isActivate = false; }
 
  private:
-  void Frost(EnemyTank& enemy);
+  /// `standing`: the frosts in the scene when the nova went off.
+  void Frost(EnemyTank& enemy, const std::vector<FrostbiteFXController*>& standing);
 };
 
 class GunBoxDropBonus : public Behaviour<GunBoxDropBonus, BaseDropBonus> {

@@ -13,6 +13,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/input_system.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_build.h"
 
 namespace ts {
 
@@ -282,35 +283,6 @@ void LevelUpButton::KeepWindowPaused() {
 
 namespace {
 
-RectTransform* Rect(Engine& engine, Transform& parent, const std::string& name, Vector2 aMin, Vector2 aMax, Vector2 pos,
-                    Vector2 size, Vector2 pivot = {0.5f, 0.5f}) {
-  GameObject* go = engine.CreateObject(name, &parent);
-  auto* rt = go->AddComponent<RectTransform>();
-  rt->anchorMin = aMin;
-  rt->anchorMax = aMax;
-  rt->pivot = pivot;
-  rt->anchoredPosition = pos;
-  rt->sizeDelta = size;
-  return rt;
-}
-
-Image* Img(RectTransform& rt, const std::string& sprite, Color c, bool raycast = false) {
-  auto* img = rt.gameObject().AddComponent<Image>();
-  img->sprite = sprite;
-  img->color = c;
-  img->raycastTarget = raycast;
-  return img;
-}
-
-Text* Txt(RectTransform& rt, const std::string& s, float size, Color c) {
-  auto* t = rt.gameObject().AddComponent<Text>();
-  t->text = s;
-  t->fontSize = size;
-  t->color = c;
-  t->raycastTarget = false;
-  return t;
-}
-
 Vector2 Fill() { return {0, 0}; }
 
 }  // namespace
@@ -329,18 +301,18 @@ void BuildPerkUi(Engine& engine, const RewardsContent& content) {
   pm->perks = PerksManager::FromContent(content.perks);
 
   // Level display: top left, the level in a badge and the bar of the current step.
-  RectTransform* level = Rect(engine, t, "LevelPanel", {0, 1}, {0, 1}, {16, -16}, {300, 56}, {0, 1});
-  Img(*level, "rounded", Color(0.05f, 0.07f, 0.1f, 0.6f));
-  RectTransform* badge = Rect(engine, level->transform(), "LevelBadge", {0, 0.5f}, {0, 0.5f}, {30, 0}, {48, 48});
-  Img(*badge, "circle", Color::Hex(0x3d7bd9));
-  RectTransform* levelLabel = Rect(engine, badge->transform(), "LevelText", {0, 0}, {1, 1}, Fill(), Fill());
+  RectTransform* level = MakeRect(engine, t, "LevelPanel", {0, 1}, {0, 1}, {16, -16}, {300, 56}, {0, 1});
+  AddImage(*level, "rounded", Color(0.05f, 0.07f, 0.1f, 0.6f));
+  RectTransform* badge = MakeRect(engine, level->transform(), "LevelBadge", {0, 0.5f}, {0, 0.5f}, {30, 0}, {48, 48});
+  AddImage(*badge, "circle", Color::Hex(0x3d7bd9));
+  RectTransform* levelLabel = MakeRect(engine, badge->transform(), "LevelText", {0, 0}, {1, 1}, Fill(), Fill());
   auto* exp = level->gameObject().AddComponent<HeroExperience>();
   exp->expsPlus = content.expsPlus;
-  exp->levelText = Txt(*levelLabel, "1", 28, Color::white());
-  RectTransform* barBack = Rect(engine, level->transform(), "LevelBarBack", {0, 0.5f}, {0, 0.5f}, {166, 0}, {220, 16});
-  Img(*barBack, "rounded", Color(0, 0, 0, 0.5f));
-  RectTransform* bar = Rect(engine, barBack->transform(), "LevelBar", {0, 0}, {1, 1}, Fill(), Fill());
-  Image* fill = Img(*bar, "rounded", Color::Hex(0x6fd3ff));
+  exp->levelText = AddText(*levelLabel, "1", 28, Color::white());
+  RectTransform* barBack = MakeRect(engine, level->transform(), "LevelBarBack", {0, 0.5f}, {0, 0.5f}, {166, 0}, {220, 16});
+  AddImage(*barBack, "rounded", Color(0, 0, 0, 0.5f));
+  RectTransform* bar = MakeRect(engine, barBack->transform(), "LevelBar", {0, 0}, {1, 1}, Fill(), Fill());
+  Image* fill = AddImage(*bar, "rounded", Color::Hex(0x6fd3ff));
   fill->type = ImageType::Filled;
   fill->fillMethod = FillMethod::Horizontal;
   fill->fillAmount = 0;
@@ -351,80 +323,80 @@ void BuildPerkUi(Engine& engine, const RewardsContent& content) {
   exp->levelUpVolume = content.levelUp.volume;
 
   // The level button: beside the level display; it lights up with upgrades to spend.
-  RectTransform* lb = Rect(engine, t, "LevelUpButton", {0, 1}, {0, 1}, {326, -16}, {64, 56}, {0, 1});
-  Img(*lb, "rounded", Color(0, 0, 0, 0), true);
+  RectTransform* lb = MakeRect(engine, t, "LevelUpButton", {0, 1}, {0, 1}, {326, -16}, {64, 56}, {0, 1});
+  AddImage(*lb, "rounded", Color(0, 0, 0, 0), true);
   lb->gameObject().AddComponent<Button>();
   auto* button = lb->gameObject().AddComponent<LevelUpButton>();
-  RectTransform* i1 = Rect(engine, lb->transform(), "NoUpgrade", {0, 0}, {1, 1}, Fill(), Fill());
-  Img(*i1, "rounded", Color(0.3f, 0.3f, 0.32f, 0.7f));
-  RectTransform* i2 = Rect(engine, lb->transform(), "Upgrade", {0, 0}, {1, 1}, Fill(), Fill());
-  Img(*i2, "rounded", Color::Hex(0xffb030));
-  RectTransform* plus = Rect(engine, lb->transform(), "Plus", {0, 0}, {1, 1}, Fill(), Fill());
-  Txt(*plus, "+", 40, Color::white());
-  RectTransform* count = Rect(engine, lb->transform(), "Count", {1, 1}, {1, 1}, {0, 0}, {30, 30});
-  Img(*count, "circle", Color::Hex(0xd93d3d));
-  RectTransform* countText = Rect(engine, count->transform(), "Text", {0, 0}, {1, 1}, Fill(), Fill());
+  RectTransform* i1 = MakeRect(engine, lb->transform(), "NoUpgrade", {0, 0}, {1, 1}, Fill(), Fill());
+  AddImage(*i1, "rounded", Color(0.3f, 0.3f, 0.32f, 0.7f));
+  RectTransform* i2 = MakeRect(engine, lb->transform(), "Upgrade", {0, 0}, {1, 1}, Fill(), Fill());
+  AddImage(*i2, "rounded", Color::Hex(0xffb030));
+  RectTransform* plus = MakeRect(engine, lb->transform(), "Plus", {0, 0}, {1, 1}, Fill(), Fill());
+  AddText(*plus, "+", 40, Color::white());
+  RectTransform* count = MakeRect(engine, lb->transform(), "Count", {1, 1}, {1, 1}, {0, 0}, {30, 30});
+  AddImage(*count, "circle", Color::Hex(0xd93d3d));
+  RectTransform* countText = MakeRect(engine, count->transform(), "Text", {0, 0}, {1, 1}, Fill(), Fill());
   button->img1 = &i1->gameObject();
   button->img2 = &i2->gameObject();
-  button->countUpgradesText = Txt(*countText, "0", 20, Color::white());
+  button->countUpgradesText = AddText(*countText, "0", 20, Color::white());
   button->countBadge = &count->gameObject();
   lb->gameObject().GetComponent<Button>()->onClick.AddListener([button] { button->ClickOpenUpgradeWindow(); });
 
   // The perk window: a dimmed screen with up to three perk cards and a close button.
-  RectTransform* panel = Rect(engine, t, "PerkWindow", {0, 0}, {1, 1}, Fill(), Fill());
-  Img(*panel, "", Color(0, 0, 0, 0.6f), true);
+  RectTransform* panel = MakeRect(engine, t, "PerkWindow", {0, 0}, {1, 1}, Fill(), Fill());
+  AddImage(*panel, "", Color(0, 0, 0, 0.6f), true);
   // A plate under the title keeps the battle's own pause label from showing through.
-  RectTransform* plate = Rect(engine, panel->transform(), "TitlePlate", {0.5f, 0.79f}, {0.5f, 0.79f}, Fill(), {720, 200});
-  Img(*plate, "rounded", Color(0.07f, 0.09f, 0.13f, 1));
-  RectTransform* title = Rect(engine, plate->transform(), "Title", {0, 0.5f}, {1, 1}, Fill(), Fill());
-  Txt(*title, "CHOOSE A PERK", 48, Color::Hex(0xffe066));
-  RectTransform* leftLabel = Rect(engine, plate->transform(), "UpgradesLeftLabel", {0, 0.1f}, {1, 0.5f}, {-24, 0}, Fill());
-  Txt(*leftLabel, "upgrades to spend", 24, Color(1, 1, 1, 0.7f));
-  RectTransform* left = Rect(engine, plate->transform(), "UpgradesLeft", {0.5f, 0.3f}, {0.5f, 0.3f}, {128, 0}, {40, 40});
-  Img(*left, "circle", Color::Hex(0xd93d3d));
-  RectTransform* leftText = Rect(engine, left->transform(), "Text", {0, 0}, {1, 1}, Fill(), Fill());
-  button->countUpgradesText2 = Txt(*leftText, "0", 24, Color::white());
+  RectTransform* plate = MakeRect(engine, panel->transform(), "TitlePlate", {0.5f, 0.79f}, {0.5f, 0.79f}, Fill(), {720, 200});
+  AddImage(*plate, "rounded", Color(0.07f, 0.09f, 0.13f, 1));
+  RectTransform* title = MakeRect(engine, plate->transform(), "Title", {0, 0.5f}, {1, 1}, Fill(), Fill());
+  AddText(*title, "CHOOSE A PERK", 48, Color::Hex(0xffe066));
+  RectTransform* leftLabel = MakeRect(engine, plate->transform(), "UpgradesLeftLabel", {0, 0.1f}, {1, 0.5f}, {-24, 0}, Fill());
+  AddText(*leftLabel, "upgrades to spend", 24, Color(1, 1, 1, 0.7f));
+  RectTransform* left = MakeRect(engine, plate->transform(), "UpgradesLeft", {0.5f, 0.3f}, {0.5f, 0.3f}, {128, 0}, {40, 40});
+  AddImage(*left, "circle", Color::Hex(0xd93d3d));
+  RectTransform* leftText = MakeRect(engine, left->transform(), "Text", {0, 0}, {1, 1}, Fill(), Fill());
+  button->countUpgradesText2 = AddText(*leftText, "0", 24, Color::white());
   Ref<PerkUpgradeButton>* slots[] = {&button->perkUpgradeButton1, &button->perkUpgradeButton2, &button->perkUpgradeButton3};
   for (int i = 0; i < 3; ++i) {
     const Vector2 at{static_cast<float>(i - 1) * 330.0f, 0};
     // The highlight is a frame behind the card (made first, so drawn first), not over it.
-    RectTransform* hl = Rect(engine, panel->transform(), "Highlight" + std::to_string(i + 1), {0.5f, 0.44f},
+    RectTransform* hl = MakeRect(engine, panel->transform(), "Highlight" + std::to_string(i + 1), {0.5f, 0.44f},
                              {0.5f, 0.44f}, at, {316, 316});
-    Img(*hl, "rounded", Color::Hex(0xffe066));
-    RectTransform* card = Rect(engine, panel->transform(), "PerkButton" + std::to_string(i + 1), {0.5f, 0.44f},
+    AddImage(*hl, "rounded", Color::Hex(0xffe066));
+    RectTransform* card = MakeRect(engine, panel->transform(), "PerkButton" + std::to_string(i + 1), {0.5f, 0.44f},
                                {0.5f, 0.44f}, at, {300, 300});
-    Img(*card, "rounded", Color(0.12f, 0.16f, 0.22f, 0.96f), true);
+    AddImage(*card, "rounded", Color(0.12f, 0.16f, 0.22f, 0.96f), true);
     card->gameObject().AddComponent<Button>();
-    RectTransform* icon = Rect(engine, card->transform(), "Icon", {0.5f, 0.72f}, {0.5f, 0.72f}, Fill(), {96, 96});
-    RectTransform* key = Rect(engine, card->transform(), "Key", {0, 1}, {0, 1}, {26, -26}, {36, 36});
-    Img(*key, "circle", Color(1, 1, 1, 0.15f));
-    RectTransform* keyText = Rect(engine, key->transform(), "Text", {0, 0}, {1, 1}, Fill(), Fill());
-    Txt(*keyText, std::to_string(i + 1), 22, Color::white());
-    RectTransform* name = Rect(engine, card->transform(), "Title", {0, 0.38f}, {1, 0.5f}, Fill(), {-20, 0});
-    RectTransform* desc = Rect(engine, card->transform(), "Description", {0, 0.08f}, {1, 0.36f}, Fill(), {-28, 0});
+    RectTransform* icon = MakeRect(engine, card->transform(), "Icon", {0.5f, 0.72f}, {0.5f, 0.72f}, Fill(), {96, 96});
+    RectTransform* key = MakeRect(engine, card->transform(), "Key", {0, 1}, {0, 1}, {26, -26}, {36, 36});
+    AddImage(*key, "circle", Color(1, 1, 1, 0.15f));
+    RectTransform* keyText = MakeRect(engine, key->transform(), "Text", {0, 0}, {1, 1}, Fill(), Fill());
+    AddText(*keyText, std::to_string(i + 1), 22, Color::white());
+    RectTransform* name = MakeRect(engine, card->transform(), "Title", {0, 0.38f}, {1, 0.5f}, Fill(), {-20, 0});
+    RectTransform* desc = MakeRect(engine, card->transform(), "Description", {0, 0.08f}, {1, 0.36f}, Fill(), {-28, 0});
     auto* pb = card->gameObject().AddComponent<PerkUpgradeButton>();
-    pb->iconBadge = Img(*icon, "circle", Color::Hex(0x6fd3ff));
-    RectTransform* glyph = Rect(engine, icon->transform(), "Glyph", {0.18f, 0.18f}, {0.82f, 0.82f}, Fill(), Fill());
-    pb->iconImage = Img(*glyph, "circle", Color(1, 1, 1, 0.95f));
-    pb->titleText = Txt(*name, "", 30, Color::white());
-    pb->descriptionText = Txt(*desc, "", 22, Color(0.85f, 0.9f, 1, 1));
+    pb->iconBadge = AddImage(*icon, "circle", Color::Hex(0x6fd3ff));
+    RectTransform* glyph = MakeRect(engine, icon->transform(), "Glyph", {0.18f, 0.18f}, {0.82f, 0.82f}, Fill(), Fill());
+    pb->iconImage = AddImage(*glyph, "circle", Color(1, 1, 1, 0.95f));
+    pb->titleText = AddText(*name, "", 30, Color::white());
+    pb->descriptionText = AddText(*desc, "", 22, Color(0.85f, 0.9f, 1, 1));
     pb->highlight = &hl->gameObject();
     *slots[i] = pb;
   }
-  RectTransform* close = Rect(engine, panel->transform(), "PerkWindowClose", {0.5f, 0.12f}, {0.5f, 0.12f}, Fill(),
+  RectTransform* close = MakeRect(engine, panel->transform(), "PerkWindowClose", {0.5f, 0.12f}, {0.5f, 0.12f}, Fill(),
                               {260, 64});
-  Img(*close, "rounded", Color(0.3f, 0.3f, 0.32f, 0.95f), true);
-  RectTransform* closeText = Rect(engine, close->transform(), "Text", {0, 0}, {1, 1}, Fill(), Fill());
-  Txt(*closeText, "LATER", 30, Color::white());
+  AddImage(*close, "rounded", Color(0.3f, 0.3f, 0.32f, 0.95f), true);
+  RectTransform* closeText = MakeRect(engine, close->transform(), "Text", {0, 0}, {1, 1}, Fill(), Fill());
+  AddText(*closeText, "LATER", 30, Color::white());
   close->gameObject().AddComponent<Button>()->onClick.AddListener([button] { button->ClickCloseUpgradeWindow(); });
   button->upgradePanel = &panel->gameObject();
   panel->gameObject().AddComponent<PerkWindowInput>()->button = button;
 
   // Made after the window so it shows over it: the window opens on the same frame.
-  RectTransform* flash = Rect(engine, t, "LevelUpFlash", {0.5f, 0.95f}, {0.5f, 0.95f}, Fill(), {520, 64});
-  Img(*flash, "rounded", Color(0.1f, 0.35f, 0.8f, 0.9f));
-  RectTransform* flashText = Rect(engine, flash->transform(), "Text", {0, 0}, {1, 1}, Fill(), Fill());
-  Txt(*flashText, "LEVEL UP!", 44, Color::Hex(0xffe066));
+  RectTransform* flash = MakeRect(engine, t, "LevelUpFlash", {0.5f, 0.95f}, {0.5f, 0.95f}, Fill(), {520, 64});
+  AddImage(*flash, "rounded", Color(0.1f, 0.35f, 0.8f, 0.9f));
+  RectTransform* flashText = MakeRect(engine, flash->transform(), "Text", {0, 0}, {1, 1}, Fill(), Fill());
+  AddText(*flashText, "LEVEL UP!", 44, Color::Hex(0xffe066));
   flash->gameObject().SetActive(false);
   exp->levelUpFlash = &flash->gameObject();
 }

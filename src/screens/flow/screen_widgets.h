@@ -12,6 +12,7 @@
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/selectable.h"
+#include "platform/ui/ui_build.h"
 
 namespace ts {
 
@@ -33,16 +34,6 @@ inline constexpr Color kTabHighlight{1, 235.0f / 255.0f, 4.0f / 255.0f, 1};
 /// (19.5:9) get more room at the sides while 4:3 screens keep 960 units across, which
 /// every screen's layout fits.
 GameObject* MakeScreenCanvas(Engine& engine, const std::string& name, int sortingOrder);
-
-/// A child widget: anchors `aMin`..`aMax` of the parent, pivot, position and size in
-/// canvas units.
-RectTransform* MakeRect(Engine& engine, Transform& parent, const std::string& name, Vector2 aMin, Vector2 aMax,
-                        Vector2 pos, Vector2 size, Vector2 pivot = {0.5f, 0.5f});
-/// Stretched over the whole parent.
-RectTransform* MakeFill(Engine& engine, Transform& parent, const std::string& name);
-Image* AddImage(RectTransform& rt, const std::string& sprite, Color c, bool raycast = false);
-Text* AddText(RectTransform& rt, const std::string& s, float size, Color c,
-              UiTextAlign align = UiTextAlign::MiddleCenter);
 
 struct MadeButton {
   Button* button = nullptr;
