@@ -159,9 +159,14 @@ std::vector<SimResult> RunSimJobs(const std::vector<SimJob>& jobs, const SimRunC
     else *c.progress << line.str() << "\n" << std::flush;
   };
   size_t lastReported = 0;
+  // Later levels' battles last longer: starting them first keeps a long one from running
+  // alone at the end while the other workers stand idle. Results keep the jobs' order.
+  std::vector<size_t> order(jobs.size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::stable_sort(order.begin(), order.end(), [&jobs](size_t a, size_t b) { return jobs[a].level > jobs[b].level; });
   while (done < jobs.size()) {
     while (next < jobs.size() && static_cast<int>(running.size()) < std::max(1, c.jobs)) {
-      const size_t i = next++;
+      const size_t i = order[next++];
       fs::path dir = work / std::to_string(i);
       fs::create_directories(dir / "data", ec);
       std::string error;
