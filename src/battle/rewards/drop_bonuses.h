@@ -54,9 +54,13 @@ class BaseDropBonus : public Behaviour<BaseDropBonus, BaseGameElement> {
   /// The aura this pickup holds while it runs.
   Ref<BonusAura> aura;
 
+  void Awake() override;
   void Start() override;
   void OnDestroy() override;
   void UpdateFrame() override;
+  /// The live pickups, in the order FindObjectsOfType gives them, from a list they keep
+  /// themselves (a bot looks for pickups every frame).
+  static std::vector<BaseDropBonus*> All(const Engine& engine);
   void OnTriggerEnter(Collider& other) override;
   /// Picks the bonus up as the hero's touch does; false when it already was.
   bool PickUp();

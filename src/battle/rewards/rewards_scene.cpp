@@ -100,7 +100,7 @@ void RewardsBot::LateUpdate() {
   NavMeshPath path;
   if (!goal) {
     float bestD = sightRadius;
-    for (BaseDropBonus* b : gameObject().engine().FindObjectsOfType<BaseDropBonus>()) {
+    for (BaseDropBonus* b : BaseDropBonus::All(gameObject().engine())) {
       if (b->isActivate) continue;
       Vector3 p = b->transform().position();
       float d = Vector2(p.x - h.x, p.z - h.z).magnitude();
