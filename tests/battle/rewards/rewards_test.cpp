@@ -230,6 +230,32 @@ TEST_F(RewardsTest, DropsFollowTheChanceAndTheBonusAgainstWeaponWeights) {
   EXPECT_EQ(manager->drops, 400);
 }
 
+// The bot looks for pickups through BaseDropBonus::All; it must give what
+// FindObjectsOfType gives, in the same order, as pickups come, are copied, hidden and go.
+TEST_F(RewardsTest, AllPickupsAreThoseFindObjectsOfTypeGivesInItsOrder) {
+  auto same = [&](const char* when) {
+    EXPECT_EQ(BaseDropBonus::All(*engine), engine->FindObjectsOfType<BaseDropBonus>()) << when;
+  };
+  auto* a = MakeBonus<RepairDropBonus>(0);
+  auto* b = MakeBonus<RepairDropBonus>(0);
+  Frames(1);
+  same("made");
+  GameObject* copy = engine->Instantiate(a->gameObject());
+  engine->CreateTemplate("PickupTemplate")->AddComponent<RepairDropBonus>();
+  Frames(1);
+  same("copied, one in a template");
+  EXPECT_EQ(BaseDropBonus::All(*engine).size(), 3u);
+  copy->SetActive(false);
+  same("a copy hidden");
+  engine->Destroy(&b->gameObject());
+  same("destruction pending");
+  Frames(1);
+  same("destroyed");
+  copy->SetActive(true);
+  same("shown again");
+  EXPECT_EQ(BaseDropBonus::All(*engine).size(), 2u);
+}
+
 TEST_F(RewardsTest, OnlyTheHeroCollects) {
   auto* b = MakeBonus<RepairDropBonus>(0);
   Frames(1);
