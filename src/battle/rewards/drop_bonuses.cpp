@@ -8,6 +8,7 @@
 #include "battle/weapons/hero_link.h"
 #include "battle/weapons/weapon_looks.h"
 #include "platform/audio/audio_system.h"
+#include "platform/awake_list.h"
 #include "battle/core/game_manager.h"
 #include "battle/enemies/enemy_tank.h"
 #include "battle/hero/hero_params.h"
@@ -52,39 +53,23 @@ void BaseDropBonus::Start() {
 }
 
 namespace {
-// Pickups between Awake and OnDestroy. A component on an active object has been awoken,
-// so every pickup FindObjectsOfType would return is here.
-std::vector<BaseDropBonus*>& AwakeBonuses() {
-  static std::vector<BaseDropBonus*> list;
+AwakeList<BaseDropBonus>& AwakeBonuses() {
+  static AwakeList<BaseDropBonus> list;
   return list;
 }
 }  // namespace
 
 void BaseDropBonus::Awake() {
   BaseGameElement::Awake();
-  AwakeBonuses().push_back(this);
+  AwakeBonuses().Add(this);
 }
 
 void BaseDropBonus::OnDestroy() {
-  std::erase(AwakeBonuses(), this);
+  AwakeBonuses().Remove(this);
   ReleaseLook();
 }
 
-std::vector<BaseDropBonus*> BaseDropBonus::All(const Engine& engine) {
-  std::vector<std::pair<std::pair<uint32_t, size_t>, BaseDropBonus*>> found;
-  for (BaseDropBonus* b : AwakeBonuses()) {
-    const GameObject& go = b->gameObject();
-    if (&go.engine() != &engine || go.isTemplate() || engine.IsBeingDestroyed(go) || !go.activeInHierarchy()) continue;
-    size_t at = 0;
-    while (at < go.components().size() && go.components()[at].get() != b) ++at;
-    found.push_back({{go.id().index, at}, b});
-  }
-  std::sort(found.begin(), found.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
-  std::vector<BaseDropBonus*> out;
-  out.reserve(found.size());
-  for (const auto& f : found) out.push_back(f.second);
-  return out;
-}
+std::vector<BaseDropBonus*> BaseDropBonus::All(const Engine& engine) { return AwakeBonuses().Live(engine); }
 
 void BaseDropBonus::UpdateFrame() {
   float dt = Time::deltaTime();

@@ -8,6 +8,7 @@
 #include "battle/hero/hero_key_input.h"
 #include "battle/hero/hero_tank.h"
 #include "battle/skills/skill_content.h"
+#include "platform/awake_list.h"
 #include "platform/log.h"
 #include "platform/ui/event_trigger.h"
 #include "platform/ui/input_system.h"
@@ -115,33 +116,17 @@ bool ButtonSkill::TakeSkill() {
 }
 
 namespace {
-// Buttons between Awake and OnDestroy. A component on an active object has been awoken,
-// so every button FindObjectsOfType would return is here.
-std::vector<ButtonSkill*>& AwakeButtons() {
-  static std::vector<ButtonSkill*> list;
+AwakeList<ButtonSkill>& AwakeButtons() {
+  static AwakeList<ButtonSkill> list;
   return list;
 }
 }  // namespace
 
-void ButtonSkill::Awake() { AwakeButtons().push_back(this); }
+void ButtonSkill::Awake() { AwakeButtons().Add(this); }
 
-void ButtonSkill::OnDestroy() { std::erase(AwakeButtons(), this); }
+void ButtonSkill::OnDestroy() { AwakeButtons().Remove(this); }
 
-std::vector<ButtonSkill*> ButtonSkill::All(const Engine& engine) {
-  std::vector<std::pair<std::pair<uint32_t, size_t>, ButtonSkill*>> found;
-  for (ButtonSkill* b : AwakeButtons()) {
-    const GameObject& go = b->gameObject();
-    if (&go.engine() != &engine || go.isTemplate() || engine.IsBeingDestroyed(go) || !go.activeInHierarchy()) continue;
-    size_t at = 0;
-    while (at < go.components().size() && go.components()[at].get() != b) ++at;
-    found.push_back({{go.id().index, at}, b});
-  }
-  std::sort(found.begin(), found.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
-  std::vector<ButtonSkill*> out;
-  out.reserve(found.size());
-  for (const auto& f : found) out.push_back(f.second);
-  return out;
-}
+std::vector<ButtonSkill*> ButtonSkill::All(const Engine& engine) { return AwakeButtons().Live(engine); }
 
 void ButtonSkill::Start() {
   BaseButtonSwipe::Start();
