@@ -44,7 +44,7 @@
 #include "profile/player_manager.h"
 #include "profile/profile_content.h"
 #include "profile/profile_setup.h"
-#include "screens/flow/menu_focus.h"
+#include "screens/common/menu_focus.h"
 #include "screens/ingame/game_over_ui.h"
 #include "screens/ingame/in_game_menu.h"
 
