@@ -26,7 +26,8 @@ class BaseTank;
 struct TankKilled {
   /// Who died; its object still exists while the event runs.
   BaseTank* tank = nullptr;
-  /// Who killed it, nullptr when unknown (a burn, a blast without an owner).
+  /// Who killed it, nullptr when unknown. A shot, a blast or a burn does not carry its
+  /// shooter yet, so the enemies' deaths leave it unset for now.
   BaseTank* killer = nullptr;
   /// Where it died.
   Vector3 position;

@@ -25,7 +25,7 @@ class AutoAim : public Behaviour<AutoAim, BaseTank>, public GunCarrier {
   /// without a sight test. nullptr when nothing is in range.
   Transform* FindClosesVisible(float radius, bool hero);
 
-  const Transform& CarrierTransform() const override { return transform(); }
+  Transform& CarrierTransform() const override { return transform(); }
 };
 
 }  // namespace ts

@@ -10,11 +10,13 @@ namespace ts {
 
 namespace {
 
-GunCarrier* LiveHero() {
+BaseTank* LiveHeroTank() {
   GameManager* gm = GameManager::instance;
   if (!gm || !GameManager::isHeroAlive) return nullptr;
-  return dynamic_cast<GunCarrier*>(gm->hero.get());
+  return gm->hero.get();
 }
+
+GunCarrier* LiveHero() { return dynamic_cast<GunCarrier*>(LiveHeroTank()); }
 
 }  // namespace
 
@@ -30,11 +32,12 @@ uint32_t HeroMask() {
                                                           : static_cast<uint32_t>(LayerMask::GetMask({"Hero", "Invisible"}));
 }
 
-bool HeroAlive() { return LiveHero() != nullptr; }
+// The two asked most (by every homing shot each frame) need no carrier: the tank will do.
+bool HeroAlive() { return LiveHeroTank() != nullptr; }
 
 Transform* HeroTransform() {
-  GunCarrier* h = LiveHero();
-  return h ? const_cast<Transform*>(&h->CarrierTransform()) : nullptr;
+  BaseTank* h = LiveHeroTank();
+  return h ? &h->transform() : nullptr;
 }
 
 bool HeroReflects() {

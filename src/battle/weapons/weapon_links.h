@@ -35,7 +35,7 @@ class GunCarrier {
   virtual GunDamageRule* DamageRule() const { return nullptr; }
   /// Its bullet-reflecting barrier runs: enemy bullets pass it harmlessly.
   virtual bool ReflectsEnemyShots() const { return false; }
-  virtual const Transform& CarrierTransform() const = 0;
+  virtual Transform& CarrierTransform() const = 0;
 };
 
 namespace WeaponLinks {
