@@ -125,7 +125,9 @@ int RunWindowedGame(const GlobalOptions& opts, const GameContent& content, const
   GameRecording recording;
   if (!recording.Begin(engine, opts, content, game, err)) return 2;
   StartLoop(engine, content, game, opts.seed);
-  RunWindowFrames(engine, *gw.window, ui.input, {.limit = RunFrameLimit(opts, player, UINT64_MAX), .scriptSteps = player});
+  // A script counts frames: its steps, taken without waiting.
+  RunWindowFrames(engine, *gw.window, ui.input,
+                  {.limit = RunFrameLimit(opts, player, UINT64_MAX), .scriptSteps = player});
   if (!recording.End(engine, err)) return 1;
   if (game.pilot || player) out << GameResultLine(engine) << "\n";
   return ScriptOutcome(player, engine, err);
