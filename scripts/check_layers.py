@@ -213,7 +213,7 @@ def cycles(includes, node_of, label):
             continue
         cycle = one_cycle(component, edges)
         lines = [f'include cycle between {label}: {" -> ".join(cycle)}'
-                 + (f' (all of {", ".join(component)} are in one cycle)' if len(component) > len(cycle) - 1 else '')]
+                 + (f' ({", ".join(component)} all reach each other)' if len(component) > len(cycle) - 1 else '')]
         for a, b in zip(cycle, cycle[1:]):
             shown = by_edge[(a, b)]
             lines += [f'    {inc}' for inc in shown[:MAX_SHOWN]]
