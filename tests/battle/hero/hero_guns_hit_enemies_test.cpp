@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "battle/core/game_manager.h"
-#include "battle/core/level_scene.h"
+#include "battle/session/level_scene.h"
 #include "battle/enemies/enemy_content.h"
 #include "battle/enemies/enemy_tank.h"
 #include "battle/hero/hero_params.h"
 #include "battle/hero/hero_tank.h"
-#include "battle/hero/hero_templates.h"
+#include "battle/session/hero_templates.h"
 #include "battle/waves/super_wave_spawner.h"
 #include "battle/weapons/base_gun.h"
 #include "battle/weapons/weapon_catalogue.h"
@@ -52,8 +52,9 @@ TEST_F(HeroGunsHitEnemiesTest, EveryTanksGunHurtsEveryEnemyKind) {
     engine->scenes().LoadScene("Loading");
     engine->scenes().LoadScene("Level1", LoadSceneMode::Additive);
     GameManager* gm = GameManager::instance;
-    ASSERT_TRUE(gm && gm->hero && gm->hero->gun) << tank.id;
-    HeroTank* hero = gm->hero.get();
+    ASSERT_TRUE(gm && gm->hero) << tank.id;
+    HeroTank* hero = BattleHero();
+    ASSERT_TRUE(hero && hero->gun) << tank.id;
     // Only the enemy under test is on the field.
     for (SuperWaveSpawner* s : engine->FindObjectsOfType<SuperWaveSpawner>()) engine->Destroy(&s->gameObject());
     Frames(1);
