@@ -26,30 +26,13 @@
 #include "app/commands.h"
 #include "platform/engine_system.h"
 #include "platform/files.h"
+#include "app/recording_header.h"
 #include "screens/ingame/replay_saver.h"
 
 namespace ts {
 
 class Engine;
 class ScriptPlayer;
-
-inline constexpr int kRecordingVersion = 1;
-
-struct RecordingHeader {
-  std::string command = "battle";  // battle, play, or game (the plain game from its splash)
-  int level = 1;
-  std::string tank;
-  unsigned seed = 1;
-  std::string pilot = "bot";
-  int width = 0, height = 0;
-  float frameStep = 1.0f / 60.0f;
-  std::string profileJson;  // one line
-};
-
-std::string FormatHeader(const RecordingHeader& h);
-/// Reads the header lines at the top of `text`; nullopt with an error naming
-/// `source:LINE` for a foreign file, another version, a missing or bad field.
-std::optional<RecordingHeader> ParseHeader(std::string_view text, std::string_view source, std::string* error);
 
 /// Records the frames of one run: runs after the script player and before the input
 /// system, so it sees every event of the frame as the game will get it.

@@ -26,7 +26,7 @@ SimCommand AddSimCommand(CLI::App& app) {
   c.cmd->add_option("--tank", o.tanks, "tank ids (default: the first tank)")->expected(1, 1 << 16);
   AddIntegerOption(*c.cmd, "--jobs", o.jobs, 1, 1024, "worker processes at once (default: one per core)");
   c.cmd->add_option("--tank-level", o.tankLevel, "every battle's hero tank level: 1 to the tank's maxLevel, or auto");
-  c.cmd->add_option("--out", o.out, "folder for sim.csv, sim.json and sim.png (default: sim)");
+  AddTextOption(*c.cmd, "--out", o.out, "folder for sim.csv, sim.json and sim.png (default: sim)");
   AddRealOption(*c.cmd, "--max-seconds", o.maxSeconds, 1, kMaxSeconds, "time limit per battle in game seconds (default 900)");
   c.cmd->fallthrough();
   return c;
