@@ -84,6 +84,14 @@ int RunSaveShow(const GlobalOptions& opts, std::ostream& out, std::ostream& err)
   if (!CheckDataDir(dir, "save show", err)) return 1;
   // While a game holds the folder nothing is completed or undone here: it is its change.
   if (!opts.readOnlyProfile) RecoverProfile(dir);
+  // What is not a file at all (a link to nothing, a folder) is named as such.
+  for (const char* name : kSaveFileNames) {
+    std::string error;
+    if (Classify(dir / name, false, error) == PathKind::Bad) {
+      err << "save show: cannot load " << (dir / name).string() << ": " << error << "\n";
+      return 1;
+    }
+  }
   // The records a start would load, but a damaged file is only named, never moved.
   LoadedSaveRecords loaded = LoadSaveRecords(dir, /*readOnly=*/true);
   if (!loaded.lost.empty()) {

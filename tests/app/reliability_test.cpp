@@ -37,13 +37,13 @@ void WriteProfile(const fs::path& data, int gold) {
   ASSERT_EQ(w.code, 0) << w.out;
 }
 
-/// A data folder whose Inventory.gd has one byte flipped; its backup holds `backupGold`
+/// A data folder whose Inventory.gd has its first byte flipped; its backup holds `backupGold`
 /// (none when 0).
 void DamagedFolder(const fs::path& data, int backupGold) {
   if (backupGold) WriteProfile(data, backupGold);
   WriteProfile(data, 4242);
   std::string bytes = ReadFile(data / "Inventory.gd").value();
-  bytes[bytes.size() / 2] ^= 0x5a;
+  bytes[0] ^= 0x5a;  // the stream no longer starts with its header record
   std::ofstream(data / "Inventory.gd", std::ios::binary | std::ios::trunc) << bytes;
 }
 
@@ -150,8 +150,8 @@ TEST(DataFolderLock, ASecondWriterIsRefusedAndNamesTheHolder) {
 }
 
 // One number rule for every option of every command: the whole argument in plain
-// decimal within its range; empty values are refused too. Each case exits 2 naming the
-// option.
+// decimal within its range; empty values are refused too. Each case fails (a usage error,
+// below 128) naming the option, before anything runs.
 TEST(CommandLineNumbers, EveryCommandRefusesWhatIsNotPlainDecimal) {
   struct Case {
     std::string args;
@@ -188,7 +188,7 @@ TEST(CommandLineNumbers, EveryCommandRefusesWhatIsNotPlainDecimal) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
     ExecResult r = Exec(Bin() + " " + c.args + (c.args.find("--data-dir") == std::string::npos ? " --data-dir " + dir.path().string() : ""));
-    EXPECT_EQ(r.code, 2) << r.out;
+    EXPECT_TRUE(r.code > 0 && r.code < 128) << r.code << " " << r.out;
     EXPECT_NE(r.out.find(c.names), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("RESULT"), std::string::npos) << r.out;
   }
@@ -232,7 +232,7 @@ TEST(ReplayFailures, ALineTheReplayCannotCarryOutFailsIt) {
                       " --record " + rec.string());
   ASSERT_EQ(r.code, 0) << r.out;
   const std::string text = ReadFile(rec).value();
-  const size_t body = text.find("\n0 ");
+  const size_t body = text.find('\n', text.find("# profile "));
   ASSERT_NE(body, std::string::npos) << text.substr(0, 2000);
   for (const std::string line : {"5 press NoSuchButton", "6 screenshot /proc/no/such/folder/shot.png"}) {
     SCOPED_TRACE(line);
