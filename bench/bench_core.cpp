@@ -37,7 +37,7 @@ class BenchMover : public Behaviour<BenchMover> {
 
 int BenchCore(const BenchArgs& args) {
   int objects = 2000, frames = 600;
-  OptionReader().Integer("--objects", objects, 0, 1000000).Integer("--frames", frames, 0, 1000000).Read(args.extra);
+  OptionReader().Integer("--objects", objects, 0, 100000000).Integer("--frames", frames, 0, 100000000).Read(args.extra);
   Engine engine(EngineConfig{.seed = args.seed});
   for (int i = 0; i < objects; ++i) engine.CreateObject("m" + std::to_string(i))->AddComponent<BenchMover>();
   engine.RunFrames(10);  // warm up: starts, first waits

@@ -139,7 +139,7 @@ double Median(std::vector<double> v) {
 
 int BenchNav(const BenchArgs& args) {
   int agents = 200, seconds = 60;
-  OptionReader().Integer("--agents", agents, 0, 100000).Integer("--seconds", seconds, 0, 100000).Read(args.extra);
+  OptionReader().Integer("--agents", agents, 0, 100000000).Integer("--seconds", seconds, 0, 100000000).Read(args.extra);
   std::filesystem::path dir = std::filesystem::temp_directory_path() / ("treadstorm-bench-nav-" + std::to_string(args.seed));
   std::filesystem::remove_all(dir);
   Arena arena = BenchArena(args.seed);

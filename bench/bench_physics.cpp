@@ -71,7 +71,7 @@ double Mean(const std::vector<double>& v) {
 
 int BenchPhysics(const BenchArgs& args) {
   int steps = 500, queries = 5000;
-  OptionReader().Integer("--steps", steps, 1, 1000000).Integer("--queries", queries, 1, 100000000).Read(args.extra);
+  OptionReader().Integer("--steps", steps, 1, 100000000).Integer("--queries", queries, 1, 100000000).Read(args.extra);
   Engine engine(EngineConfig{.seed = args.seed, .dataDir = {}});
   ConfigureEngine(engine);
   PhysicsWorld& world = EnsurePhysics(engine);

@@ -36,7 +36,7 @@ double TimeMs(Fn fn) {
 
 int BenchSave(const BenchArgs& args) {
   int iterations = 200;
-  OptionReader().Integer("--iterations", iterations, 1, 10000000).Read(args.extra);
+  OptionReader().Integer("--iterations", iterations, 1, 100000000).Read(args.extra);
 
   InventoryData inv;
   inv.gold = 123456;

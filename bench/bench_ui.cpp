@@ -45,7 +45,7 @@ double Percentile(std::vector<double> v, double q) {
 int BenchUi(const BenchArgs& args) {
   int bars = 200, cells = 60;
   const int frames = 600;
-  OptionReader().Integer("--bars", bars, 0, 1000000).Read(args.extra);
+  OptionReader().Integer("--bars", bars, 0, 100000000).Read(args.extra);
   EngineConfig config;
   config.seed = args.seed;
   Engine engine(config);

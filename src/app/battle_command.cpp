@@ -36,7 +36,7 @@ BattleCommand AddBattleCommand(CLI::App& app) {
   c.tankLevelValue = std::make_shared<std::string>();
   c.cmd = app.add_subcommand("battle",
                              "one whole battle headless: battle --level N [--tank ID] [--tank-level N|auto] [--pilot bot|idle]");
-  AddIntegerOption(*c.cmd, "--level", *c.levelValue, 1, 100000, "level number")->required();
+  AddIntegerOption(*c.cmd, "--level", *c.levelValue, 0, 100000, "level number, from 1")->required();
   AddTextOption(*c.cmd, "--tank", *c.tankValue, "tank id of tanks.json (default: the profile's selected tank)");
   c.tankLevel = c.cmd->add_option("--tank-level", *c.tankLevelValue,
                                   "the hero tank's garage level, 1 to its maxLevel, or auto: the level a player is "

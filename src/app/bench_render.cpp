@@ -32,7 +32,7 @@ int BenchRender(const BenchArgs& args) {
   OptionReader()
       .Integer("--tanks", demo.show.tanks, 0, 5000)
       .Integer("--trails", demo.show.trails, 0, 20000)
-      .Real("--seconds", seconds, 0, 3600)
+      .Real("--seconds", seconds, 0, 1000000)
       .Read(args.extra);
 
   // The null renderer: everything but GL (components, interpolation, particles, trails).

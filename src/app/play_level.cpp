@@ -307,9 +307,9 @@ PlayCommand AddPlayCommand(CLI::App& app) {
   c.tankValue = std::make_shared<std::string>();
   c.pilotValue = std::make_shared<std::string>();
   c.cmd = app.add_subcommand("play", "straight into a level: play --level N [--tank ID] [--dummies K]");
-  c.level = AddIntegerOption(*c.cmd, "--level", *c.levelValue, 1, 100000, "level number (default: the profile's current level)");
+  c.level = AddIntegerOption(*c.cmd, "--level", *c.levelValue, 0, 100000, "level number, from 1 (default: the profile's current level)");
   c.tank = AddTextOption(*c.cmd, "--tank", *c.tankValue, "tank id of tanks.json (default: the profile's selected tank)");
-  AddIntegerOption(*c.cmd, "--dummies", c.options->dummies, 0, 200, "practice targets on random points of the arena");
+  AddIntegerOption(*c.cmd, "--dummies", c.options->dummies, -1000000, 1000000, "practice targets on random points of the arena, 0 to 200");
   AddIntegerOption(*c.cmd, "--width", c.options->window.width, 320, 8192, "window width in points");
   AddIntegerOption(*c.cmd, "--height", c.options->window.height, 240, 8192, "window height in points");
   c.pilot = c.cmd->add_option("--pilot", *c.pilotValue, "who drives the hero: keyboard (default), idle or bot");

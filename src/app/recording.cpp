@@ -55,6 +55,15 @@ std::string CaptureProfile(const GlobalOptions& opts, std::ostream& err, bool* o
 float RecordedStepSeconds(int64_t micros) { return StepSecondsFor(micros); }
 
 void Recorder::BeginFrame(Engine& engine) {
+  if (overflowed_) return;
+  if (maxBytes_ && body_.size() > maxBytes_) {
+    // Memory stays bounded however long the session: the recording is given up.
+    overflowed_ = true;
+    std::string().swap(body_);
+    atFrameEnd_.clear();
+    Log::Warning("the session is longer than a replay kept in memory can be: it is no longer recorded");
+    return;
+  }
   const std::string f = std::to_string(engine.frameCount());
   const DisplayState& d = engine.display();
   if (d.width != width_ || d.height != height_) {
@@ -105,6 +114,7 @@ void Recorder::BeginFrame(Engine& engine) {
 }
 
 void Recorder::EndFrame(Engine& engine) {
+  if (overflowed_) return;
   const double t = engine.time();
   if (t >= nextCheckpoint_) {
     body_ += std::to_string(engine.frameCount()) + " hash " + HashHex(WorldHash(engine)) + "\n";
@@ -127,7 +137,7 @@ bool BeginRecording(Engine& engine, const GlobalOptions& opts, float frameStep, 
   s.profileJson = CaptureProfile(opts, err, &ok);
   if (!ok) return false;
   if (!opts.record) {
-    s.recorder = &engine.AddSystem(std::make_unique<Recorder>(frameStep, engine.unscaledTimeNs()));
+    s.recorder = &engine.AddSystem(std::make_unique<Recorder>(frameStep, engine.unscaledTimeNs(), Recorder::kMaxInMemoryBytes));
     return true;
   }
   s.file = *opts.record;
@@ -185,6 +195,10 @@ fs::path RunReplaySaver::FileFor(const fs::path& dir, int level, std::time_t t) 
 void RunReplaySaver::SaveReplay(std::function<void(const ReplaySaveResult&)> done) {
   if (!session_.recorder) {
     if (done) done({.ok = false, .error = "this run is not recorded"});
+    return;
+  }
+  if (session_.recorder->overflowed()) {
+    if (done) done({.ok = false, .error = "this session is too long to keep as a replay"});
     return;
   }
   RecordingHeader header = header_;

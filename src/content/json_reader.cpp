@@ -286,7 +286,11 @@ JsonNode LoadJsonFile(const std::filesystem::path& path, const std::string& disp
     throw ContentError(name, "", "a file of at most " + std::to_string(kMaxContentFileBytes) + " bytes, found " + std::to_string(size));
   std::string why;
   std::optional<std::string> text = ReadFileCapped(path, kMaxContentFileBytes, &why);
-  if (!text) throw ContentError(name, "", "a readable file of at most " + std::to_string(kMaxContentFileBytes) + " bytes (" + why + ")");
+  if (!text) {
+    if (why.rfind("it is larger", 0) == 0)
+      throw ContentError(name, "", "a file of at most " + std::to_string(kMaxContentFileBytes) + " bytes, found more");
+    throw ContentError(name, "", "a readable file");
+  }
   return ParseJson(*text, name);
 }
 

@@ -134,11 +134,23 @@ std::optional<std::string> ReadFile(const fs::path& path, std::uintmax_t maxByte
 // ---------------------------------------------------------------- the data folder lock
 
 DataDirLock::~DataDirLock() {
-  if (fd_ >= 0) ::close(fd_);  // closing the descriptor releases the lock
+  if (fd_ < 0) return;
+  if (!madeDir_.empty()) {
+    // A folder made for the lock alone (the run wrote nothing there) goes again.
+    std::error_code ec;
+    int entries = 0;
+    for (fs::directory_iterator it(madeDir_, ec), end; !ec && it != end; it.increment(ec)) ++entries;
+    if (!ec && entries == 1) {
+      fs::remove(madeDir_ / kLockFileName, ec);
+      fs::remove(madeDir_, ec);
+    }
+  }
+  ::close(fd_);  // closing the descriptor releases the lock
 }
 
 DataDirLock::Result DataDirLock::Acquire(const fs::path& dir, const std::string& what, std::string* message) {
   std::error_code ec;
+  const bool existed = fs::exists(dir, ec);
   fs::create_directories(dir, ec);
   const fs::path file = dir / kLockFileName;
   int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
@@ -170,6 +182,7 @@ DataDirLock::Result DataDirLock::Acquire(const fs::path& dir, const std::string&
     // The lock holds all the same; only the note is missing.
   }
   fd_ = fd;
+  if (!existed) madeDir_ = dir;
   return Result::Locked;
 }
 

@@ -66,6 +66,7 @@ class DataDirLock {
 
  private:
   int fd_ = -1;
+  fs::path madeDir_;  // made by Acquire
 };
 
 }  // namespace ts

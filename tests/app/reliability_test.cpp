@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "app/recording.h"
 #include "platform/files.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/exec.h"
@@ -242,6 +243,24 @@ TEST(ReplayFailures, ALineTheReplayCannotCarryOutFailsIt) {
     EXPECT_EQ(replay.code, 1) << replay.out;
     EXPECT_NE(replay.out.find("could not be carried out"), std::string::npos) << replay.out;
   }
+}
+
+// A session recorded in memory for "save replay" keeps at most its limit, however long
+// it runs: past it the recording is dropped and a save says why.
+TEST_F(EngineFixture, ALongSessionsInMemoryRecordingStaysWithinItsLimit) {
+  Recorder& rec = engine->AddSystem(std::make_unique<Recorder>(kFrame, engine->unscaledTimeNs(), 400));
+  Seconds(5);
+  EXPECT_FALSE(rec.overflowed());
+  EXPECT_GT(rec.body().size(), 0u);
+  Seconds(60);
+  EXPECT_TRUE(rec.overflowed());
+  EXPECT_EQ(rec.body().size(), 0u);
+  RecordingSession session;
+  session.recorder = &rec;
+  RunReplaySaver saver(*engine, session, RecordingHeader{});
+  std::string error = "not called";
+  saver.SaveReplay([&](const ReplaySaveResult& r) { error = r.ok ? "saved" : r.error; });
+  EXPECT_EQ(error, "this session is too long to keep as a replay");
 }
 
 }  // namespace
