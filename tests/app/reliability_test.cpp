@@ -247,7 +247,9 @@ TEST(ReplayFailures, ALineTheReplayCannotCarryOutFailsIt) {
 
 // A session recorded in memory for "save replay" keeps at most its limit, however long
 // it runs: past it the recording is dropped and a save says why.
-TEST_F(EngineFixture, ALongSessionsInMemoryRecordingStaysWithinItsLimit) {
+class SessionRecording : public EngineFixture {};
+
+TEST_F(SessionRecording, ALongSessionsInMemoryRecordingStaysWithinItsLimit) {
   Recorder& rec = engine->AddSystem(std::make_unique<Recorder>(kFrame, engine->unscaledTimeNs(), 400));
   Seconds(5);
   EXPECT_FALSE(rec.overflowed());
