@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "app/cli_numbers.h"
+#include "platform/cli/cli_numbers.h"
 #include "battle/core/game_manager.h"
 #include "battle/core/level_scene.h"
 #include "battle/enemies/enemy_content.h"

@@ -15,7 +15,7 @@
 #include <vector>
 #include <unistd.h>
 
-#include "app/cli_numbers.h"
+#include "platform/cli/cli_numbers.h"
 #include "battle/core/game_manager.h"
 #include "battle/hero/hero_tank.h"
 #include "bench/bench.h"
@@ -27,7 +27,7 @@
 #include "platform/ui/ui_system.h"
 #include "profile/player_manager.h"
 #include "screens/flow/game_scenes.h"
-#include "screens/flow/loading_screen_manager.h"
+#include "screens/common/loading_screen_manager.h"
 #include "screens/menu/base_main_menu.h"
 #include "screens/menu/new_main_menu.h"
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/cli_numbers.h"
+#include "platform/cli/cli_numbers.h"
 #include "battle/core/base_tank.h"
 #include "battle/core/game_manager.h"
 #include "battle/weapons/missiles.h"
