@@ -97,7 +97,7 @@ int RunBattle(const GlobalOptions& opts, const BattleOptions& b, std::ostream& o
     script = &engine.AddSystem(std::move(s));
   }
   // A fresh battle, as the main menu's battle button starts one.
-  SuperWaveSpawner::ResetValues();
+  BeginBattle(engine);
   const float frameStep = 1.0f / static_cast<float>(b.fps);
   RecordingSession recording;
   if (!BeginRecording(engine, opts, frameStep, recording, err)) return 2;

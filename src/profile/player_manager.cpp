@@ -11,7 +11,6 @@
 
 namespace ts {
 
-PlayerManager* PlayerManager::instance = nullptr;
 
 void LogNoPlayerManager(const char* className) {
   Log::Error(std::string("PlayerManager instance has no attribute, ") + className);

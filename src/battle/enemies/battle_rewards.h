@@ -9,7 +9,7 @@ namespace ts {
 
 class BattleRewards {
  public:
-  static BattleRewards* instance;
+  static inline EngineSlot<BattleRewards> instance;
 
   virtual ~BattleRewards() = default;
   virtual void AddExp(int experience) = 0;

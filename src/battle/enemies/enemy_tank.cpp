@@ -14,7 +14,6 @@
 
 namespace ts {
 
-BattleRewards* BattleRewards::instance = nullptr;
 
 const char* StatusEffectName(EnemyTank::StatusEffect e) {
   switch (e) {

@@ -8,17 +8,18 @@
 namespace ts {
 
 namespace {
-int heroActivations = 0;
-std::map<std::string, int> byTitle;
+// The hero's skill activations in the running engine, for run reports.
+struct HeroSkillUse {
+  int activations = 0;
+  std::map<std::string, int> byTitle;
+};
+HeroSkillUse& Use() { return Engine::Get().State<HeroSkillUse>(); }
 }  // namespace
 
-const std::map<std::string, int>& HeroSkillActivationsByTitle() { return byTitle; }
+const std::map<std::string, int>& HeroSkillActivationsByTitle() { return Use().byTitle; }
 
-int HeroSkillActivations() { return heroActivations; }
-void ResetHeroSkillActivations() {
-  heroActivations = 0;
-  byTitle.clear();
-}
+int HeroSkillActivations() { return Use().activations; }
+void ResetHeroSkillActivations() { Use() = {}; }
 
 bool BaseSkill::Activate(Vector2 distance2) {
   const Vector3 distance(distance2.x, 0, distance2.y);
@@ -31,8 +32,9 @@ bool BaseSkill::Activate(Vector2 distance2) {
   CancelInvoke("ReadyToUse");
   SkillMain(distance);
   ++activations;
-  ++heroActivations;
-  ++byTitle[title];
+  HeroSkillUse& use = Use();
+  ++use.activations;
+  ++use.byTitle[title];
   isReady = false;
   Invoke("ReadyToUse", cooldown, [this] { ReadyToUse(); });
   return true;
