@@ -123,6 +123,7 @@ int RunBattle(const GlobalOptions& opts, const BattleOptions& b, std::ostream& o
   const int total = spawner ? static_cast<int>(spawner->waves.size()) : 0;
   const int reached = spawner ? spawner->wavesStarted : 0;
   GameManager* gm = GameManager::instance;
+  if (b.atEnd) b.atEnd(engine);
 
   std::ostringstream s;
   s << std::fixed << std::setprecision(2);

@@ -14,11 +14,18 @@ struct HeroSkillUse {
   std::map<std::string, int> byTitle;
 };
 HeroSkillUse& Use() { return Engine::Get().State<HeroSkillUse>(); }
+// Reading: none with no engine running.
+const HeroSkillUse& Seen() {
+  static const HeroSkillUse none;
+  const Engine* e = Engine::Current();
+  const HeroSkillUse* use = e ? e->FindState<HeroSkillUse>() : nullptr;
+  return use ? *use : none;
+}
 }  // namespace
 
-const std::map<std::string, int>& HeroSkillActivationsByTitle() { return Use().byTitle; }
+const std::map<std::string, int>& HeroSkillActivationsByTitle() { return Seen().byTitle; }
 
-int HeroSkillActivations() { return Use().activations; }
+int HeroSkillActivations() { return Seen().activations; }
 void ResetHeroSkillActivations() { Use() = {}; }
 
 bool BaseSkill::Activate(Vector2 distance2) {
