@@ -4,7 +4,7 @@
 #include <mutex>
 #include <set>
 
-#include "battle/core/fake_hero_tank.h"
+#include "battle/hero/fake_hero_tank.h"
 #include "battle/hero/hero_tank.h"
 #include "battle/skills/base_skill.h"
 #include "battle/skills/hero_skills.h"

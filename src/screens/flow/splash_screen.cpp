@@ -4,7 +4,7 @@
 
 #include "battle/core/battle_content.h"
 #include "battle/enemies/enemy_content.h"
-#include "battle/hero/hero_templates.h"
+#include "battle/session/hero_templates.h"
 #include "battle/skills/skill_content.h"
 #include "battle/weapons/weapon_catalogue.h"
 #include "content/json_reader.h"
@@ -13,9 +13,9 @@
 #include "platform/singleton.h"
 #include "profile/profile_setup.h"
 #include "screens/flow/game_scenes.h"
-#include "screens/flow/loading_screen_manager.h"
-#include "screens/flow/menu_focus.h"
-#include "screens/flow/screen_widgets.h"
+#include "screens/common/loading_screen_manager.h"
+#include "screens/common/menu_focus.h"
+#include "screens/common/screen_widgets.h"
 
 namespace ts {
 

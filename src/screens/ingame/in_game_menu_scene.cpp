@@ -11,8 +11,8 @@
 #include "platform/scene_manager.h"
 #include "platform/ui/input_system.h"
 #include "profile/player_manager.h"
-#include "screens/flow/menu_focus.h"
-#include "screens/flow/screen_widgets.h"
+#include "screens/common/menu_focus.h"
+#include "screens/common/screen_widgets.h"
 #include "screens/ingame/game_over_ui.h"
 #include "screens/ingame/in_game_menu.h"
 #include "screens/ingame/replay_saver.h"
@@ -37,7 +37,7 @@ class DebugParamsView : public Behaviour<DebugParamsView> {
   void Update() override {
     if (!text) return;
     GameManager* gm = GameManager::instance;
-    HeroTank* hero = gm ? gm->hero.get() : nullptr;
+    HeroTank* hero = BattleHero();
     HeroParams* p = hero ? hero->heroParams.get() : nullptr;
     if (!p) {
       text->text = "No hero in this battle";

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "battle/hero/hero_templates.h"
+#include "battle/session/hero_templates.h"
 #include "content/tank_model.h"
 #include "platform/ui/selectable.h"
 #include "profile/hero_tanks_manager.h"
 #include "profile/player_manager.h"
-#include "screens/flow/screen_widgets.h"
+#include "screens/common/screen_widgets.h"
 
 namespace ts {
 
