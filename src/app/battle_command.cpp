@@ -87,7 +87,7 @@ int RunBattle(const GlobalOptions& opts, const BattleOptions& b, std::ostream& o
   ScriptPlayer* script = nullptr;
   if (!AddScriptPlayer(opts, engine, &script, err)) return 2;
   // A fresh battle, as the main menu's battle button starts one.
-  SuperWaveSpawner::ResetValues();
+  BeginBattle(engine);
   const float frameStep = 1.0f / static_cast<float>(b.fps);
   RecordingSession recording;
   if (!BeginRecording(engine, opts, frameStep, recording, err)) return 2;
@@ -113,6 +113,7 @@ int RunBattle(const GlobalOptions& opts, const BattleOptions& b, std::ostream& o
   const int total = spawner ? static_cast<int>(spawner->waves.size()) : 0;
   const int reached = spawner ? spawner->wavesStarted : 0;
   GameManager* gm = GameManager::instance;
+  if (b.atEnd) b.atEnd(engine);
 
   std::ostringstream s;
   s << std::fixed << std::setprecision(2);

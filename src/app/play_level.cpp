@@ -162,7 +162,7 @@ bool StartBattle(Engine& engine, const PlayContent& c, const PlayOptions& p, Run
   // added to it (the battle session makes it active and spawns the hero), the in-battle
   // menu beside it; then the loading scene goes before its sequence starts.
   const std::string& sceneName = c.profile.levels[static_cast<size_t>(st.level - 1)].nameScene;
-  SuperWaveSpawner::ResetValues();
+  BeginBattle(engine);
   engine.scenes().LoadScene("Loading");
   engine.scenes().LoadScene(sceneName, LoadSceneMode::Additive);
   engine.scenes().LoadScene("InGameMenu", LoadSceneMode::Additive);

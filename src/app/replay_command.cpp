@@ -145,7 +145,7 @@ int RunReplay(const GlobalOptions& opts, const ReplayOptions& r, std::ostream& o
     }
   }
   bool viewerQuit = false;
-  SuperWaveSpawner::ResetValues();
+  BeginBattle(engine);
   RunState st;
   if (header->command == "game") {
     StartRecordedGame(engine, content, p.pilot, header->seed);  // the whole loop from its splash

@@ -13,7 +13,6 @@
 
 namespace ts {
 
-PlayerManager* PlayerManager::instance = nullptr;
 
 void LogNoPlayerManager(const char* className) {
   Log::Error(std::string("PlayerManager instance has no attribute, ") + className);

@@ -20,7 +20,7 @@ class HeroTanksManager;
 
 class PlayerManager : public Behaviour<PlayerManager> {
  public:
-  static PlayerManager* instance;
+  static inline EngineSlot<PlayerManager> instance;
 
   /// Zero-based index of the level last looked up by GetLevelInfo (also a failed one).
   int32_t CurrentLevelIndex = 0;
