@@ -5,7 +5,7 @@
 
 #include "battle/hero/hero_params.h"
 #include "battle/hero/hero_tank.h"
-#include "battle/skills/skill_content.h"
+#include "battle/skills/skill_builders.h"
 #include "battle/weapons/weapon_content.h"
 #include "platform/audio/audio_system.h"
 #include "platform/log.h"

@@ -1,5 +1,6 @@
 #include "battle/waves/level_waves.h"
 
+#include "battle/waves/wave_builders.h"
 #include "battle/weapons/weapon_content.h"
 
 namespace ts {

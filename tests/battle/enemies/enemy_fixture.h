@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "battle/enemies/battle_rewards.h"
-#include "battle/enemies/enemy_content.h"
+#include "battle/enemies/enemy_builders.h"
 #include "battle/enemies/enemy_tank.h"
 #include "battle/hero/hero_tank.h"
 #include "battle/waves/super_wave_spawner.h"
