@@ -89,7 +89,9 @@ JsonNode JsonNode::operator[](const std::string& key) const {
 std::optional<JsonNode> JsonNode::Optional(const std::string& key) const {
   if (!node_->is_object()) Fail(std::string("an object, found ") + TypeName(*node_));
   auto it = node_->find(key);
-  if (it == node_->end() || it->is_null()) return std::nullopt;
+  // Only an absent member takes the default: null is a value of the wrong type, so a
+  // number written as null is refused by the accessor rather than silently defaulted.
+  if (it == node_->end()) return std::nullopt;
   return JsonNode(root_, &*it, file_, path_ + "/" + EscapePointer(key));
 }
 

@@ -49,6 +49,7 @@ class JsonNode {
 
   /// Required member (the node must be an object).
   JsonNode operator[](const std::string& key) const;
+  /// The member, or nothing when it is absent (a member set to null is present).
   std::optional<JsonNode> Optional(const std::string& key) const;
   /// Array elements (the node must be an array).
   std::vector<JsonNode> Items() const;
@@ -71,7 +72,7 @@ class JsonNode {
   /// "#RRGGBB", "#RRGGBBAA" or [r, g, b(, a)] in 0..1.
   Color ColorValue() const;
 
-  // Members with defaults when absent.
+  // Members with defaults when absent (null is no number, string or boolean: an error).
   int Int(const std::string& key, int def) const;
   float Float(const std::string& key, float def) const;
   bool Bool(const std::string& key, bool def) const;

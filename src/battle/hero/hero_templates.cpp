@@ -71,6 +71,7 @@ HeroTemplateDef ParseHero(const JsonNode& n, const TankCatalogue& catalogue, con
   p.AllowOnly({"startMoveSpeed", "maxEnergy", "currentEnergy", "energyRecoveryInSecond", "koefCriticalDamage",
                "attackSpeed", "health"});
   d.startMoveSpeed = p["startMoveSpeed"].Float(0, 100);
+  if (d.startMoveSpeed <= 0) p["startMoveSpeed"].Fail("a move speed above 0");
   d.maxEnergy = p["maxEnergy"].Float(1, 100000);
   d.currentEnergy = p["currentEnergy"].Float(0, d.maxEnergy);
   d.energyRecoveryInSecond = p["energyRecoveryInSecond"].Float(0, 100000);

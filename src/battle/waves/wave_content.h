@@ -27,6 +27,11 @@
 
 namespace ts {
 
+/// What a level may bring: one wave's heaviest preset (the enemies of one wave on the
+/// field together) and all its waves. The shipped levels bring at most 11 and 43.
+inline constexpr int kMaxEnemiesPerWave = 200;
+inline constexpr int kMaxEnemiesPerLevel = 1000;
+
 struct PresetSlotDef {
   std::string tank;
   int count = 1;
