@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/cli_numbers.h"
 #include "bench/bench.h"
+#include "platform/cli/cli_numbers.h"
 #include "platform/engine.h"
 
 namespace ts::bench {

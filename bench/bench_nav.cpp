@@ -13,9 +13,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/cli_numbers.h"
 #include "bench/bench.h"
 #include "content/arena.h"
+#include "platform/cli/cli_numbers.h"
 #include "platform/engine.h"
 #include "platform/nav/nav_internal.h"
 #include "platform/nav/nav_mesh_agent.h"

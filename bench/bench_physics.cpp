@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/cli_numbers.h"
 #include "bench/bench.h"
 #include "content/engine_settings.h"
+#include "platform/cli/cli_numbers.h"
 #include "platform/engine.h"
 #include "platform/physics/physics_world.h"
 

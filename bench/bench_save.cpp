@@ -11,8 +11,8 @@
 
 #include <unistd.h>
 
-#include "app/cli_numbers.h"
 #include "bench/bench.h"
+#include "platform/cli/cli_numbers.h"
 #include "platform/files.h"
 #include "profile/save_codec.h"
 #include "profile/save_slot.h"

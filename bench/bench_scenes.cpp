@@ -26,7 +26,7 @@
 #include "platform/ui/ui_system.h"
 #include "profile/player_manager.h"
 #include "screens/flow/game_scenes.h"
-#include "screens/flow/loading_screen_manager.h"
+#include "screens/common/loading_screen_manager.h"
 #include "screens/menu/base_main_menu.h"
 #include "screens/menu/new_main_menu.h"
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/cli_numbers.h"
 #include "bench/bench.h"
+#include "platform/cli/cli_numbers.h"
 #include "platform/engine.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"

@@ -12,6 +12,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth libgl1-mesa-dri fonts-dejavu-core
   mono-mcs mono-runtime
+  python3
 )
 
 missing=()

@@ -10,6 +10,7 @@
 
 #include "app/play_level.h"
 #include "app/recording.h"
+#include "app/run_support.h"
 #include "battle/core/game_manager.h"
 #include "battle/hero/hero_tank.h"
 #include "battle/pilot/pilot.h"
@@ -82,20 +83,9 @@ int RunBattle(const GlobalOptions& opts, const BattleOptions& b, std::ostream& o
   if (int code = CheckArgs(p, content, err)) return code;
 
   Engine engine(EngineConfig{.seed = opts.seed, .dataDir = ResolveDataDir(opts.dataDir)});
-  RenderSystem& render = engine.AddSystem(std::make_unique<RenderSystem>());
-  engine.AddSystem(std::make_unique<AudioSystem>(true));
-  UiSystems ui = InstallUi(engine);
-  render.SetUiSource(&ui.ui);
+  AttachHeadless(engine);
   ScriptPlayer* script = nullptr;
-  if (opts.script) {
-    std::string error;
-    std::unique_ptr<ScriptPlayer> s = ScriptPlayer::Load(*opts.script, &error);
-    if (!s) {
-      err << error << "\n";
-      return 2;
-    }
-    script = &engine.AddSystem(std::move(s));
-  }
+  if (!AddScriptPlayer(opts, engine, &script, err)) return 2;
   // A fresh battle, as the main menu's battle button starts one.
   SuperWaveSpawner::ResetValues();
   const float frameStep = 1.0f / static_cast<float>(b.fps);

@@ -9,9 +9,10 @@
 
 #include "app/commands.h"
 #include "app/demo_run.h"
-#include "app/cli_numbers.h"
+#include "app/run_support.h"
 #include "bench/bench.h"
 #include "platform/audio/audio_system.h"
+#include "platform/cli/cli_numbers.h"
 #include "platform/render/effects.h"
 #include "platform/render/render_system.h"
 #include "platform/scene_manager.h"
@@ -40,9 +41,7 @@ int BenchRender(const BenchArgs& args) {
   int trails = 0;
   {
     Engine engine(EngineConfig{.seed = args.seed});
-    RenderSystem& render = engine.AddSystem(std::make_unique<RenderSystem>());
-    engine.AddSystem(std::make_unique<AudioSystem>(true));
-    render.SetUiSource(&InstallUi(engine).ui);
+    AttachHeadless(engine);
     RegisterShowcase(engine, demo.show);
     engine.scenes().LoadScene("Showcase");
     engine.RunFrames(120);

@@ -4,7 +4,6 @@
 #include <sstream>
 
 #include "app/battle_command.h"
-#include "app/cli_numbers.h"
 #include "app/commands.h"
 #include "app/demo_run.h"
 #include "app/game_command.h"
@@ -12,8 +11,9 @@
 #include "app/recording.h"
 #include "app/sim_command.h"
 #include "bench/bench.h"
-#include "content/json_reader.h"
 #include "content/content_check.h"
+#include "content/json_reader.h"
+#include "platform/cli/cli_numbers.h"
 
 namespace ts {
 

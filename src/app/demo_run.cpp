@@ -44,10 +44,7 @@ int RunDemoHeadless(const GlobalOptions& opts, const DemoOptions& demo, std::ost
   }
   Engine engine(EngineConfig{.seed = opts.seed, .dataDir = ResolveDataDir(opts.dataDir)});
   ConfigureEngine(engine);
-  RenderSystem& render = engine.AddSystem(std::make_unique<RenderSystem>());
-  engine.AddSystem(std::make_unique<AudioSystem>(true));
-  UiSystems ui = InstallUi(engine);
-  render.SetUiSource(&ui.ui);
+  AttachHeadless(engine);
   ScriptPlayer* player = nullptr;
   if (!AddScriptPlayer(opts, engine, &player, err)) return 2;
   RegisterShowcase(engine, demo.show);

@@ -47,11 +47,6 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-// A script's frames are whole 1/60 s steps unless a `step` line says otherwise.
-float ScriptStep(const Engine& engine, const ScriptPlayer& player) {
-  return player.StepFor(engine.frameCount() + 1).value_or(kFrame);
-}
-
 void ApplySoundSetting(Engine& engine) {
   // The player's switch from the settings panel, kept in the preferences.
   if (AudioSystem* audio = engine.GetSystem<AudioSystem>())
@@ -104,10 +99,7 @@ struct GameRecording {
 int RunHeadlessGame(const GlobalOptions& opts, const GameContent& content, const GameOptions& game,
                     std::ostream& out, std::ostream& err) {
   Engine engine(EngineConfig{.seed = opts.seed, .dataDir = ResolveDataDir(opts.dataDir)});
-  RenderSystem& render = engine.AddSystem(std::make_unique<RenderSystem>());
-  engine.AddSystem(std::make_unique<AudioSystem>(true));
-  UiSystems ui = InstallUi(engine);
-  render.SetUiSource(&ui.ui);
+  AttachHeadless(engine);
   ScriptPlayer* player = nullptr;
   if (!AddScriptPlayer(opts, engine, &player, err)) return 2;
   GameRecording recording;
@@ -126,25 +118,16 @@ int RunWindowedGame(const GlobalOptions& opts, const GameContent& content, const
                     std::ostream& out, std::ostream& err, std::string* why) {
   GameWindow gw;
   if (!gw.Open(game.window, content.dir, why)) return -1;
-  SdlWindow* window = gw.window.get();
   Engine engine(EngineConfig{.seed = opts.seed, .dataDir = ResolveDataDir(opts.dataDir)});
   UiSystems ui = AttachWindow(engine, gw, game.sound);
-  InputSink sink = [&ui](const InputEvent& e) { ui.input.Queue(e); };
   ScriptPlayer* player = nullptr;
   if (!AddScriptPlayer(opts, engine, &player, err)) return 2;
   GameRecording recording;
   if (!recording.Begin(engine, opts, content, game, err)) return 2;
   StartLoop(engine, content, game, opts.seed);
-  const uint64_t limit = RunFrameLimit(opts, player, UINT64_MAX);
-  while (engine.frameCount() < limit && !engine.display().quitRequested) {
-    window->PumpEvents(engine.display(), sink);
-    if (engine.display().quitRequested) break;
-    // A script counts frames: it steps whole 1/60 s frames without waiting, so its frame
-    // numbers mean the same moments of the game in a window as headless.
-    const double dt = window->FrameDelta(player ? 0 : engine.targetFrameRate());
-    engine.Tick(player ? ScriptStep(engine, *player) : static_cast<float>(dt));
-    window->Swap();
-  }
+  // A script counts frames: its steps, taken without waiting.
+  RunWindowFrames(engine, *gw.window, ui.input,
+                  {.limit = RunFrameLimit(opts, player, UINT64_MAX), .scriptSteps = player});
   if (!recording.End(engine, err)) return 1;
   if (game.pilot || player) out << GameResultLine(engine) << "\n";
   return ScriptOutcome(player, engine, err);

@@ -10,7 +10,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include "app/cli_numbers.h"
 #include "app/recording.h"
 #include "app/run_support.h"
 #include "battle/core/battle_builders.h"
@@ -32,6 +31,7 @@
 #include "content/engine_settings.h"
 #include "content/json_reader.h"
 #include "platform/audio/audio_system.h"
+#include "platform/cli/cli_numbers.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/render/font.h"
@@ -45,7 +45,7 @@
 #include "profile/player_manager.h"
 #include "profile/profile_content.h"
 #include "profile/profile_setup.h"
-#include "screens/flow/menu_focus.h"
+#include "screens/common/menu_focus.h"
 #include "screens/ingame/game_over_ui.h"
 #include "screens/ingame/in_game_menu.h"
 
@@ -242,10 +242,7 @@ void PrintResult(std::ostream& out, const Engine& engine, const RunState& st) {
 int RunHeadlessLevel(const GlobalOptions& opts, const PlayContent& c, const PlayOptions& p, std::ostream& out,
                      std::ostream& err) {
   Engine engine(EngineConfig{.seed = opts.seed, .dataDir = ResolveDataDir(opts.dataDir)});
-  RenderSystem& render = engine.AddSystem(std::make_unique<RenderSystem>());
-  engine.AddSystem(std::make_unique<AudioSystem>(true));
-  UiSystems ui = InstallUi(engine);
-  render.SetUiSource(&ui.ui);
+  AttachHeadless(engine);
   ScriptPlayer* player = nullptr;
   if (!AddScriptPlayer(opts, engine, &player, err)) return 2;
   RecordingSession recording;
@@ -272,10 +269,8 @@ int RunWindowedLevel(const GlobalOptions& opts, const PlayContent& c, const Play
                      std::ostream& err, std::string* why) {
   GameWindow gw;
   if (!gw.Open(p.window, ContentDir(), why)) return -1;
-  SdlWindow* window = gw.window.get();
   Engine engine(EngineConfig{.seed = opts.seed, .dataDir = ResolveDataDir(opts.dataDir)});
   UiSystems ui = AttachWindow(engine, gw, p.sound);
-  InputSink sink = [&ui](const InputEvent& e) { ui.input.Queue(e); };
   ScriptPlayer* player = nullptr;
   if (!AddScriptPlayer(opts, engine, &player, err)) return 2;
   RecordingSession recording;
@@ -284,15 +279,12 @@ int RunWindowedLevel(const GlobalOptions& opts, const PlayContent& c, const Play
   if (!StartBattle(engine, c, p, st, err)) return 1;
   RunReplaySaver saver(engine, recording, RunHeader(opts, p, st));
   InstallBattlePilot(engine, c, p, opts.seed);
-  const uint64_t limit = RunFrameLimit(opts, player, UINT64_MAX);
-  // The player leaves through the result screens (or closes the window).
-  while (engine.frameCount() < limit && !engine.display().quitRequested) {
-    window->PumpEvents(engine.display(), sink);
-    if (engine.display().quitRequested) break;
-    engine.Tick(static_cast<float>(window->FrameDelta()));
-    Observe(st);
-    window->Swap();
-  }
+  // The player leaves through the result screens (or closes the window). The frames are
+  // the wall clock's, a script's too.
+  RunWindowFrames(engine, *gw.window, ui.input,
+                  {.limit = RunFrameLimit(opts, player, UINT64_MAX),
+                   .paceToTargetRate = false,
+                   .afterTick = [&st] { Observe(st); }});
   if (!EndRecording(engine, recording, RunHeader(opts, p, st), err))
     return 1;
   PrintResult(out, engine, st);

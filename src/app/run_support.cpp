@@ -12,6 +12,7 @@
 #include "platform/render/font.h"
 #include "platform/render/gl_backend.h"
 #include "platform/render/render_system.h"
+#include "platform/ui/input_system.h"
 #include "platform/ui/script_player.h"
 
 namespace ts {
@@ -56,15 +57,42 @@ bool GameWindow::Open(const WindowConfig& config, const std::filesystem::path& c
   return true;
 }
 
-UiSystems AttachWindow(Engine& engine, GameWindow& w, bool sound, RenderSystem** render) {
-  engine.SetRealtimeClock([win = w.window.get()] { return win->Now(); });
-  w.window->UpdateDisplay(engine.display());
-  RenderSystem& r = engine.AddSystem(std::make_unique<RenderSystem>(std::move(w.gl)));
-  engine.AddSystem(std::make_unique<AudioSystem>(!sound));
+namespace {
+UiSystems AddRenderAudioUi(Engine& engine, std::unique_ptr<RenderSystem> renderer, bool muted, RenderSystem** render) {
+  RenderSystem& r = engine.AddSystem(std::move(renderer));
+  engine.AddSystem(std::make_unique<AudioSystem>(muted));
   UiSystems ui = InstallUi(engine);
   r.SetUiSource(&ui.ui);
   if (render) *render = &r;
   return ui;
+}
+}  // namespace
+
+UiSystems AttachWindow(Engine& engine, GameWindow& w, bool sound, RenderSystem** render) {
+  engine.SetRealtimeClock([win = w.window.get()] { return win->Now(); });
+  w.window->UpdateDisplay(engine.display());
+  return AddRenderAudioUi(engine, std::make_unique<RenderSystem>(std::move(w.gl)), !sound, render);
+}
+
+UiSystems AttachHeadless(Engine& engine, RenderSystem** render) {
+  return AddRenderAudioUi(engine, std::make_unique<RenderSystem>(), true, render);
+}
+
+float ScriptStep(const Engine& engine, const ScriptPlayer& script) {
+  return script.StepFor(engine.frameCount() + 1).value_or(1.0f / 60.0f);
+}
+
+void RunWindowFrames(Engine& engine, SdlWindow& window, InputSystem& input, const WindowFrames& frames) {
+  const InputSink sink = [&input](const InputEvent& e) { input.Queue(e); };
+  while (engine.frameCount() < frames.limit && !engine.display().quitRequested) {
+    window.PumpEvents(engine.display(), sink);
+    if (engine.display().quitRequested) break;
+    const bool pace = frames.paceToTargetRate && !frames.scriptSteps;
+    const double dt = window.FrameDelta(pace ? engine.targetFrameRate() : 0);
+    engine.Tick(frames.scriptSteps ? ScriptStep(engine, *frames.scriptSteps) : static_cast<float>(dt));
+    if (frames.afterTick) frames.afterTick();
+    window.Swap();
+  }
 }
 
 }  // namespace ts

@@ -7,10 +7,10 @@
 #include <iostream>
 #include <thread>
 
-#include "app/cli_numbers.h"
 #include "app/play_level.h"
 #include "app/sim_runner.h"
 #include "content/json_reader.h"
+#include "platform/cli/cli_numbers.h"
 #include "platform/files.h"
 #include "profile/profile_content.h"
 

@@ -1,7 +1,8 @@
 #pragma once
-// What the profile calls on the screens when its numbers change. The widget layer's
-// components implement these; the profile finds them in the loaded scenes, so a screen
-// that is not open is simply not refreshed.
+// What the profile calls on the screens when its numbers change. The screens' components
+// implement these (the counters and badges in screens/menu/currency_views.h); the profile
+// knows only these interfaces and finds them in the loaded scenes, so a screen that is not
+// open is simply not refreshed.
 namespace ts {
 
 /// Counters and purchase buttons that show gold, gems or affordability. `RefreshView`

@@ -13,16 +13,14 @@
 
 #include "app/sim_runner.h"
 #include "platform/files.h"
-#include "tests/support/engine_fixture.h"
-#include "tests/support/exec.h"
+#include "tests/support/app_run.h"
 
 namespace ts {
 namespace {
 
 TEST(Balance, TheBotWinsTheFirstLevelsWithTheFirstTankButNotTrivially) {
   ::ts::testing::TempDir dir;
-  auto r = ::ts::testing::Exec(std::string(TREADSTORM_BINARY) + " sim --levels 1-3 --seeds 4 --jobs 2 --out " +
-                               dir.path().string());
+  auto r = ::ts::testing::RunTreadstorm("sim --levels 1-3 --seeds 4 --jobs 2 --out " + dir.path().string());
   ASSERT_EQ(r.code, 0) << r.out;
   std::istringstream csv(ReadFile(dir.path() / "sim.csv").value_or(""));
   std::string line;

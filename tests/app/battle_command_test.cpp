@@ -10,8 +10,8 @@
 
 #include "app/play_level.h"
 #include "content/json_reader.h"
-#include "tests/support/engine_fixture.h"
-#include "tests/support/exec.h"
+#include "platform/files.h"
+#include "tests/support/app_run.h"
 
 namespace ts::testing {
 namespace {
@@ -25,17 +25,8 @@ struct Battle {
 
 Battle RunBattle(const std::string& args, const std::string& env = "") {
   TempDir data;
-  ExecResult r = Exec(env + " " + TREADSTORM_BINARY + " battle " + args + " --data-dir " + data.path().string() + " 2>&1");
-  Battle b;
-  b.code = r.code;
-  b.out = r.out;
-  size_t at = r.out.rfind("RESULT battle ");
-  if (at == std::string::npos) return b;
-  b.line = r.out.substr(at, r.out.find('\n', at) - at);
-  std::istringstream words(b.line);
-  for (std::string w; words >> w;)
-    if (size_t eq = w.find('='); eq != std::string::npos) b.result[w.substr(0, eq)] = w.substr(eq + 1);
-  return b;
+  ExecResult r = RunTreadstorm("battle " + args + " --data-dir " + data.path().string(), env);
+  return {r.code, r.out, ResultKeys(r.out, "battle"), ResultLine(r.out, "battle")};
 }
 
 // The line without its wall-clock figures.
@@ -166,18 +157,14 @@ TEST(BattleCommandArgs, BrokenWavesStopContentCheckAndTheBattle) {
   TempDir content;
   std::filesystem::copy(ContentDir(), content.path(), std::filesystem::copy_options::recursive);
   std::filesystem::path level = content.path() / "levels" / "Level2.json";
-  std::string text;
-  {
-    std::ifstream in(level);
-    text.assign(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string text = ReadFile(level).value_or("");
   size_t at = text.find("\"tank\": \"");
   ASSERT_NE(at, std::string::npos);
   text.insert(at + 9, "Ghost");  // "GhostLineTank"
   std::ofstream(level) << text;
   const std::string env = "TREADSTORM_CONTENT_DIR=" + content.path().string();
 
-  ExecResult check = Exec(env + " " + TREADSTORM_BINARY + " content check 2>&1");
+  ExecResult check = RunTreadstorm("content check", env);
   EXPECT_NE(check.code, 0);
   EXPECT_NE(check.out.find("levels/Level2.json"), std::string::npos) << check.out;
   EXPECT_NE(check.out.find("/presetGroup/0/tank"), std::string::npos) << check.out;

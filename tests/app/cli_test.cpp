@@ -1,8 +1,6 @@
 // The command line as scripts use it: the headless runner, determinism, content check.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -11,25 +9,19 @@
 #include "platform/scene_manager.h"
 #include "content/engine_settings.h"
 #include "platform/world_hash.h"
-#include "tests/support/engine_fixture.h"
-#include "tests/support/exec.h"
+#include "tests/support/app_run.h"
 
 namespace ts::testing {
 namespace {
-
-using RunResult = ExecResult;
-
-RunResult RunCli(const std::string& args, const std::string& env = "") {
-  return Exec(env + " " + TREADSTORM_BINARY + " " + args);
-}
 
 TEST(Cli, HeadlessRunPrintsASummaryAndIsDeterministic) {
   // The game from its splash with the loop bot: into the first battle within 20 s, each
   // run on a fresh data folder.
   TempDir dirA, dirB, dirC;
   const std::string args = "--headless --frames 1200 --pilot bot --data-dir ";
-  RunResult a = RunCli(args + dirA.path().string() + " --seed 7"), b = RunCli(args + dirB.path().string() + " --seed 7"),
-            c = RunCli(args + dirC.path().string() + " --seed 8");
+  ExecResult a = RunTreadstorm(args + dirA.path().string() + " --seed 7");
+  ExecResult b = RunTreadstorm(args + dirB.path().string() + " --seed 7");
+  ExecResult c = RunTreadstorm(args + dirC.path().string() + " --seed 8");
   ASSERT_EQ(a.code, 0) << a.out;
   EXPECT_EQ(a.out.rfind("RESULT game frames=1200 levels_won=0 levels_lost=0 gold=", 0), 0u) << a.out;
   size_t h = a.out.find(" hash=");
@@ -47,7 +39,7 @@ TEST(Cli, BadFlagsAreRefusedWithAMessage) {
   for (Case c : {Case{"--headless --frames -3", "--frames: expected a whole number from 0 to 100000000, found \"-3\""},
                  Case{"--headless --frames 10 --seconds 2", "excludes"}, Case{"--bogus", "--bogus"},
                  Case{"bench nosuch", "unknown benchmark 'nosuch'"}}) {
-    RunResult r = RunCli(c.args);
+    ExecResult r = RunTreadstorm(c.args);
     EXPECT_NE(r.code, 0) << c.args;
     EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args << "\n" << r.out;
   }
@@ -73,7 +65,7 @@ TEST(Cli, EveryNumberIsCheckedAgainstItsRange) {
                  Case{"bench save --seed 99999999999", "\"99999999999\""}, Case{"bench core --frames abc", "\"abc\""},
                  Case{"bench save --iterations 0", "\"0\""}, Case{"demo --tanks abc", "\"abc\""},
                  Case{"--headless --frames \"$(printf '\\377\\001')\"", "\"\\xFF\\x01\""}}) {
-    RunResult r = RunCli(c.args);
+    ExecResult r = RunTreadstorm(c.args);
     EXPECT_GT(r.code, 0) << c.args;
     EXPECT_LT(r.code, 128) << c.args;
     std::string arg = c.args;
@@ -85,21 +77,21 @@ TEST(Cli, EveryNumberIsCheckedAgainstItsRange) {
   }
   // The bounds themselves are accepted.
   TempDir dir;
-  RunResult ok = RunCli("--headless --frames 0 --seed 4294967295 --data-dir " + dir.path().string());
+  ExecResult ok = RunTreadstorm("--headless --frames 0 --seed 4294967295 --data-dir " + dir.path().string());
   EXPECT_EQ(ok.code, 0) << ok.out;
   EXPECT_NE(ok.out.find("RESULT game frames=0 "), std::string::npos) << ok.out;
 }
 
 TEST(Cli, PlayWithoutDisplayFallsBackToHeadless) {
   TempDir dir;
-  RunResult r = RunCli("--frames 30 --data-dir " + dir.path().string(), "env -u DISPLAY -u WAYLAND_DISPLAY");
+  ExecResult r = RunTreadstorm("--frames 30 --data-dir " + dir.path().string(), "env -u DISPLAY -u WAYLAND_DISPLAY");
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_NE(r.out.find("no display available"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("RESULT game frames=30 "), std::string::npos) << r.out;
 }
 
 TEST(Cli, ContentCheckPassesOnShippedContentAndNamesTheFirstProblem) {
-  RunResult ok = RunCli("content check");
+  ExecResult ok = RunTreadstorm("content check");
   EXPECT_EQ(ok.code, 0) << ok.out;
   EXPECT_NE(ok.out.find("content check passed"), std::string::npos);
 
@@ -108,7 +100,7 @@ TEST(Cli, ContentCheckPassesOnShippedContentAndNamesTheFirstProblem) {
                         std::filesystem::copy_options::recursive);
   std::ofstream(dir.path() / "demo.json") << R"({"arenaHalfSize": 20, "movers": "many", "moverSpeed": 4,
     "turnEvery": 1, "spawnEvery": 1, "projectileSpeed": 1, "projectileLifetime": 1})";
-  RunResult bad = RunCli("content check", "TREADSTORM_CONTENT_DIR=" + dir.path().string());
+  ExecResult bad = RunTreadstorm("content check", "TREADSTORM_CONTENT_DIR=" + dir.path().string());
   EXPECT_EQ(bad.code, 1);
   EXPECT_NE(bad.out.find("demo.json: at /movers: expected an integer, found string"), std::string::npos) << bad.out;
 }

@@ -10,8 +10,7 @@
 
 #include "app/commands.h"
 #include "content/content_check.h"
-#include "tests/support/engine_fixture.h"
-#include "tests/support/exec.h"
+#include "tests/support/app_run.h"
 
 namespace ts::testing {
 namespace {
@@ -159,8 +158,8 @@ TEST(ContentCheck, TheGameRefusesToStartOnBrokenContent) {
   j["chests"][0]["lootFromLevels"][0].erase("countGold");
   Write(dir.path() / "chests.json", j);
   for (const char* args : {"--headless --frames 1", "--frames 1", "demo --headless --frames 1"}) {
-    ExecResult r = Exec("env -u DISPLAY -u WAYLAND_DISPLAY TREADSTORM_CONTENT_DIR=" + dir.path().string() + " " +
-                        TREADSTORM_BINARY + " " + args + " --data-dir " + data.path().string());
+    ExecResult r = RunTreadstorm(std::string(args) + " --data-dir " + data.path().string(),
+                                 "env -u DISPLAY -u WAYLAND_DISPLAY TREADSTORM_CONTENT_DIR=" + dir.path().string());
     EXPECT_EQ(r.code, 1) << args << "\n" << r.out;
     EXPECT_NE(r.out.find("chests.json: at /chests/0/lootFromLevels/0/countGold"), std::string::npos) << args << "\n" << r.out;
     EXPECT_EQ(r.out.find("headless scene="), std::string::npos) << args;

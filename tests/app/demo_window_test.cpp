@@ -10,8 +10,7 @@
 
 #include "tests/render/png_image.h"
 #include "tests/render/xvfb_server.h"
-#include "tests/support/engine_fixture.h"
-#include "tests/support/exec.h"
+#include "tests/support/app_run.h"
 
 namespace ts::testing {
 namespace {
@@ -25,17 +24,14 @@ TEST(DemoWindow, ScriptedPressChangesTheButtonOnScreen) {
   if (!x.ok()) GTEST_SKIP() << "skipped: no X server could be started for the windowed test: " << x.error();
   TempDir dir;
   const std::string before = (dir.path() / "before.png").string(), after = (dir.path() / "after.png").string();
-  const std::string script = (dir.path() / "press.txt").string();
-  {
-    std::ofstream s(script);
-    s << "# shots around a press of the panel's button\n"
-      << "20 screenshot " << before << "\n"
-      << "30 press FireButton\n"
-      << "45 screenshot " << after << "\n"
-      << "46 quit\n";
-  }
-  ExecResult r = Exec("env DISPLAY=" + x.display() + " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy " + TREADSTORM_BINARY +
-               " --seed 3 --data-dir " + dir.path().string() + " --script " + script + " demo --no-sound");
+  const std::string script = WriteText(dir, "press.txt",
+                                       "# shots around a press of the panel's button\n"
+                                       "20 screenshot " + before + "\n"
+                                       "30 press FireButton\n"
+                                       "45 screenshot " + after + "\n"
+                                       "46 quit\n");
+  ExecResult r = RunTreadstorm("--seed 3 --data-dir " + dir.path().string() + " --script " + script + " demo --no-sound",
+                               WindowEnv(x.display()));
   if (r.out.find("cannot open a window") != std::string::npos)
     GTEST_SKIP() << "skipped: the X server runs but no GLES 3.0 window opens on it:\n" << r.out;
   ASSERT_EQ(r.code, 0) << r.out;

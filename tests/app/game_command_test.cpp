@@ -7,42 +7,26 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 
+#include "platform/files.h"
 #include "tests/render/png_image.h"
 #include "tests/render/xvfb_server.h"
-#include "tests/support/engine_fixture.h"
-#include "tests/support/exec.h"
+#include "tests/support/app_run.h"
 
 namespace ts::testing {
 namespace {
 
-std::map<std::string, std::string> ResultOf(const std::string& out) {
-  std::map<std::string, std::string> kv;
-  size_t at = out.rfind("RESULT game ");
-  if (at == std::string::npos) return kv;
-  std::istringstream line(out.substr(at + 12, out.find('\n', at) - at - 12));
-  std::string item;
-  while (line >> item)
-    if (size_t eq = item.find('='); eq != std::string::npos) kv[item.substr(0, eq)] = item.substr(eq + 1);
-  return kv;
-}
-
-int I(const std::map<std::string, std::string>& kv, const char* key) {
-  auto it = kv.find(key);
-  return it == kv.end() ? -99999 : std::stoi(it->second);
-}
-
-std::string Game(const std::string& args) { return std::string("SDL_AUDIODRIVER=dummy ") + TREADSTORM_BINARY + " " + args; }
+std::map<std::string, std::string> ResultOf(const std::string& out) { return ResultKeys(out, "game"); }
+int I(const std::map<std::string, std::string>& kv, const char* key) { return static_cast<int>(ResultNumber(kv, key)); }
 
 TEST(Game, TheBotPlaysTheLoopFromTheSplashAndTheWinsAndLootAreSaved) {
   TempDir dir;
   const std::string data = " --data-dir " + dir.path().string();
-  ExecResult r = Exec(Game("--headless --pilot bot --seconds 900 --seed 3" + data));
+  ExecResult r = RunTreadstorm("--headless --pilot bot --seconds 900 --seed 3" + data);
   ASSERT_EQ(r.code, 0) << r.out;
   auto kv = ResultOf(r.out);
   ASSERT_FALSE(kv.empty()) << r.out;
@@ -51,7 +35,7 @@ TEST(Game, TheBotPlaysTheLoopFromTheSplashAndTheWinsAndLootAreSaved) {
   EXPECT_GE(I(kv, "chests_opened"), 1) << r.out;
   EXPECT_EQ(I(kv, "current_level"), 1 + I(kv, "levels_won")) << "each win moved the current level on";
 
-  ExecResult save = Exec(std::string(TREADSTORM_BINARY) + " save show" + data);
+  ExecResult save = RunTreadstorm("save show" + data);
   ASSERT_EQ(save.code, 0) << save.out;
   nlohmann::json j = nlohmann::json::parse(save.out.substr(save.out.find('{')));
   EXPECT_GE(j["progress"]["countCompleteLevels"].get<int>(), 2) << save.out;
@@ -66,8 +50,8 @@ TEST(Game, TheBotPlaysTheLoopFromTheSplashAndTheWinsAndLootAreSaved) {
 // (presses and keys) both replay to the same last frame and world hash.
 TEST(Game, ARecordedRunReplaysToTheSameEnd) {
   TempDir dir;
-  const std::string script = (dir.path() / "s.txt").string();
-  std::ofstream(script) << "300 press ButtonBattle\n330 press ButtonPlay\n480 key down a\n560 key up a\n";
+  const std::string script =
+      WriteText(dir, "s.txt", "300 press ButtonBattle\n330 press ButtonPlay\n480 key down a\n560 key up a\n").string();
   struct Case {
     const char* name;
     std::string args;
@@ -75,11 +59,11 @@ TEST(Game, ARecordedRunReplaysToTheSameEnd) {
   for (const Case& c : {Case{"bot", "--pilot bot --seconds 80"}, Case{"script", "--frames 900 --script " + script}}) {
     SCOPED_TRACE(c.name);
     const std::string rec = (dir.path() / (std::string(c.name) + ".rec")).string();
-    ExecResult run = Exec(Game("--headless --seed 5 " + c.args + " --record " + rec + " --data-dir " +
-                               (dir.path() / c.name).string()));
+    ExecResult run = RunTreadstorm("--headless --seed 5 " + c.args + " --record " + rec + " --data-dir " +
+                                   (dir.path() / c.name).string());
     ASSERT_EQ(run.code, 0) << run.out;
     auto kv = ResultOf(run.out);
-    ExecResult replay = Exec(std::string(TREADSTORM_BINARY) + " replay --headless " + rec);
+    ExecResult replay = RunTreadstorm("replay --headless " + rec);
     ASSERT_EQ(replay.code, 0) << replay.out;
     EXPECT_NE(replay.out.find("RESULT replay outcome=match frames=" + kv["frames"]), std::string::npos) << replay.out;
     EXPECT_NE(replay.out.find("hash=" + kv["hash"]), std::string::npos) << replay.out << "\n" << run.out;
@@ -88,7 +72,7 @@ TEST(Game, ARecordedRunReplaysToTheSameEnd) {
 
 TEST(Game, BadFlagsAreRefusedWithTheValidChoices) {
   TempDir dir;
-  ExecResult r = Exec(Game("--headless --pilot keyboard --frames 5 --data-dir " + dir.path().string()));
+  ExecResult r = RunTreadstorm("--headless --pilot keyboard --frames 5 --data-dir " + dir.path().string());
   EXPECT_EQ(r.code, 2);
   EXPECT_NE(r.out.find("pilots are bot and idle"), std::string::npos) << r.out;
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "GameProgress.gd"));
@@ -101,21 +85,17 @@ TEST(Game, ALevelNamingAMissingSceneStopsTheGameAtTheContentCheck) {
   std::filesystem::copy(std::string(TREADSTORM_SOURCE_DIR) + "/data", content.path(),
                         std::filesystem::copy_options::recursive);
   const std::filesystem::path levels = content.path() / "levels.json";
-  std::string text;
-  {
-    std::ifstream in(levels);
-    text.assign(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string text = ReadFile(levels).value_or("");
   const std::string from = "\"nameScene\": \"Level2\"";
   ASSERT_NE(text.find(from), std::string::npos);
   text.replace(text.find(from), from.size(), "\"nameScene\": \"Level2b\"");
   std::ofstream(levels) << text;
-  const std::string env = "TREADSTORM_CONTENT_DIR=" + content.path().string() + " ";
+  const std::string env = "TREADSTORM_CONTENT_DIR=" + content.path().string();
   const char* expected = "levels.json: at /levels/1/nameScene: expected a level scene file levels/Level2b.json";
-  ExecResult check = Exec(env + TREADSTORM_BINARY + " content check");
+  ExecResult check = RunTreadstorm("content check", env);
   EXPECT_EQ(check.code, 1);
   EXPECT_NE(check.out.find(expected), std::string::npos) << check.out;
-  ExecResult game = Exec(env + Game("--headless --pilot bot --frames 60 --data-dir " + data.path().string()));
+  ExecResult game = RunTreadstorm("--headless --pilot bot --frames 60 --data-dir " + data.path().string(), env);
   EXPECT_EQ(game.code, 1);
   EXPECT_NE(game.out.find(expected), std::string::npos) << game.out;
   EXPECT_EQ(game.out.find("RESULT game"), std::string::npos);
@@ -124,7 +104,7 @@ TEST(Game, ALevelNamingAMissingSceneStopsTheGameAtTheContentCheck) {
 
 TEST(Game, WithoutADisplayItSaysSoAndRunsHeadless) {
   TempDir dir;
-  ExecResult r = Exec("env -u DISPLAY -u WAYLAND_DISPLAY " + Game("--frames 400 --pilot idle --data-dir " + dir.path().string()));
+  ExecResult r = RunTreadstorm("--frames 400 --pilot idle --data-dir " + dir.path().string(), "env -u DISPLAY -u WAYLAND_DISPLAY");
   ASSERT_EQ(r.code, 0) << r.out;
   EXPECT_NE(r.out.find("no display available"), std::string::npos) << r.out;
   auto kv = ResultOf(r.out);
@@ -143,7 +123,7 @@ TEST(Game, AScriptedWindowedRunGoesThroughEveryScreenOfTheLoop) {
   // battle for good with nobody to choose: the seed is one where the hero falls first
   // (with today's waves seeds 3 and 6 level up).
   ExecResult w = Exec("echo '{\"inventory\": null, \"garage\": null, \"progress\": {\"countCompleteLevels\": 19, "
-                      "\"currentLevel\": 20}}' | " + std::string(TREADSTORM_BINARY) + " save write --data-dir " + data);
+                      "\"currentLevel\": 20}}' | " + Treadstorm("save write --data-dir " + data));
   ASSERT_EQ(w.code, 0) << w.out;
   auto shot = [&](const char* name) { return (dir.path() / (std::string(name) + ".png")).string(); };
   std::ostringstream script;
@@ -162,10 +142,9 @@ TEST(Game, AScriptedWindowedRunGoesThroughEveryScreenOfTheLoop) {
          << "1170 press ButtonMenu\n"
          << "1330 screenshot " << shot("back") << "\n"
          << "1340 quit\n";
-  const std::string scriptFile = (dir.path() / "loop.txt").string();
-  std::ofstream(scriptFile) << script.str();
-  ExecResult r = Exec("env DISPLAY=" + x.display() + " SDL_VIDEODRIVER=x11 " +
-                      Game("--pilot idle --no-sound --no-vsync --seed 1 --data-dir " + data + " --script " + scriptFile));
+  const std::string scriptFile = WriteText(dir, "loop.txt", script.str()).string();
+  ExecResult r = RunTreadstorm("--pilot idle --no-sound --no-vsync --seed 1 --data-dir " + data + " --script " + scriptFile,
+                               WindowEnv(x.display()));
   if (r.out.find("cannot open a window") != std::string::npos)
     GTEST_SKIP() << "skipped: the X server runs but no GLES 3.0 window opens on it:\n" << r.out;
   ASSERT_EQ(r.code, 0) << "every press found its widget\n" << r.out;

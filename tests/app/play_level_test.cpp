@@ -10,44 +10,22 @@
 #include <sstream>
 #include <string>
 
+#include "platform/files.h"
 #include "tests/render/png_image.h"
 #include "tests/render/xvfb_server.h"
-#include "tests/support/engine_fixture.h"
-#include "tests/support/exec.h"
+#include "tests/support/app_run.h"
 
 namespace ts::testing {
 namespace {
 
-std::map<std::string, std::string> ResultOf(const std::string& out) {
-  std::map<std::string, std::string> kv;
-  size_t at = out.rfind("RESULT play ");
-  if (at == std::string::npos) return kv;
-  std::istringstream line(out.substr(at + 12, out.find('\n', at) - at - 12));
-  std::string item;
-  while (line >> item)
-    if (size_t eq = item.find('='); eq != std::string::npos) kv[item.substr(0, eq)] = item.substr(eq + 1);
-  return kv;
-}
-
-float F(const std::map<std::string, std::string>& kv, const char* key) {
-  auto it = kv.find(key);
-  return it == kv.end() ? -99999.0f : std::stof(it->second);
-}
-
-std::string WriteScript(const TempDir& dir, const std::string& name, const std::string& text) {
-  std::string path = (dir.path() / name).string();
-  std::ofstream(path) << text;
-  return path;
-}
-
-ExecResult Play(const std::string& args, const std::string& env = "") {
-  return Exec(env + " SDL_AUDIODRIVER=dummy " + TREADSTORM_BINARY + " play " + args);
-}
+std::map<std::string, std::string> ResultOf(const std::string& out) { return ResultKeys(out, "play"); }
+float F(const std::map<std::string, std::string>& kv, const char* key) { return static_cast<float>(ResultNumber(kv, key)); }
+ExecResult Play(const std::string& args, const std::string& env = "") { return RunTreadstorm("play " + args, env); }
 
 // Hold w, then d, then push the stick left: each stage moves the hero its own way.
 TEST(PlayLevel, ScriptedDrivingMovesTheHeroAndShotsHurtTheDummies) {
   TempDir dir;
-  const std::string script = WriteScript(dir, "drive.txt",
+  const std::string script = WriteText(dir, "drive.txt",
                                          "10 key down w\n"
                                          "70 key up w\n"
                                          "80 key down d\n"
@@ -87,7 +65,7 @@ TEST(PlayLevel, ScriptedDrivingMovesTheHeroAndShotsHurtTheDummies) {
 // on the left of the screen and drags up.
 TEST(PlayLevel, DraggingTheOnScreenJoystickDrivesTheHero) {
   TempDir dir;
-  const std::string script = WriteScript(dir, "drag.txt",
+  const std::string script = WriteText(dir, "drag.txt",
                                          "10 pointer down 0.2 0.7\n"
                                          "12 pointer move 0.2 0.55\n"
                                          "70 pointer up\n");
@@ -141,18 +119,12 @@ TEST(PlayLevel, BrokenContentStopsBothContentCheckAndPlayWithFileAndPath) {
   };
   for (const Case& c : cases) {
     std::filesystem::path file = dir.path() / "content" / c.file;
-    std::string original;
-    {
-      std::ifstream in(file);
-      std::stringstream ss;
-      ss << in.rdbuf();
-      original = ss.str();
-    }
+    const std::string original = ReadFile(file).value_or("");
     nlohmann::json j = nlohmann::json::parse(original);
     c.damage(j);
     std::ofstream(file) << j.dump(2);
 
-    ExecResult check = Exec(env + " " + TREADSTORM_BINARY + " content check");
+    ExecResult check = RunTreadstorm("content check", env);
     EXPECT_EQ(check.code, 1) << check.out;
     EXPECT_NE(check.out.find(c.message), std::string::npos) << check.out;
     ExecResult play = Play("--level 3 --headless --frames 5 --data-dir " + (dir.path() / "saves").string(), env);
@@ -172,15 +144,15 @@ TEST(PlayLevel, WindowShowsTheHeroTheBattleScreenAndAShot) {
   if (!x.ok()) GTEST_SKIP() << "skipped: no X server could be started for the windowed test: " << x.error();
   TempDir dir;
   const std::string a = (dir.path() / "a.png").string(), b = (dir.path() / "b.png").string();
-  const std::string script = WriteScript(dir, "shots.txt",
+  const std::string script = WriteText(dir, "shots.txt",
                                          "5 key down w\n"
                                          "40 key up w\n"
                                          "60 screenshot " + a + "\n"
                                          "63 screenshot " + b + "\n"
                                          "64 quit\n");
-  ExecResult r = Exec("env DISPLAY=" + x.display() + " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy " + TREADSTORM_BINARY +
-                      " play --level 1 --tank Tank1 --dummies 8 --seed 5 --no-sound --data-dir " +
-                      (dir.path() / "d").string() + " --script " + script);
+  ExecResult r = Play("--level 1 --tank Tank1 --dummies 8 --seed 5 --no-sound --data-dir " + (dir.path() / "d").string() +
+                          " --script " + script,
+                      WindowEnv(x.display()));
   if (r.out.find("cannot open a window") != std::string::npos)
     GTEST_SKIP() << "skipped: the X server runs but no GLES 3.0 window opens on it:\n" << r.out;
   ASSERT_EQ(r.code, 0) << r.out;

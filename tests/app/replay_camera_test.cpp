@@ -10,14 +10,10 @@
 #include "platform/files.h"
 #include "platform/mathf.h"
 #include "tests/render/xvfb_server.h"
-#include "tests/support/engine_fixture.h"
-#include "tests/support/exec.h"
+#include "tests/support/app_run.h"
 
 namespace ts {
 namespace {
-
-using ::ts::testing::Exec;
-using ::ts::testing::TempDir;
 
 CameraState Follow(Vector3 hero) {
   CameraState c;
@@ -83,17 +79,8 @@ TEST(ReplayCamera, ZoomKeepsTheLookPointAndStaysInItsRange) {
   EXPECT_FLOAT_EQ(cam.zoom(), 1);
 }
 
-class ReplayViewerTest : public ::testing::Test {
+class ReplayViewerTest : public ::ts::testing::AppRunTest {
  protected:
-  std::string Run(const std::string& args, int* code) {
-    auto r = Exec(std::string(TREADSTORM_BINARY) + " --data-dir " + (dir.path() / "data").string() + " " + args);
-    *code = r.code;
-    return r.out;
-  }
-  std::filesystem::path File(const std::string& name, const std::string& text) {
-    std::ofstream(dir.path() / name) << text;
-    return dir.path() / name;
-  }
   std::filesystem::path Record() {
     const auto rec = dir.path() / "rec.txt";
     int code = 0;
@@ -101,7 +88,6 @@ class ReplayViewerTest : public ::testing::Test {
     EXPECT_EQ(code, 0) << out;
     return rec;
   }
-  TempDir dir;
 };
 
 // Every camera input there is, while the battle runs.
@@ -145,10 +131,8 @@ TEST_F(ReplayViewerTest, AWindowedReplayShowsTheFreeViewAndStillMatches) {
   File("plain.txt", "101 screenshot " + a.string() + "\n");
   File("look.txt", "11 key down d\n70 key up d\n71 key down =\n100 key up =\n101 screenshot " + b.string() + "\n");
   auto replay = [&](const char* script) {
-    return Exec("env DISPLAY=" + x.display() + " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy " + TREADSTORM_BINARY +
-                " --data-dir " + (dir.path() / "data").string() + " --script " + (dir.path() / script).string() +
-                " replay " + rec.string())
-        .out;
+    return Run("--script " + (dir.path() / script).string() + " replay " + rec.string(), nullptr,
+               ::ts::testing::WindowEnv(x.display()));
   };
   std::string out = replay("plain.txt");
   if (out.find("cannot open a window") != std::string::npos)

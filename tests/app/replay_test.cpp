@@ -8,27 +8,14 @@
 
 #include "app/recording.h"
 #include "platform/files.h"
-#include "tests/support/engine_fixture.h"
 #include "tests/render/xvfb_server.h"
-#include "tests/support/exec.h"
+#include "tests/support/app_run.h"
 
 namespace ts {
 namespace {
 
-using ::ts::testing::Exec;
-using ::ts::testing::TempDir;
-
-class ReplayTest : public ::testing::Test {
+class ReplayTest : public ::ts::testing::AppRunTest {
  protected:
-  std::string Run(const std::string& args, int* code = nullptr) {
-    auto r = Exec(std::string(TREADSTORM_BINARY) + " --data-dir " + (dir.path() / "data").string() + " " + args);
-    if (code) *code = r.code;
-    return r.out;
-  }
-  std::filesystem::path File(const std::string& name, const std::string& text) {
-    std::ofstream(dir.path() / name) << text;
-    return dir.path() / name;
-  }
   std::string Read(const std::filesystem::path& p) { return ReadFile(p).value_or(""); }
   // Replays `file`; the exit code and output.
   std::pair<int, std::string> Replay(const std::filesystem::path& file) {
@@ -36,7 +23,6 @@ class ReplayTest : public ::testing::Test {
     std::string out = Run("replay --headless " + file.string(), &code);
     return {code, out};
   }
-  TempDir dir;
 };
 
 // Every kind of input a person's devices give, on one frame each.
@@ -201,12 +187,13 @@ TEST_F(ReplayTest, AWindowedGameReplaysHeadlessToTheSameEnd) {
   if (!x.ok()) GTEST_SKIP() << "skipped: no X server could be started for the windowed test: " << x.error();
   const auto script = File("input.txt", kMixedInput);
   const auto rec = dir.path() / "window.txt";
-  auto r = Exec("env DISPLAY=" + x.display() + " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy " + TREADSTORM_BINARY +
-                " --data-dir " + (dir.path() / "data").string() + " --seed 9 --frames 260 --script " + script.string() +
-                " --record " + rec.string() + " play --level 1 --no-sound");
-  if (r.out.find("cannot open a window") != std::string::npos)
-    GTEST_SKIP() << "skipped: the X server runs but no GLES 3.0 window opens on it:\n" << r.out;
-  ASSERT_EQ(r.code, 0) << r.out;
+  int code = 0;
+  const std::string run = Run("--seed 9 --frames 260 --script " + script.string() + " --record " + rec.string() +
+                                  " play --level 1 --no-sound",
+                              &code, ::ts::testing::WindowEnv(x.display()));
+  if (run.find("cannot open a window") != std::string::npos)
+    GTEST_SKIP() << "skipped: the X server runs but no GLES 3.0 window opens on it:\n" << run;
+  ASSERT_EQ(code, 0) << run;
   const std::string text = Read(rec);
   EXPECT_NE(text.find(" step "), std::string::npos) << "a window's frames are not all of the usual length";
   auto [rc, out] = Replay(rec);

@@ -6,13 +6,12 @@
 
 #include "app/sim_runner.h"
 #include "platform/files.h"
-#include "tests/support/engine_fixture.h"
-#include "tests/support/exec.h"
+#include "tests/support/app_run.h"
 
 namespace ts {
 namespace {
 
-using ::ts::testing::Exec;
+using ::ts::testing::RunTreadstorm;
 using ::ts::testing::TempDir;
 
 TEST(SimStats, WilsonIntervalAndMedian) {
@@ -155,7 +154,7 @@ std::string Slurp(const std::filesystem::path& p) { return ReadFile(p).value_or(
 TEST(SimCommand, BadInputIsRefusedWithAClearMessage) {
   TempDir dir;
   std::ofstream(dir.path() / "file") << "x";
-  const std::string base = std::string(TREADSTORM_BINARY) + " --data-dir " + dir.path().string() + " sim ";
+  const std::string base = "--data-dir " + dir.path().string() + " sim ";
   struct Case {
     std::string args, message;
   } cases[] = {
@@ -170,7 +169,7 @@ TEST(SimCommand, BadInputIsRefusedWithAClearMessage) {
       {"--levels 1-2 --seeds 2 --out " + (dir.path() / "file" / "sub").string(), "cannot write"},
   };
   for (const Case& c : cases) {
-    auto r = Exec(base + c.args);
+    auto r = RunTreadstorm(base + c.args);
     EXPECT_NE(r.code, 0) << c.args << "\n" << r.out;
     EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args << "\n" << r.out;
   }
@@ -182,8 +181,8 @@ TEST(SimCommand, ThreeJobsGiveTheRowsOfOneAndTheSummaryFiles) {
   int i = 0;
   for (const char* jobs : {"1", "3"}) {
     const auto out = dir.path() / jobs;
-    auto r = Exec(std::string(TREADSTORM_BINARY) + " sim --levels 1-2 --seeds 2 --max-seconds 6 --jobs " + jobs + " --out " +
-                  out.string());
+    auto r = RunTreadstorm("sim --levels 1-2 --seeds 2 --max-seconds 6 --jobs " + std::string(jobs) + " --out " +
+                           out.string());
     ASSERT_EQ(r.code, 0) << r.out;
     EXPECT_NE(r.out.find("RESULT sim battles=4 failed=0"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("sim: 4/4 battles"), std::string::npos) << r.out;

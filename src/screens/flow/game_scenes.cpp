@@ -7,7 +7,7 @@
 #include "battle/weapons/weapon_content.h"
 #include "content/json_reader.h"
 #include "platform/scene_manager.h"
-#include "screens/flow/loading_screen_manager.h"
+#include "screens/common/loading_screen_manager.h"
 #include "screens/flow/splash_screen.h"
 #include "screens/menu/base_main_menu.h"
 #include "screens/menu/new_main_menu.h"
@@ -41,8 +41,9 @@ void RegisterGameScenes(Engine& engine, const GameContent& content) {
   ApplyEngineSettings(engine, content.engine);
   RegisterSplashScene(engine, content);
   RegisterLoadingScreenScene(engine);
-  RegisterMainScene(engine);
-  RegisterMainMenuScene(engine, content);
+  // The menu frame shows the start-up notice the game root keeps.
+  RegisterMainScene(engine, [] { return GameRoot::instance ? GameRoot::instance->TakeStartupNotice() : std::string(); });
+  RegisterMainMenuScene(engine, content.levels, content.heroes);
   RegisterLevelScenes(engine, content.levels);
   RegisterInGameMenuScene(engine);
 }

@@ -8,7 +8,7 @@
 #include "platform/scene_manager.h"
 #include "platform/singleton.h"
 #include "platform/ui/ui_system.h"
-#include "screens/flow/loading_screen_manager.h"
+#include "screens/common/loading_screen_manager.h"
 #include "screens/menu/base_main_menu.h"
 #include "screens/menu/new_main_menu.h"
 #include "screens/ingame/in_game_menu.h"

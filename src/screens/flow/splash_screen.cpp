@@ -13,9 +13,9 @@
 #include "platform/singleton.h"
 #include "profile/profile_setup.h"
 #include "screens/flow/game_scenes.h"
-#include "screens/flow/loading_screen_manager.h"
-#include "screens/flow/menu_focus.h"
-#include "screens/flow/screen_widgets.h"
+#include "screens/common/loading_screen_manager.h"
+#include "screens/common/menu_focus.h"
+#include "screens/common/screen_widgets.h"
 
 namespace ts {
 

@@ -1,7 +1,7 @@
 #include "screens/ingame/ingame_services.h"
 
 #include "loot/loot_services.h"
-#include "screens/flow/loading_screen_manager.h"
+#include "screens/common/loading_screen_manager.h"
 
 namespace ts {
 

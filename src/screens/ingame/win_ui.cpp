@@ -11,7 +11,7 @@
 #include "platform/log.h"
 #include "platform/ui/input_system.h"
 #include "profile/player_manager.h"
-#include "screens/flow/loading_screen_manager.h"
+#include "screens/common/loading_screen_manager.h"
 #include "screens/ingame/in_game_menu.h"
 #include "screens/ingame/ingame_services.h"
 

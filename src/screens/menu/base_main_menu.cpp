@@ -9,12 +9,11 @@
 #include "platform/scene_manager.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/input_system.h"
-#include "profile/currency_views.h"
+#include "screens/menu/currency_views.h"
 #include "profile/player_manager.h"
-#include "screens/flow/loading_screen_manager.h"
-#include "screens/flow/menu_focus.h"
-#include "screens/flow/screen_widgets.h"
-#include "screens/flow/splash_screen.h"
+#include "screens/common/loading_screen_manager.h"
+#include "screens/common/menu_focus.h"
+#include "screens/common/screen_widgets.h"
 
 namespace ts {
 
@@ -66,7 +65,7 @@ void BaseMainMenu::Start() {
   instance = this;
   if (settingsPanel) settingsPanel->SetActive(false);
   if (noticePanel) {
-    std::string notice = GameRoot::instance ? GameRoot::instance->TakeStartupNotice() : "";
+    std::string notice = takeStartupNotice ? takeStartupNotice() : "";
     if (noticeText) noticeText->text = notice;
     noticePanel->SetActive(!notice.empty());
   }
@@ -203,11 +202,12 @@ Sequence BaseMainMenu::LoadSceneAsync() {
   isDoneLoading = true;
 }
 
-void RegisterMainScene(Engine& engine) {
+void RegisterMainScene(Engine& engine, std::function<std::string()> takeStartupNotice) {
   SceneDef def;
-  def.steps.push_back([&engine] {
+  def.steps.push_back([&engine, takeStartupNotice = std::move(takeStartupNotice)] {
     GameObject* canvas = MakeScreenCanvas(engine, "MainSceneCanvas", 10);
     auto* menu = canvas->AddComponent<BaseMainMenu>();
+    menu->takeStartupNotice = takeStartupNotice;
     Transform& root = canvas->transform();
 
     // Top panel: the player's level on the left, gold and gems and the settings on the right.

@@ -3,6 +3,7 @@
 // the player's level), the bottom tab bar, the settings panel and a fade overlay, and
 // loads one page scene at a time beside itself ("MainMenu", "Garage", "Shop",
 // "Inventory"). While a page is loading, page requests are ignored.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,9 @@ class BaseMainMenu : public Behaviour<BaseMainMenu> {
   /// The text of the once-only notice (a damaged save file at start), and its banner.
   Ref<Text> noticeText;
   Ref<GameObject> noticePanel;
+  /// Asked once, on the first frame, for that notice ("" or unset: no banner). The game's
+  /// start-up hands it over at registration; the frame does not know who keeps it.
+  std::function<std::string()> takeStartupNotice;
 
   void Start() override;
   void Update() override;
@@ -65,7 +69,7 @@ class BaseMainMenu : public Behaviour<BaseMainMenu> {
   void SetOverlayAlpha(float a);
 };
 
-/// Registers "MainScene".
-void RegisterMainScene(Engine& engine);
+/// Registers "MainScene". `takeStartupNotice` becomes the frame's `takeStartupNotice`.
+void RegisterMainScene(Engine& engine, std::function<std::string()> takeStartupNotice = {});
 
 }  // namespace ts

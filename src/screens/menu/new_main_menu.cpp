@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "battle/core/level_scene.h"
+#include "battle/hero/hero_templates.h"
 #include "battle/waves/super_wave_spawner.h"
 #include "loot/loot_services.h"
 #include "platform/log.h"
@@ -11,10 +13,9 @@
 #include "platform/ui/input_system.h"
 #include "platform/ui/scroll_rect.h"
 #include "profile/player_manager.h"
-#include "screens/flow/game_scenes.h"
-#include "screens/flow/loading_screen_manager.h"
-#include "screens/flow/menu_focus.h"
-#include "screens/flow/screen_widgets.h"
+#include "screens/common/loading_screen_manager.h"
+#include "screens/common/menu_focus.h"
+#include "screens/common/screen_widgets.h"
 #include "screens/menu/base_main_menu.h"
 #include "screens/menu/pregame_levels_scroll.h"
 #include "screens/menu/pregame_tanks_scroll.h"
@@ -164,12 +165,12 @@ void BuildMenuStage(Engine& engine, PregameTanksScroll& tanks) {
 
 }  // namespace
 
-void RegisterMainMenuScene(Engine& engine, const GameContent& content) {
+void RegisterMainMenuScene(Engine& engine, const LevelScenes& levelScenes, const HeroTemplates& heroes) {
   SceneDef def;
-  def.steps.push_back([&engine, &content] {
+  def.steps.push_back([&engine, &levelScenes, &heroes] {
     GameObject* canvas = MakeScreenCanvas(engine, "MainMenuCanvas", 5);
     auto* page = canvas->AddComponent<NewMainMenu>();
-    page->levelScenes = &content.levels;
+    page->levelScenes = &levelScenes;
     Transform& root = canvas->transform();
 
     // Main panel: the tank on its turntable, the level line and the battle button.
@@ -216,7 +217,7 @@ void RegisterMainMenuScene(Engine& engine, const GameContent& content) {
 
     auto* tanks = tanksView->gameObject().AddComponent<PregameTanksScroll>();
     tanks->scrollRect = tanksView;
-    tanks->heroes = &content.heroes;
+    tanks->heroes = &heroes;
     tanks->selectedName = AddText(*tankName, "", 32, Color::white());
     tanks->prefabTankCell = [&engine, tanks](Transform& parent) { return BuildTankCell(engine, parent, *tanks); };
     auto* levels = levelsView->gameObject().AddComponent<PregameLevelsScroll>();

@@ -9,7 +9,7 @@
 
 namespace ts {
 
-struct GameContent;
+struct HeroTemplates;
 struct LevelScenes;
 class PregameLevelsScroll;
 class PregameTanksScroll;
@@ -63,7 +63,8 @@ class NewMainMenu : public Behaviour<NewMainMenu> {
       {"ClickBattle", &NewMainMenu::ClickBattle}};
 };
 
-/// Registers "MainMenu".
-void RegisterMainMenuScene(Engine& engine, const GameContent& content);
+/// Registers "MainMenu": the arena names come from `levelScenes`, the tank list's models from
+/// `heroes`. Both are kept by reference and must outlive the engine.
+void RegisterMainMenuScene(Engine& engine, const LevelScenes& levelScenes, const HeroTemplates& heroes);
 
 }  // namespace ts

@@ -6,7 +6,7 @@
 #include "platform/ui/input_system.h"
 #include "platform/ui/selectable.h"
 #include "profile/player_manager.h"
-#include "screens/flow/screen_widgets.h"
+#include "screens/common/screen_widgets.h"
 #include "screens/menu/new_main_menu.h"
 
 namespace ts {

@@ -8,7 +8,7 @@
 #include "platform/ui/selectable.h"
 #include "profile/hero_tanks_manager.h"
 #include "profile/player_manager.h"
-#include "screens/flow/screen_widgets.h"
+#include "screens/common/screen_widgets.h"
 
 namespace ts {
 

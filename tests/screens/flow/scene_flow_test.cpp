@@ -11,7 +11,7 @@
 #include "platform/scene_manager.h"
 #include "platform/ui/canvas.h"
 #include "profile/player_manager.h"
-#include "screens/flow/loading_screen_manager.h"
+#include "screens/common/loading_screen_manager.h"
 #include "screens/flow/splash_screen.h"
 #include "screens/menu/base_main_menu.h"
 #include "screens/menu/new_main_menu.h"

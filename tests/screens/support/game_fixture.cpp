@@ -6,7 +6,7 @@
 
 #include "content/json_reader.h"
 #include "platform/scene_manager.h"
-#include "screens/flow/loading_screen_manager.h"
+#include "screens/common/loading_screen_manager.h"
 #include "screens/menu/base_main_menu.h"
 #include "screens/menu/new_main_menu.h"
 

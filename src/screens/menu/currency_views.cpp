@@ -1,4 +1,4 @@
-#include "profile/currency_views.h"
+#include "screens/menu/currency_views.h"
 
 #include "profile/player_manager.h"
 

@@ -1,4 +1,4 @@
-#include "screens/flow/screen_widgets.h"
+#include "screens/common/screen_widgets.h"
 
 namespace ts {
 

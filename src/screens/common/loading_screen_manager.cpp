@@ -1,11 +1,11 @@
-#include "screens/flow/loading_screen_manager.h"
+#include "screens/common/loading_screen_manager.h"
 
 #include <algorithm>
 #include <vector>
 
 #include "platform/log.h"
 #include "platform/scene_manager.h"
-#include "screens/flow/screen_widgets.h"
+#include "screens/common/screen_widgets.h"
 
 namespace ts {
 

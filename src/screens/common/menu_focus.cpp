@@ -1,4 +1,4 @@
-#include "screens/flow/menu_focus.h"
+#include "screens/common/menu_focus.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,8 +9,8 @@
 #include "platform/ui/graphic.h"
 #include "platform/ui/input_system.h"
 #include "platform/ui/scroll_rect.h"
-#include "screens/flow/loading_screen_manager.h"
-#include "screens/flow/screen_widgets.h"
+#include "screens/common/loading_screen_manager.h"
+#include "screens/common/screen_widgets.h"
 
 namespace ts {
 

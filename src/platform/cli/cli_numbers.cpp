@@ -1,4 +1,4 @@
-#include "app/cli_numbers.h"
+#include "platform/cli/cli_numbers.h"
 
 #include <charconv>
 #include <cmath>
