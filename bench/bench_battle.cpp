@@ -21,12 +21,12 @@
 
 #include "battle/core/battle_builders.h"
 #include "battle/core/game_manager.h"
-#include "battle/core/level_scene.h"
+#include "battle/session/level_scene.h"
 #include "battle/enemies/enemy_builders.h"
 #include "battle/enemies/enemy_tank.h"
 #include "battle/hero/hero_params.h"
 #include "battle/hero/hero_tank.h"
-#include "battle/hero/hero_templates.h"
+#include "battle/session/hero_templates.h"
 #include "battle/pilot/pilot.h"
 #include "battle/rewards/rewards_content.h"
 #include "battle/rewards/rewards_scene.h"
@@ -109,7 +109,7 @@ class WaveKeeper : public Behaviour<WaveKeeper> {
     std::erase_if(shots, [](const Ref<BaseBullet>& b) { return !b || b->ended(); });
     int flying = static_cast<int>(shots.size());
     liveProjectiles = flying;
-    HeroTank* hero = GameManager::instance ? GameManager::instance->hero.get() : nullptr;
+    HeroTank* hero = BattleHero();
     // The hero's numbers are built on its first frame; immortal from then on. With the
     // rewards on it also hits hard, so that kills (and with them experience, drops, perks
     // and the replacements) come at the pace of a real fight.
@@ -132,7 +132,7 @@ class WaveKeeper : public Behaviour<WaveKeeper> {
     }
   }
   void SpawnOne() {
-    HeroTank* hero = GameManager::instance ? GameManager::instance->hero.get() : nullptr;
+    HeroTank* hero = BattleHero();
     Vector3 centre = hero ? hero->transform().position() : Vector3::zero();
     for (int tries = 0; tries < 20; ++tries) {
       Vector2 r = Random::insideUnitCircle() * 44;
@@ -257,7 +257,7 @@ int BenchBattle(const BenchArgs& args) {
       return 1;
     }
     std::printf("level %s: %ld enemies replaced, %ld extra shots; hero shots %d\n", scene.c_str(), keeper->replaced - 200,
-                keeper->extraShots, gm->hero ? gm->hero->shotsFired : 0);
+                keeper->extraShots, BattleHero() ? BattleHero()->shotsFired : 0);
     rewardKeys = rewardsOn ? RewardsResultKeys() + " skills=" + std::to_string(HeroSkillActivations()) : " rewards=off";
   }
   if (args.dataDir.empty()) std::filesystem::remove_all(data);

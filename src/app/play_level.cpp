@@ -15,11 +15,11 @@
 #include "battle/core/battle_builders.h"
 #include "battle/core/game_manager.h"
 #include "battle/enemies/enemy_builders.h"
-#include "battle/core/level_scene.h"
+#include "battle/session/level_scene.h"
 #include "battle/core/target_dummy.h"
 #include "battle/hero/hero_params.h"
 #include "battle/hero/hero_tank.h"
-#include "battle/hero/hero_templates.h"
+#include "battle/session/hero_templates.h"
 #include "battle/skills/base_skill.h"
 #include "battle/skills/button_skill.h"
 #include "battle/skills/skill_builders.h"
@@ -173,7 +173,7 @@ bool StartBattle(Engine& engine, const PlayContent& c, const PlayOptions& p, Run
     err << "level " << st.level << " (" << sceneName << ") did not spawn a hero\n";
     return false;
   }
-  st.hero = gm->hero;
+  st.hero = BattleHero();
   if (p.dummies > 0) {
     GameObject* tmpl = BuildDummyTemplate(engine, c.levels.battle.dummy);
     for (TargetDummy* d : SpawnDummies(engine, *tmpl, c.levels.battle.dummy, p.dummies, gm->hero->transform().position())) {
@@ -185,7 +185,7 @@ bool StartBattle(Engine& engine, const PlayContent& c, const PlayOptions& p, Run
 }
 
 void Observe(RunState& st) {
-  if (GameManager* gm = GameManager::instance; gm && gm->hero && gm->hero != st.hero) st.hero = gm->hero;
+  if (HeroTank* hero = BattleHero(); hero && hero != st.hero.get()) st.hero = hero;
   if (BattleOutcome o = CurrentOutcome(); o != BattleOutcome::None) st.lastOutcome = o;
   if (!st.hero) return;
   st.lastHeroPosition = st.hero->transform().position();

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "battle/core/base_tank.h"
 #include "battle/core/battle_menu.h"
-#include "battle/core/fake_hero_tank.h"
-#include "battle/hero/hero_tank.h"
 #include "platform/log.h"
 #include "platform/physics/layers.h"
 #include "platform/physics/rigidbody.h"
@@ -47,6 +46,10 @@ void GameManager::Awake() {
   maskAutoAimRaycast = LayerMask::GetMask({"Default", "Enemies"});
   maskEnemyAimRaycast = LayerMask::GetMask({"Default", "Hero", "FakeHero"});
   if (Camera* cam = Camera::main()) cam->orthographicSize = 20;
+  // The running session keeps the live enemies; a second manager's list stays as it is.
+  kills_.token = BattleEvents::Of(gameObject().engine()).kills.Subscribe(KillOrder::roster, [this](TankKilled& k) {
+    if (instance == this) RemoveEnemies(k.tank);
+  });
 }
 
 void GameManager::OnEnable() {
@@ -63,6 +66,8 @@ void GameManager::OnDisable() {
 
 void GameManager::OnDestroy() {
   if (instance == this) instance = nullptr;
+  if (BattleEvents* events = BattleEvents::Find(gameObject().engine())) events->kills.Unsubscribe(kills_.token);
+  kills_.token = 0;
 }
 
 void GameManager::PauseGame() {
@@ -95,7 +100,8 @@ void GameManager::SpawnPlayer() {
   Vector3 pos = heroSpawnPoint ? heroSpawnPoint->position() : tmpl->transform().localPosition();
   Quaternion rot = heroSpawnPoint ? heroSpawnPoint->rotation() : tmpl->transform().localRotation();
   GameObject* obj = Instantiate(*tmpl, pos, rot);
-  HeroTank* h = obj ? obj->GetComponentInChildren<HeroTank>(true) : nullptr;
+  // The template holds one tank: the hero.
+  BaseTank* h = obj ? obj->GetComponentInChildren<BaseTank>(true) : nullptr;
   hero = h;
   enemyTarget = h;
   isHeroAlive = true;
@@ -124,12 +130,12 @@ void GameManager::SpawnPlayerFloatingDamageText(Vector3 position, int damage, bo
   SpawnText(*floatingTextPlayerPrefab, position, damage);
 }
 
-void GameManager::AddEnemies(Ref<EnemyTank> enemy) {
+void GameManager::AddEnemies(Ref<BaseTank> enemy) {
   enemies.push_back(enemy);
   RefreshCountEnemiesText();
 }
 
-void GameManager::RemoveEnemies(Ref<EnemyTank> enemy) {
+void GameManager::RemoveEnemies(Ref<BaseTank> enemy) {
   auto it = std::find(enemies.begin(), enemies.end(), enemy);
   if (it != enemies.end()) enemies.erase(it);
   RefreshCountEnemiesText();
@@ -139,28 +145,6 @@ void GameManager::RefreshCountEnemiesText() {
   if (BattleMenu* menu = BattleMenu::instance) menu->SetTextCountEnemies(static_cast<int>(enemies.size()) + practiceTargets);
 }
 
-void GameManager::PlayerIsDestroyed() {
-  heroDestroyed = true;
-  Vector3 pos;
-  Quaternion rot;
-  if (enemyTarget) {
-    pos = enemyTarget->transform().position();
-    rot = enemyTarget->transform().rotation();
-  } else if (hero) {
-    pos = hero->transform().position();
-    rot = hero->transform().rotation();
-  }
-  GameObject* obj = gameObject().engine().CreateObject("FakeHeroTank");
-  obj->transform().SetPositionAndRotation(pos, rot);
-  obj->SetLayer(std::max(0, LayerMask::NameToLayer("FakeHero")));
-  auto* rb = obj->AddComponent<Rigidbody>();
-  rb->SetIsKinematic(true);
-  rb->SetUseGravity(false);
-  auto* decoy = obj->AddComponent<FakeHeroTank>();
-  decoy->rigidBody = rb;
-  decoy->turret = &obj->transform();
-  decoy->SetEnabled(false);
-  enemyTarget = decoy;
-}
+void GameManager::PlayerIsDestroyed() { heroDestroyed = true; }
 
 }  // namespace ts

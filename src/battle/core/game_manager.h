@@ -1,21 +1,22 @@
 #pragma once
 // The manager of one battle: one per level scene, reached through `instance`. It spawns
 // the selected hero tank, owns the battle-wide layer masks, keeps the live enemies (the
-// enemy counter and the win check feed on it), pauses and resumes through the game time
-// scale, shows floating damage numbers and sums the damage dealt, and leaves a decoy
-// where the hero fell so enemies have something to aim at.
+// enemy counter and the win check feed on it; a kill leaves the list through the kill
+// event, core/battle_events.h), pauses and resumes through the game time scale, shows
+// floating damage numbers and sums the damage dealt, and holds what the enemies aim at
+// (the hero, or the decoy the hero layer leaves where it fell).
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "battle/core/battle_events.h"
 #include "platform/engine.h"
 #include "platform/render/material.h"
 #include "platform/scene.h"
 
 namespace ts {
 
-class HeroTank;
-class EnemyTank;
+class BaseTank;
 
 class GameManager : public Behaviour<GameManager> {
  public:
@@ -30,10 +31,11 @@ class GameManager : public Behaviour<GameManager> {
   /// From the hero's spawn until its death.
   static bool isHeroAlive;
 
-  /// The spawned hero; stays set (reading as missing) after the hero is destroyed.
-  Ref<HeroTank> hero;
+  /// The spawned hero tank; stays set (reading as missing) after the hero is destroyed.
+  /// The hero layer reads it as its own type (BattleHero, hero/hero_tank.h).
+  Ref<BaseTank> hero;
   /// What enemies chase and shoot at: the hero, or a decoy.
-  Ref<HeroTank> enemyTarget;
+  Ref<BaseTank> enemyTarget;
 
   // --- authored
   bool enableFloatingDamage = true;
@@ -55,7 +57,9 @@ class GameManager : public Behaviour<GameManager> {
   // --- state
   bool isPauseGame = false;
   /// Live enemies in order of registration; duplicates are not prevented.
-  std::vector<Ref<EnemyTank>> enemies;
+  std::vector<Ref<BaseTank>> enemies;
+  /// The level's factor on experience; the wave spawner sets it from the level's numbers.
+  float expMultiplier = 1;
   /// Live practice targets (a test aid of the play command); the enemy counter shows
   /// them with the enemies.
   int practiceTargets = 0;
@@ -77,9 +81,9 @@ class GameManager : public Behaviour<GameManager> {
   void ResumeGame();
   void SpawnFloatingDamageText(Vector3 position, int damage, bool crit);
   void SpawnPlayerFloatingDamageText(Vector3 position, int damage, bool crit);
-  void AddEnemies(Ref<EnemyTank> enemy);
-  void RemoveEnemies(Ref<EnemyTank> enemy);
-  /// The hero has just been destroyed: a stationary decoy takes its place as target.
+  void AddEnemies(Ref<BaseTank> enemy);
+  void RemoveEnemies(Ref<BaseTank> enemy);
+  /// The hero has just been destroyed (the hero layer then leaves its decoy as target).
   void PlayerIsDestroyed();
 
   void SpawnPlayer();
@@ -89,6 +93,7 @@ class GameManager : public Behaviour<GameManager> {
  private:
   GameObject* SpawnText(const GameObject& tmpl, Vector3 position, int damage);
   int sceneLoadedToken_ = 0;
+  EventSubscription kills_;
 };
 
 }  // namespace ts

@@ -3,18 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "battle/core/battle_events.h"
 #include "battle/core/game_manager.h"
-#include "battle/enemies/battle_rewards.h"
 #include "battle/enemies/enemy_info.h"
-#include "battle/hero/hero_tank.h"
-#include "battle/waves/super_wave_spawner.h"
 #include "battle/weapons/base_bullet.h"
 #include "platform/log.h"
 #include "platform/physics/physics.h"
 
 namespace ts {
-
-BattleRewards* BattleRewards::instance = nullptr;
 
 const char* StatusEffectName(EnemyTank::StatusEffect e) {
   switch (e) {
@@ -155,13 +151,9 @@ void EnemyTank::TakeDamage(int damage, BaseBullet* bullet) {
 }
 
 void EnemyTank::Dead() {
-  if (GameManager::instance) GameManager::instance->RemoveEnemies(this);
-  SuperWaveSpawner::DecreaseActiveEnemiesCounter(transform());
   Log::Info("destroy " + gameObject().name);
-  if (BattleRewards::instance) {
-    BattleRewards::instance->AddExp(deadExpirience);
-    BattleRewards::instance->GenerateDropBonus(transform().position());
-  }
+  TankKilled kill{.tank = this, .position = transform().position(), .experience = deadExpirience};
+  BattleEvents::Of(gameObject().engine()).kills.Emit(kill);
   BaseTank::Dead();
 }
 

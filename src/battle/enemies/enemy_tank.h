@@ -48,6 +48,8 @@ class EnemyTank : public Behaviour<EnemyTank, BaseTank> {
   int emp = 0, freeze = 0, blind = 0;
 
   void TakeDamage(int damage, BaseBullet* bullet) override;
+  /// Announces the kill (TankKilled, core/battle_events.h: the session, the wave
+  /// spawner and the rewards react to it in their stated order), then dies as a tank.
   void Dead() override;
   /// Called exactly when `isDisoriented` changes; every kind supplies it.
   virtual void Disorient() = 0;

@@ -19,15 +19,6 @@ void MeleeEnemyTank::Start() {
   laserDamage = static_cast<int>(damageMultiplier * static_cast<float>(laserDamage));
 }
 
-void MeleeEnemyTank::LookAroundForHero() {
-  BaseTank* target = Target();
-  DistanceSight s = DistanceSightCheck(transform(), target ? &target->transform() : nullptr, attackRadius);
-  headingToPlayer = s.heading;
-  directionToPlayer = s.direction;
-  distanceToPlayer = s.distance;
-  isVisualContactWithPlayer = s.contact;
-}
-
 void MeleeEnemyTank::Update() {
   if (!turret) return;
   BaseTank* target = Target();

@@ -2,34 +2,25 @@
 // The melee tank: circles the target at close range and burns it with a laser beam in
 // bursts of three ticks. Its turret is a free object placed over the hull every frame,
 // so it keeps tracking the target whatever the hull does.
-#include "battle/enemies/enemy_tank.h"
+#include "battle/enemies/distance_sight_enemy.h"
 #include "battle/enemies/laser_beam.h"
 
 namespace ts {
 
-class MeleeEnemyTank : public Behaviour<MeleeEnemyTank, EnemyTank> {
+class MeleeEnemyTank : public Behaviour<MeleeEnemyTank, DistanceSightEnemy> {
  public:
   Ref<LaserBeam> laser;
   int laserDamage = 5;   // one tick; scaled by damageMultiplier on the first frame
   float shootTime = 0.6f;  // one burst (three ticks), seconds
-  Vector3 headingToPlayer;
-  Vector3 directionToPlayer;
-  float distanceToPlayer = 0;
   Vector3 turretStartOffset;
   float nextShootTime = 0;
-  bool isVisualContactWithPlayer = false;
 
   void Start() override;
   void Update() override;
   void FixedUpdate() override;
   void Disorient() override;
   void Dead() override;
-  void LookAroundForHero();
   void DoDamage();
-
-  static constexpr MethodEntry<MeleeEnemyTank> kMethods[] = {
-      {"LookAroundForHero", &MeleeEnemyTank::LookAroundForHero},
-  };
 
  private:
   Sequence Riding();

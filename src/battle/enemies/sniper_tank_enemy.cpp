@@ -1,7 +1,6 @@
 #include "battle/enemies/sniper_tank_enemy.h"
 
 #include "battle/core/game_manager.h"
-#include "battle/hero/hero_tank.h"
 #include "battle/weapons/base_bullet.h"
 #include "platform/nav/nav_mesh.h"
 #include "platform/physics/physics.h"

@@ -7,7 +7,7 @@
 namespace ts {
 
 namespace {
-HeroTank* Hero() { return GameManager::instance ? GameManager::instance->hero.get() : nullptr; }
+HeroTank* Hero() { return BattleHero(); }
 }  // namespace
 
 void AimAttack::Start() {

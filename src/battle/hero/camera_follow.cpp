@@ -21,8 +21,8 @@ void CameraFollow::LateUpdate() {
   if (!playerToFollowTransform) return;
   Vector3 followed = playerToFollowTransform->position();
   followPoint = followed;
-  if (useAimOffset && GameManager::instance && GameManager::instance->hero)
-    if (Transform* target = GameManager::instance->hero->GetClosestTarget()) {
+  if (HeroTank* hero = useAimOffset ? BattleHero() : nullptr)
+    if (Transform* target = hero->GetClosestTarget()) {
       Vector3 t = target->position();
       followPoint += Vector3((t.x - followed.x) * 0.2f, t.y - followed.y, (t.z - followed.z) * 0.12f);
     }

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "battle/core/game_manager.h"
-#include "battle/enemies/enemy_tank.h"
+#include "battle/core/base_tank.h"
 #include "platform/mathf.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
@@ -119,8 +119,8 @@ void HeroInGameUI::RefreshOffscreenMarkers() {
   GameManager* gm = GameManager::instance;
   if (wanted > 0 && gm && MakeView(view)) {
     const Vector3 from = followed ? followed->position() : view.position;
-    for (const Ref<EnemyTank>& r : gm->enemies) {
-      EnemyTank* e = r.get();
+    for (const Ref<BaseTank>& r : gm->enemies) {
+      BaseTank* e = r.get();
       if (!e || e->currentHealth <= 0 || !e->gameObject().activeInHierarchy()) continue;
       const Vector3 at = e->transform().position();
       const Vector3 p = view.Project(at + Vector3::up() * 0.5f);

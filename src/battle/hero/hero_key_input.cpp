@@ -25,8 +25,7 @@ Vector3 HeroKeyInput::ReadWish() const {
 }
 
 void HeroKeyInput::Update() {
-  GameManager* gm = GameManager::instance;
-  HeroTank* hero = gm ? gm->hero.get() : nullptr;
+  HeroTank* hero = BattleHero();
   // On the result screens the keys and the stick move the focus, not the tank.
   const bool over = BattleMenu::instance && BattleMenu::instance->BattleOver();
   if (!hero || hero->isJoystickActive || over) {

@@ -8,13 +8,14 @@
 // the template's.
 #include <string>
 
+#include "battle/weapons/weapon_links.h"
 #include "platform/engine.h"
 
 namespace ts {
 
 class HeroTank;
 
-class HeroParams : public Behaviour<HeroParams> {
+class HeroParams : public Behaviour<HeroParams>, public GunDamageRule {
  public:
   std::string tankId;
   float energyRecoveryInSecond = 100;  // energy per second
@@ -48,7 +49,7 @@ class HeroParams : public Behaviour<HeroParams> {
   /// One step of a perk; an unknown name changes nothing.
   void IncreaseParam(const std::string& name, float value);
   /// Damage of one hero projectile from its template's base damage, with a critical roll.
-  int CalculateDamage(int damage);
+  int CalculateDamage(int damage) override;
   void CallEverySecond();
 
   static constexpr MethodEntry<HeroParams> kMethods[] = {

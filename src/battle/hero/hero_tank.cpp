@@ -5,6 +5,7 @@
 
 #include "battle/core/battle_menu.h"
 #include "battle/core/game_manager.h"
+#include "battle/hero/fake_hero_tank.h"
 #include "battle/hero/hero_in_game_ui.h"
 #include "battle/hero/hero_params.h"
 #include "battle/weapons/base_gun.h"
@@ -234,12 +235,32 @@ void HeroTank::TakeDamage(int damage, BaseBullet* /*bullet*/) {
   RefreshHealthBar();
 }
 
+HeroParams* HeroTank::Params() const {
+  if (heroParams) return heroParams.get();
+  return gameObject().GetComponent<HeroParams>();
+}
+
+GunDamageRule* HeroTank::DamageRule() const { return Params(); }
+
+bool HeroTank::ReflectsEnemyShots() const {
+  HeroParams* p = Params();
+  return p && p->isReflectBarrier;
+}
+
+HeroTank* BattleHero() {
+  GameManager* gm = GameManager::instance;
+  return gm ? dynamic_cast<HeroTank*>(gm->hero.get()) : nullptr;
+}
+
 void HeroTank::Dead() {
   Log::Info("HeroTank Dead");
   if (BattleMenu::instance) BattleMenu::instance->ShowGameOver();
   if (heroInGameUI) Destroy(&heroInGameUI->gameObject());
   if (targetMarker) Destroy(&targetMarker->gameObject());
-  if (GameManager::instance) GameManager::instance->PlayerIsDestroyed();
+  if (GameManager* gm = GameManager::instance) {
+    gm->PlayerIsDestroyed();
+    LeaveDecoy(*gm);
+  }
   if (Transform* root = transform().parent()) Destroy(&root->gameObject());
   GameManager::isHeroAlive = false;
   BaseTank::Dead();

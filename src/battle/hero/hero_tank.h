@@ -63,6 +63,13 @@ class HeroTank : public Behaviour<HeroTank, AutoAim> {
   int GetCurrentHealth() const { return currentHealth; }
   int GetMaxHealth() const;
   Transform* GetClosestTarget() const { return closestTarget.get(); }
+  /// The hero's parameters (heroParams, else the ones on its object), or nullptr.
+  HeroParams* Params() const;
+
+  // GunCarrier: the hero's guns aim at its closest target under its parameters' rule.
+  Transform* GunTarget() const override { return GetClosestTarget(); }
+  GunDamageRule* DamageRule() const override;
+  bool ReflectsEnemyShots() const override;
   void SetEffect(StatusEffect effect, float duration);
   void TakeDamage(int damage, BaseBullet* bullet) override;
   void Dead() override;
@@ -95,5 +102,8 @@ class HeroTank : public Behaviour<HeroTank, AutoAim> {
 /// Mounts a copy of the weapon template `gunId` on the hero's object as its gun; false
 /// (with an error logged) when there is no such template.
 bool MountHeroGun(HeroTank& hero, const std::string& gunId);
+
+/// The battle's hero tank (GameManager::hero), or nullptr without a session or hero.
+HeroTank* BattleHero();
 
 }  // namespace ts

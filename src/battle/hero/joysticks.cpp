@@ -7,7 +7,7 @@
 namespace ts {
 
 namespace {
-HeroTank* Hero() { return GameManager::instance ? GameManager::instance->hero.get() : nullptr; }
+HeroTank* Hero() { return BattleHero(); }
 // The mouse's pointer id (-1) is also "no finger" for touchId, so the mouse is tracked as
 // a finger of its own id.
 constexpr int kMouseFinger = -2;

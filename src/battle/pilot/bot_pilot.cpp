@@ -33,8 +33,7 @@ bool BotPilot::OnScreen(Vector3 heroPos, Vector3 p) const {
 }
 
 void BotPilot::Update() {
-  GameManager* gm = GameManager::instance;
-  HeroTank* hero = gm ? gm->hero.get() : nullptr;
+  HeroTank* hero = BattleHero();
   if (!hero || !GameManager::isHeroAlive || hero->currentHealth <= 0) return;
   if (BattleMenu::instance && BattleMenu::instance->BattleOver()) return;  // the result screen is up
   if (!startedShooting_) {
@@ -53,8 +52,8 @@ void BotPilot::Decide(HeroTank& hero) {
   const Vector3 pos = Flat(hero.transform().position());
   const HeroInGameUI* hud = hero.heroInGameUI.get();
   std::vector<Seen> seen;
-  for (const Ref<EnemyTank>& r : GameManager::instance->enemies) {
-    EnemyTank* e = r.get();
+  for (const Ref<BaseTank>& r : GameManager::instance->enemies) {
+    BaseTank* e = r.get();
     if (!e || e->currentHealth <= 0) continue;
     Vector3 p = Flat(e->transform().position());
     // What the camera shows, when there is one; the view rectangle round the hero otherwise.

@@ -6,7 +6,7 @@
 #include "battle/core/base_tank.h"
 #include "battle/core/game_manager.h"
 #include "battle/hero/hero_tank.h"
-#include "battle/weapons/hero_link.h"
+#include "battle/weapons/weapon_links.h"
 #include "battle/weapons/weapon_looks.h"
 #include "platform/audio/audio_system.h"
 #include "platform/nav/nav_mesh.h"
@@ -289,8 +289,7 @@ Sequence FrostbiteFXController::Melting() {
 // ---------------------------------------------------------------- fire rain
 
 std::optional<Vector3> FireRainFXSpawner::PointNearHero() {
-  GameManager* gm = GameManager::instance;
-  HeroTank* hero = gm ? gm->hero.get() : nullptr;
+  HeroTank* hero = BattleHero();
   if (!hero) return std::nullopt;
   for (int i = 0; i < 10; ++i) {
     Vector3 p = hero->transform().position() + EffectsRandom().insideUnitSphere() * 20.0f;

@@ -5,7 +5,7 @@
 
 #include "battle/core/base_tank.h"
 #include "battle/rewards/bonus_effects.h"
-#include "battle/weapons/hero_link.h"
+#include "battle/weapons/weapon_links.h"
 #include "battle/weapons/weapon_looks.h"
 #include "platform/audio/audio_system.h"
 #include "platform/awake_list.h"
@@ -14,7 +14,6 @@
 #include "battle/hero/hero_params.h"
 #include "battle/hero/hero_tank.h"
 #include "battle/rewards/perks.h"
-#include "battle/waves/super_wave_spawner.h"
 #include "battle/weapons/base_gun.h"
 #include "battle/weapons/weapon_catalogue.h"
 #include "platform/log.h"
@@ -38,8 +37,7 @@ int ShieldImmortalDropBonus::running = 0;
 // ---------------------------------------------------------------- pickup base
 
 HeroTank* BaseDropBonus::Hero() {
-  GameManager* gm = GameManager::instance;
-  return gm ? gm->hero.get() : nullptr;
+  return BattleHero();
 }
 
 HeroParams* BaseDropBonus::Params() {
@@ -181,7 +179,7 @@ void ExpirienceDropBonus::Start() {
 }
 
 void ExpirienceDropBonus::Activate() {
-  float mult = SuperWaveSpawner::instance ? SuperWaveSpawner::instance->expMultiplier : 1.0f;
+  float mult = GameManager::instance ? GameManager::instance->expMultiplier : 1.0f;
   int exp = static_cast<int>(static_cast<float>(countExp) * mult);
   if (DropBonusesManager::instance) DropBonusesManager::instance->AddExp(exp);
   else if (HeroExperience::instance) HeroExperience::instance->AddExp(exp);
@@ -534,7 +532,6 @@ void ChestInGame::DropGold() {
 
 DropBonusesManager::DropBonusesManager(const DropBonusesManager& o)
     : Behaviour<DropBonusesManager>(o),
-      BattleRewards(),
       dropBonuses(o.dropBonuses),
       gunBoxPrefab(o.gunBoxPrefab),
       dropWeapons(o.dropWeapons),
@@ -546,7 +543,13 @@ DropBonusesManager::DropBonusesManager(const DropBonusesManager& o)
 
 void DropBonusesManager::Awake() {
   instance = this;
-  BattleRewards::instance = this;
+  BattleEvents& events = BattleEvents::Of(gameObject().engine());
+  chestOnKill_.token = events.kills.Subscribe(KillOrder::chest, [this](TankKilled& k) {
+    if (instance == this && k.chestDue && chestInGamePrefab_) Instantiate(*chestInGamePrefab_, k.position, Quaternion::identity());
+  });
+  dropOnKill_.token = events.kills.Subscribe(KillOrder::drops, [this](TankKilled& k) {
+    if (instance == this) GenerateDropBonus(k.position);
+  });
   AttackSpeedDropBonus::savedEnergyRecovery = 100;
   ReturnBulletsDropBonus::running = 0;
   ShieldImmortalDropBonus::running = 0;
@@ -554,7 +557,11 @@ void DropBonusesManager::Awake() {
 
 void DropBonusesManager::OnDestroy() {
   if (instance == this) instance = nullptr;
-  if (BattleRewards::instance == this) BattleRewards::instance = nullptr;
+  if (BattleEvents* events = BattleEvents::Find(gameObject().engine())) {
+    events->kills.Unsubscribe(chestOnKill_.token);
+    events->kills.Unsubscribe(dropOnKill_.token);
+  }
+  chestOnKill_.token = dropOnKill_.token = 0;
 }
 
 void DropBonusesManager::AddExp(int experience) {

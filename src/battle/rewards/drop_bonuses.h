@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "battle/core/base_game_element.h"
-#include "battle/enemies/battle_rewards.h"
+#include "battle/core/battle_events.h"
 #include "battle/rewards/rewards_content.h"
 #include "platform/engine.h"
 #include "platform/sequence.h"
@@ -225,7 +225,10 @@ class ChestInGame : public Behaviour<ChestInGame> {
   };
 };
 
-class DropBonusesManager : public Behaviour<DropBonusesManager>, public BattleRewards {
+/// The drop bonuses of the running battle. On a kill (core/battle_events.h) it places the
+/// battle chest the wave spawner decided on (order chest) and rolls a drop bonus where
+/// the enemy died (order drops).
+class DropBonusesManager : public Behaviour<DropBonusesManager> {
  public:
   static DropBonusesManager* instance;
 
@@ -258,10 +261,12 @@ class DropBonusesManager : public Behaviour<DropBonusesManager>, public BattleRe
   void Awake() override;
   void OnDestroy() override;
 
-  // BattleRewards
-  void AddExp(int experience) override;
-  void GenerateDropBonus(Vector3 position) override;
-  const GameObject* chestInGamePrefab() const override;
+  /// Experience for the hero (from a pickup); nothing once the hero is dead.
+  void AddExp(int experience);
+  /// The roll of a drop bonus at `position`.
+  void GenerateDropBonus(Vector3 position);
+  /// The battle chest placed on the field, or nullptr when there is none.
+  const GameObject* chestInGamePrefab() const;
 
   void AddBonus(BaseDropBonus& bonus);
   BaseDropBonus* GetActiveBonus(TypeDropBonus type) const;
@@ -272,6 +277,9 @@ class DropBonusesManager : public Behaviour<DropBonusesManager>, public BattleRe
   /// win; `draw` is the integer drawn from [0, total).
   static int WeightedIndex(const std::vector<int>& weights, int draw);
   static int WeightTotal(const std::vector<int>& weights);
+
+ private:
+  EventSubscription chestOnKill_, dropOnKill_;
 };
 
 /// Builds the pickup and chest templates of a level (once per engine) and the manager

@@ -4,7 +4,7 @@
 
 #include "battle/core/game_manager.h"
 #include "battle/rewards/bonus_effects.h"
-#include "battle/weapons/hero_link.h"
+#include "battle/weapons/weapon_links.h"
 #include "platform/audio/audio_system.h"
 #include "battle/hero/hero_params.h"
 #include "battle/hero/hero_tank.h"
@@ -26,9 +26,17 @@ bool PerkInfo::HasOptionLeft() const {
 
 // ---------------------------------------------------------------- experience
 
-void HeroExperience::Awake() { instance = this; }
+void HeroExperience::Awake() {
+  instance = this;
+  // A kill's experience; enemies that die after the hero give nothing.
+  kills_.token = BattleEvents::Of(gameObject().engine()).kills.Subscribe(KillOrder::experience, [this](TankKilled& k) {
+    if (instance == this && GameManager::isHeroAlive) AddExp(k.experience);
+  });
+}
 void HeroExperience::OnDestroy() {
   if (instance == this) instance = nullptr;
+  if (BattleEvents* events = BattleEvents::Find(gameObject().engine())) events->kills.Unsubscribe(kills_.token);
+  kills_.token = 0;
 }
 void HeroExperience::Start() { AddExp(0); }
 
@@ -62,8 +70,7 @@ void HeroExperience::AddExp(int value) {
     currentLevel = level;
     flashUntil_ = Time::unscaledTime() + levelUpFlashSeconds;
     if (levelUpFlash) levelUpFlash->SetActive(true);
-    GameManager* gm = GameManager::instance;
-    if (HeroTank* hero = gm ? gm->hero.get() : nullptr; hero && levelUpFX) levelUpFX->PlayOn(hero->transform());
+    if (HeroTank* hero = BattleHero(); hero && levelUpFX) levelUpFX->PlayOn(hero->transform());
     if (levelUpSound) PlayWeaponSound(levelUpSound, levelUpVolume);
     Log::Info("hero level " + std::to_string(currentLevel));
     if (auto* button = gameObject().engine().FindObjectOfType<LevelUpButton>()) button->GainLevels(gained);
@@ -145,8 +152,7 @@ bool PerksManager::ActivePerk(int index) {
     }
     o.isActive = true;
     ++perksTaken;
-    GameManager* gm = GameManager::instance;
-    HeroTank* hero = gm ? gm->hero.get() : nullptr;
+    HeroTank* hero = BattleHero();
     if (HeroParams* params = hero ? hero->heroParams.get() : nullptr) params->IncreaseParam(perk.name, o.value - prev);
     return true;
   }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "battle/rewards/rewards_content.h"
+#include "battle/core/battle_events.h"
 #include "platform/engine.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/selectable.h"
@@ -67,6 +68,7 @@ class HeroExperience : public Behaviour<HeroExperience> {
   static int ProgressForExp(const std::vector<int>& steps, int exp);
 
  private:
+  EventSubscription kills_;
   float flashUntil_ = -1;
 };
 

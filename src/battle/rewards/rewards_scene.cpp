@@ -5,7 +5,7 @@
 #include "battle/core/battle_menu.h"
 #include "battle/core/game_manager.h"
 #include "battle/enemies/enemy_tank.h"
-#include "battle/hero/drone_hero.h"
+#include "battle/rewards/drone_hero.h"
 #include "battle/hero/hero_params.h"
 #include "battle/hero/hero_tank.h"
 #include "battle/rewards/drop_bonuses.h"
@@ -22,11 +22,9 @@ void BuildRewards(Engine& engine, const RewardsContent& content, const std::stri
 }
 
 void AddRewardsToLevelScenes(LevelScenes& levels, const RewardsContent& content) {
-  auto before = levels.buildExtras;
-  levels.buildExtras = [before, &content](Engine& engine, const LevelSceneDef& def) {
-    if (before) before(engine, def);
+  levels.buildHooks.Add("rewards", LevelBuildPhase::rewards, [&content](Engine& engine, const LevelSceneDef& def) {
     BuildRewards(engine, content, def.nameScene);
-  };
+  });
 }
 
 void InstallRewardsBot(Engine& engine, const RewardsContent& content) {
@@ -42,8 +40,7 @@ std::string RewardsResultKeys() {
 }
 
 void RewardsLink::Update() {
-  GameManager* gm = GameManager::instance;
-  HeroTank* hero = gm ? gm->hero.get() : nullptr;
+  HeroTank* hero = BattleHero();
   if (hero && hero->heroParams && !hero->heroParams->droneHeroPrefab) hero->heroParams->droneHeroPrefab = droneHeroPrefab;
 }
 
@@ -81,12 +78,12 @@ void RewardsBot::Update() {
 
 void RewardsBot::LateUpdate() {
   GameManager* gm = GameManager::instance;
-  HeroTank* hero = gm ? gm->hero.get() : nullptr;
+  HeroTank* hero = BattleHero();
   if (!hero || gm->isPauseGame) return;
   if (BattleMenu::instance && BattleMenu::instance->BattleOver()) return;  // the result screen is up
   Vector3 h = hero->transform().position();
   auto enemyNear = [&](Vector3 p, float r) {
-    for (const Ref<EnemyTank>& e : gm->enemies) {
+    for (const Ref<BaseTank>& e : gm->enemies) {
       if (!e) continue;
       Vector3 d = e->transform().position() - p;
       if (d.x * d.x + d.z * d.z < r * r) return true;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "battle/core/level_scene.h"
+#include "battle/core/level_def.h"
 #include "battle/rewards/perks.h"
 #include "battle/rewards/rewards_content.h"
 #include "platform/engine.h"
@@ -16,8 +16,8 @@ class HeroTank;
 
 /// Builds the rewards objects into the running level scene `nameScene`.
 void BuildRewards(Engine& engine, const RewardsContent& content, const std::string& nameScene);
-/// Adds the rewards to every level scene, after the objects the scenes already build.
-/// `content` must outlive the scenes' use.
+/// Registers the "rewards" level build hook (phase rewards: after the wave spawner, before
+/// the skill buttons). `content` must outlive the scenes' use.
 void AddRewardsToLevelScenes(LevelScenes& levels, const RewardsContent& content);
 
 /// The bot pilot's part in the rewards (see RewardsBot), on an object of its own.

@@ -3,7 +3,7 @@
 #include "battle/core/game_manager.h"
 #include "battle/hero/hero_params.h"
 #include "battle/hero/hero_tank.h"
-#include "battle/weapons/hero_link.h"
+#include "battle/weapons/weapon_links.h"
 
 namespace ts {
 

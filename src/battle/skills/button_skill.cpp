@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "battle/core/game_manager.h"
-#include "battle/core/level_scene.h"
+#include "battle/core/level_def.h"
 #include "battle/hero/hero_key_input.h"
 #include "battle/hero/hero_tank.h"
 #include "battle/skills/skill_builders.h"
@@ -97,8 +97,7 @@ bool CanvasDirection::AreaShown() const { return imageAreaDirection && imageArea
 
 bool ButtonSkill::TakeSkill() {
   if (skill) return true;
-  GameManager* gm = GameManager::instance;
-  HeroTank* hero = gm ? gm->hero.get() : nullptr;
+  HeroTank* hero = BattleHero();
   if (!hero || skillSlot < 0 || skillSlot >= static_cast<int>(hero->skillSlots.size())) return false;
   skill = hero->skillSlots[static_cast<size_t>(skillSlot)];
   if (!skill) return false;
@@ -193,8 +192,7 @@ Vector2 SkillKeyInput::Aim(const ButtonSkill& b) const {
   const HeroKeyInput* keys = gameObject().GetComponent<HeroKeyInput>();
   Vector3 wish = keys ? keys->ReadWish() : Vector3::zero();
   if (wish.sqrMagnitude() > 0) return Vector2::ClampMagnitude({wish.x, wish.z}, 1);
-  GameManager* gm = GameManager::instance;
-  HeroTank* hero = gm ? gm->hero.get() : nullptr;
+  HeroTank* hero = BattleHero();
   if (!hero) return {};
   Vector3 d = hero->ConvertToWorldPosition(Input::mousePosition()) - hero->transform().position();
   return Vector2::ClampMagnitude(Vector2(d.x, d.z) / std::max(0.1f, telegraphScale), 1);
@@ -316,9 +314,7 @@ void BuildSkillButtons(Engine& engine, const SkillButtonsDef& def, bool showButt
 }
 
 void AddSkillButtonsToLevelScenes(LevelScenes& levels, const std::vector<LevelInfo>& infos) {
-  auto before = levels.buildExtras;
-  levels.buildExtras = [before, infos](Engine& engine, const LevelSceneDef& def) {
-    if (before) before(engine, def);
+  levels.buildHooks.Add("skill buttons", LevelBuildPhase::skills, [infos](Engine& engine, const LevelSceneDef& def) {
     const SkillLibrary* lib = ActiveSkillLibrary();
     SkillButtonsDef buttons = lib ? lib->buttons : SkillButtonsDef{};
     bool show1 = true, show2 = true;
@@ -328,7 +324,7 @@ void AddSkillButtonsToLevelScenes(LevelScenes& levels, const std::vector<LevelIn
         show2 = l.isShowButtonSkill2;
       }
     BuildSkillButtons(engine, buttons, show1, show2);
-  };
+  });
 }
 
 }  // namespace ts

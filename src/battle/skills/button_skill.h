@@ -109,8 +109,8 @@ void BuildSkillButtons(Engine& engine, const SkillButtonsDef& def, bool showButt
 
 struct LevelScenes;
 struct LevelInfo;
-/// Every level scene of `levels` gets the skill buttons after what it builds already;
-/// each level's list entry says which buttons show.
+/// Registers the "skill buttons" level build hook (phase skills: after the rewards); each
+/// level's list entry says which buttons show.
 void AddSkillButtonsToLevelScenes(LevelScenes& levels, const std::vector<LevelInfo>& infos);
 
 }  // namespace ts

@@ -5,13 +5,13 @@
 #include <set>
 
 #include "battle/core/base_tank.h"
-#include "battle/core/fake_hero_tank.h"
+#include "battle/hero/fake_hero_tank.h"
 #include "battle/core/game_manager.h"
 #include "battle/enemies/enemy_tank.h"
 #include "battle/hero/hero_params.h"
 #include "battle/hero/hero_tank.h"
 #include "battle/weapons/base_bullet.h"
-#include "battle/weapons/hero_link.h"
+#include "battle/weapons/weapon_links.h"
 #include "battle/weapons/missiles.h"
 #include "platform/log.h"
 #include "platform/nav/nav_mesh.h"
@@ -326,8 +326,7 @@ void ReflectBarrier::OnTriggerEnter(Collider& other) {
   if (!reflectedBulletPrefab || dir.sqrMagnitude() < 1e-8f) return;
   BaseBullet* back = engine.Instantiate(*reflectedBulletPrefab, Vector3(p.x, 1, p.z), Quaternion::LookRotation(dir));
   if (!back) return;
-  GameManager* gm = GameManager::instance;
-  HeroTank* hero = gm ? gm->hero.get() : nullptr;
+  HeroTank* hero = BattleHero();
   back->damage = hero && hero->heroParams ? hero->heroParams->CalculateDamage(reflectedBulletPrefab->damage)
                                           : reflectedBulletPrefab->damage;
 }

@@ -23,7 +23,7 @@ Crowd Count(const HeroTank& hero, float radius, Vector2 half) {
   const Vector3 h = hero.transform().position();
   GameManager* gm = GameManager::instance;
   if (!gm) return c;
-  for (const Ref<EnemyTank>& e : gm->enemies) {
+  for (const Ref<BaseTank>& e : gm->enemies) {
     if (!e || e->currentHealth <= 0) continue;
     const Vector3 p = e->transform().position();
     if (std::fabs(p.x - h.x) > half.x || std::fabs(p.z - h.z) > half.y) continue;
@@ -75,7 +75,7 @@ void BotSkillUser::Update() {
   if (Time::time() < nextDecision_) return;
   nextDecision_ = Time::time() + decisionInterval;
   GameManager* gm = GameManager::instance;
-  HeroTank* hero = gm ? gm->hero.get() : nullptr;
+  HeroTank* hero = BattleHero();
   if (!hero || !GameManager::isHeroAlive || gm->isPauseGame) return;
   for (ButtonSkill* b : ButtonSkill::All(gameObject().engine())) {
     if (!b->CanFire()) continue;

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "battle/core/battle_builders.h"
-#include "battle/core/fake_hero_tank.h"
+#include "battle/hero/fake_hero_tank.h"
 #include "battle/hero/hero_tank.h"
 #include "battle/skills/base_skill.h"
 #include "battle/skills/hero_skills.h"

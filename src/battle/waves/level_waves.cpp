@@ -48,9 +48,9 @@ LevelWaves LoadLevelWaves(const std::filesystem::path& contentDir) {
 }
 
 void AddWaveSpawnersToLevelScenes(LevelScenes& levels, const LevelWaves& waves) {
-  levels.buildExtras = [&waves](Engine& engine, const LevelSceneDef& def) {
+  levels.buildHooks.Add("waves", LevelBuildPhase::waves, [&waves](Engine& engine, const LevelSceneDef& def) {
     if (const WaveSpawnerDef* w = waves.Find(def.nameScene)) BuildWaveSpawner(engine, *w);
-  };
+  });
 }
 
 }  // namespace ts

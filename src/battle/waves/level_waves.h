@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "battle/core/level_scene.h"
+#include "battle/core/level_def.h"
 #include "battle/waves/wave_content.h"
 
 namespace ts {
@@ -22,8 +22,8 @@ LevelWaves ParseLevelWaves(const LevelScenes& levels, std::vector<EnemyDef> enem
 LevelWaves LoadLevelWaves(const std::filesystem::path& contentDir, const LevelScenes& levels);
 LevelWaves LoadLevelWaves(const std::filesystem::path& contentDir);
 
-/// Puts the level's wave spawner into every level scene as it is built. The waves must
-/// outlive the scenes' use.
+/// Registers the "waves" level build hook: the level's wave spawner goes into every level
+/// scene (phase waves: first after the session). The waves must outlive the scenes' use.
 void AddWaveSpawnersToLevelScenes(LevelScenes& levels, const LevelWaves& waves);
 
 }  // namespace ts

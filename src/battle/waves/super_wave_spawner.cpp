@@ -2,9 +2,10 @@
 
 #include <cmath>
 
-#include "battle/enemies/battle_rewards.h"
-#include "battle/enemies/enemy_tank.h"
+#include "battle/core/battle_events.h"
 #include "battle/core/battle_menu.h"
+#include "battle/core/game_manager.h"
+#include "battle/enemies/enemy_tank.h"
 #include "platform/log.h"
 #include "platform/physics/collider.h"
 #include "profile/player_manager.h"
@@ -37,10 +38,18 @@ void SuperWaveSpawner::ResetValues() {
 
 int SuperWaveSpawner::GetCountChestDroped() { return (isGenerateFirstChest ? 1 : 0) + (isGenerateSecondChest ? 1 : 0); }
 
-void SuperWaveSpawner::Awake() { instance = this; }
+void SuperWaveSpawner::Awake() {
+  instance = this;
+  // The counters are the running spawner's: a second spawner does not count a kill twice.
+  kills_.token = BattleEvents::Of(gameObject().engine()).kills.Subscribe(KillOrder::waves, [this](TankKilled& k) {
+    if (instance == this && DecreaseActiveEnemiesCounter(k.position)) k.chestDue = true;
+  });
+}
 
 void SuperWaveSpawner::OnDestroy() {
   if (instance == this) instance = nullptr;
+  if (BattleEvents* events = BattleEvents::Find(gameObject().engine())) events->kills.Unsubscribe(kills_.token);
+  kills_.token = 0;
 }
 
 void SuperWaveSpawner::Start() {
@@ -50,6 +59,8 @@ void SuperWaveSpawner::Start() {
       damageMultiplier = level->damageMultiplier;
       expMultiplier = level->expMultiplier;
     }
+    // Experience from pickups follows the level's factor too.
+    if (GameManager::instance) GameManager::instance->expMultiplier = expMultiplier;
   } else {
     Log::Error("PlayerManager instance has no attribute, SuperWaveSpawner");
   }
@@ -200,29 +211,27 @@ Sequence SuperWaveSpawner::Spawn(Ref<EnemyTank> tmpl, Vector3 point) {
   enemy->damageMultiplier = enemy->damageMultiplier * damageMultiplier;
 }
 
-void SuperWaveSpawner::DecreaseActiveEnemiesCounter(const Transform& tr) {
+bool SuperWaveSpawner::DecreaseActiveEnemiesCounter(Vector3 position) {
   --activeEnemies;
   ++killedEnemies;
   Log::Info("enemies left: " + std::to_string(activeEnemies));
-  TryDropChest(tr.position());
+  return TryDropChest(position);
 }
 
-void SuperWaveSpawner::TryDropChest(Vector3 position) {
+bool SuperWaveSpawner::TryDropChest(Vector3 /*position*/) {
   SuperWaveSpawner* s = instance;
-  if (!s) return;  // the drop settings belong to the running spawner
-  BattleRewards* rewards = BattleRewards::instance;
-  const GameObject* chest = rewards ? rewards->chestInGamePrefab() : nullptr;
+  if (!s) return false;  // the drop settings belong to the running spawner
   if (!isGenerateFirstChest && currentWaveIndex >= s->numberWaveAccessDropChest1 - 1) {
     if (Random::Range(0, 100) < s->percentageDropChest1) {
       isGenerateFirstChest = true;
-      if (chest) Instantiate(*chest, position, Quaternion::identity());
-      return;
+      return true;
     }
   }
   if (!isGenerateSecondChest && currentWaveIndex == s->lastWaveIndex) {
     isGenerateSecondChest = true;
-    if (chest) Instantiate(*chest, position, Quaternion::identity());
+    return true;
   }
+  return false;
 }
 
 }  // namespace ts

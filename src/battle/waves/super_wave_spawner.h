@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/core/battle_events.h"
 #include "platform/engine.h"
 #include "platform/nav/nav_mesh.h"
 
@@ -78,7 +79,9 @@ class SuperWaveSpawner : public Behaviour<SuperWaveSpawner> {
   int wavesStarted = 0;
 
   static void ResetValues();
-  static void DecreaseActiveEnemiesCounter(const Transform& tr);
+  /// One enemy fewer (the running spawner's reaction to a kill); true when the kill at
+  /// `position` earns a battle chest (the rewards place it).
+  static bool DecreaseActiveEnemiesCounter(Vector3 position);
   static int GetCountChestDroped();
 
   void Awake() override;
@@ -94,7 +97,8 @@ class SuperWaveSpawner : public Behaviour<SuperWaveSpawner> {
   };
 
  private:
-  static void TryDropChest(Vector3 position);
+  static bool TryDropChest(Vector3 position);
+  EventSubscription kills_;
   Sequence SpawnAllWaves(float startWait);
   Sequence Timer();
   Sequence GroupsSpawner(Ref<WavePreset> preset);

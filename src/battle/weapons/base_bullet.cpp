@@ -1,7 +1,7 @@
 #include "battle/weapons/base_bullet.h"
 
 #include "battle/core/base_tank.h"
-#include "battle/weapons/hero_link.h"
+#include "battle/weapons/weapon_links.h"
 #include "platform/physics/physics.h"
 #include "platform/render/effects.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "battle/core/base_tank.h"
-#include "battle/weapons/hero_link.h"
+#include "battle/weapons/weapon_links.h"
 #include "platform/log.h"
 #include "platform/physics/layers.h"
 #include "platform/physics/physics.h"

@@ -1,6 +1,6 @@
 #include "battle/weapons/grenades.h"
 
-#include "battle/weapons/hero_link.h"
+#include "battle/weapons/weapon_links.h"
 #include "platform/physics/layers.h"
 
 namespace ts {

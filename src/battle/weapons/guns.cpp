@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "battle/weapons/hero_link.h"
+#include "battle/weapons/weapon_links.h"
 
 namespace ts {
 

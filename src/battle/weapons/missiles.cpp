@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "battle/core/base_tank.h"
-#include "battle/weapons/hero_link.h"
+#include "battle/weapons/weapon_links.h"
 #include "platform/mathf.h"
 #include "platform/physics/physics.h"
 

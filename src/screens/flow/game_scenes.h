@@ -6,8 +6,8 @@
 #include <iosfwd>
 #include <string>
 
-#include "battle/core/level_scene.h"
-#include "battle/hero/hero_templates.h"
+#include "battle/session/level_scene.h"
+#include "battle/session/hero_templates.h"
 #include "battle/rewards/rewards_content.h"
 #include "battle/waves/level_waves.h"
 #include "content/engine_settings.h"

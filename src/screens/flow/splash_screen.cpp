@@ -4,7 +4,7 @@
 
 #include "battle/core/battle_builders.h"
 #include "battle/enemies/enemy_builders.h"
-#include "battle/hero/hero_templates.h"
+#include "battle/session/hero_templates.h"
 #include "battle/skills/skill_builders.h"
 #include "battle/weapons/weapon_catalogue.h"
 #include "content/json_reader.h"

@@ -203,8 +203,7 @@ void MenuInGame::ShowWin() {
   // 6.
   if (GameManager* gm = GameManager::instance) gm->ResumeGame();
   // 7.
-  if (GameManager* gm = GameManager::instance; gm && gm->hero) {
-    HeroTank* hero = gm->hero.get();
+  if (HeroTank* hero = BattleHero()) {
     hero->joystickDir = Vector3::zero();
     if (hero->heroParams) hero->heroParams->isImmortal = true;
     hero->StopShooting();

@@ -37,7 +37,7 @@ class DebugParamsView : public Behaviour<DebugParamsView> {
   void Update() override {
     if (!text) return;
     GameManager* gm = GameManager::instance;
-    HeroTank* hero = gm ? gm->hero.get() : nullptr;
+    HeroTank* hero = BattleHero();
     HeroParams* p = hero ? hero->heroParams.get() : nullptr;
     if (!p) {
       text->text = "No hero in this battle";

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "battle/core/level_scene.h"
-#include "battle/hero/hero_templates.h"
+#include "battle/session/level_scene.h"
+#include "battle/session/hero_templates.h"
 #include "battle/waves/super_wave_spawner.h"
 #include "loot/loot_services.h"
 #include "platform/log.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "battle/hero/hero_templates.h"
+#include "battle/session/hero_templates.h"
 #include "content/tank_model.h"
 #include "platform/ui/selectable.h"
 #include "profile/hero_tanks_manager.h"

@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "battle/core/battle_content.h"
-#include "battle/core/level_scene.h"
-#include "battle/hero/hero_templates.h"
+#include "battle/session/level_scene.h"
+#include "battle/session/hero_templates.h"
 #include "battle/weapons/weapon_content.h"
 #include "profile/profile_content.h"
 

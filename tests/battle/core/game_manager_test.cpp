@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/core/fake_hero_tank.h"
-#include "battle/hero/hero_tank.h"
 #include "platform/scene_manager.h"
 #include "tests/battle/battle_fixture.h"
 #include "tests/battle/core/recording_menu.h"
@@ -69,8 +67,8 @@ TEST_F(GameManagerTest, EnemyRegistryCountsDuplicatesAndFeedsTheCounter) {
   RecordingMenu menu;
   RecordingMenu* counter = &menu;
   // The registry only stores handles; bare tank bodies stand in for enemy tanks.
-  auto a = Ref<EnemyTank>::FromId(MakeTank(10)->id());
-  auto b = Ref<EnemyTank>::FromId(MakeTank(10)->id());
+  auto a = Ref<BaseTank>::FromId(MakeTank(10)->id());
+  auto b = Ref<BaseTank>::FromId(MakeTank(10)->id());
   gm->AddEnemies(a);
   gm->AddEnemies(b);
   gm->AddEnemies(a);
@@ -79,7 +77,7 @@ TEST_F(GameManagerTest, EnemyRegistryCountsDuplicatesAndFeedsTheCounter) {
   ASSERT_EQ(gm->enemies.size(), 2u);
   EXPECT_EQ(gm->enemies[0], b) << "the first occurrence goes";
   EXPECT_EQ(gm->enemies[1], a);
-  gm->RemoveEnemies(Ref<EnemyTank>::FromId(MakeTank(10)->id()));  // never registered
+  gm->RemoveEnemies(Ref<BaseTank>::FromId(MakeTank(10)->id()));  // never registered
   EXPECT_EQ(gm->enemies.size(), 2u);
   EXPECT_EQ(counter->shownCount, 2);
   gm->RemoveEnemies(a);
@@ -89,68 +87,14 @@ TEST_F(GameManagerTest, EnemyRegistryCountsDuplicatesAndFeedsTheCounter) {
 }
 
 TEST_F(GameManagerTest, WithoutCounterTheRegistryStillWorks) {
-  gm->AddEnemies(Ref<EnemyTank>::FromId(MakeTank(10)->id()));
+  gm->AddEnemies(Ref<BaseTank>::FromId(MakeTank(10)->id()));
   EXPECT_EQ(gm->enemies.size(), 1u);
-}
-
-TEST_F(GameManagerTest, DecoyMarksTheHeroesLastPlaceAndNeverActs) {
-  GameObject* root = engine->CreateObject("HeroRoot");
-  GameObject* hull = engine->CreateObject("Hull", &root->transform());
-  hull->AddComponent<Rigidbody>();
-  HeroTank* hero = hull->AddComponent<HeroTank>();
-  hero->currentHealth = 10;
-  hull->transform().SetPositionAndRotation(Vector3(4, 0, -7), Quaternion::Euler(0, 135, 0));
-  gm->hero = hero;
-  gm->enemyTarget = hero;
-  GameManager::isHeroAlive = true;
-  Frames(1);
-  hero->currentHealth = 10;  // no HeroParams: start left the health alone
-  hero->TakeDamage(50, nullptr);
-  EXPECT_FALSE(GameManager::isHeroAlive);
-  Frames(1);
-  EXPECT_FALSE(gm->hero) << "hero reads as destroyed";
-  ASSERT_TRUE(gm->enemyTarget);
-  auto* decoy = dynamic_cast<FakeHeroTank*>(gm->enemyTarget.get());
-  ASSERT_NE(decoy, nullptr);
-  EXPECT_FALSE(decoy->enabled());
-  EXPECT_EQ(decoy->transform().position(), Vector3(4, 0, -7));
-  EXPECT_LT(Quaternion::Angle(decoy->transform().rotation(), Quaternion::Euler(0, 135, 0)), 0.01f);
-  ASSERT_TRUE(decoy->rigidBody);
-  EXPECT_TRUE(decoy->rigidBody->isKinematic());
-  EXPECT_EQ(decoy->turret.get(), &decoy->transform());
-  EXPECT_EQ(decoy->gameObject().GetComponent<Collider>(), nullptr) << "sight tests never see it";
-  Seconds(30);
-  EXPECT_TRUE(gm->enemyTarget) << "the decoy never expires";
-  EXPECT_EQ(decoy->transform().position(), Vector3(4, 0, -7));
 }
 
 TEST_F(GameManagerTest, WithoutCatalogueNoHeroIsSpawned) {
   gm->SpawnPlayer();
   EXPECT_FALSE(gm->hero);
   EXPECT_FALSE(GameManager::isHeroAlive);
-}
-
-}  // namespace
-}  // namespace ts::testing
-
-namespace ts::testing {
-namespace {
-
-TEST_F(GameManagerTest, RunningDecoyWandersAndExpiresOnTime) {
-  GameObject* obj = engine->CreateObject("Decoy");
-  obj->AddComponent<Rigidbody>()->SetIsKinematic(true);
-  auto* decoy = obj->AddComponent<FakeHeroTank>();
-  decoy->duration = 6;
-  decoy->turret = &obj->transform();
-  Ref<GameObject> ref = obj;
-  Seconds(3);
-  decoy->TakeDamage(100000, nullptr);  // ignored
-  ASSERT_TRUE(ref);
-  Seconds(2.9f);
-  EXPECT_TRUE(ref);
-  Seconds(0.2f);
-  EXPECT_FALSE(ref) << "gone after its duration";
-  EXPECT_EQ(CountNamed("Tank"), 0);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 // that the battle session's enemies target.
 #include <vector>
 
-#include "battle/enemies/battle_rewards.h"
+#include "battle/core/battle_events.h"
 #include "battle/enemies/enemy_builders.h"
 #include "battle/enemies/enemy_tank.h"
 #include "battle/hero/hero_tank.h"
@@ -12,7 +12,7 @@
 #include "battle/weapons/base_bullet.h"
 #include "battle/weapons/weapon_catalogue.h"
 #include "content/arena.h"
-#include "content/arena_scene.h"
+#include "battle/session/arena_scene.h"
 #include "content/engine_settings.h"
 #include "content/json_reader.h"
 #include "tests/battle/battle_fixture.h"
@@ -27,18 +27,38 @@ class ProbeEnemy : public Behaviour<ProbeEnemy, EnemyTank> {
   void Disorient() override { ++disorients; }
 };
 
-/// Rewards that record what they were given.
-class RecordingRewards : public BattleRewards {
+/// Rewards that record what the kills gave them, listening where the battle's rewards
+/// do: the chest, the experience and the drop roll. `seen` is the order of what ran.
+class RecordingRewards {
  public:
-  RecordingRewards() { instance = this; }
-  ~RecordingRewards() override {
-    if (instance == this) instance = nullptr;
+  explicit RecordingRewards(Engine& engine) : engine_(engine) {
+    BattleEvents& e = BattleEvents::Of(engine);
+    tokens_.push_back(e.kills.Subscribe(KillOrder::chest, [this](TankKilled& k) {
+      seen.push_back("chest");
+      if (k.chestDue && chest) engine_.Instantiate(*chest, k.position, Quaternion::identity());
+    }));
+    tokens_.push_back(e.kills.Subscribe(KillOrder::experience, [this](TankKilled& k) {
+      seen.push_back("experience");
+      exp += k.experience;
+    }));
+    tokens_.push_back(e.kills.Subscribe(KillOrder::drops, [this](TankKilled&) {
+      seen.push_back("drops");
+      ++dropRolls;
+    }));
   }
-  void AddExp(int e) override { exp += e; }
-  void GenerateDropBonus(Vector3) override { ++dropRolls; }
-  const GameObject* chestInGamePrefab() const override { return chest; }
+  ~RecordingRewards() {
+    if (BattleEvents* e = BattleEvents::Find(engine_))
+      for (int t : tokens_) e->kills.Unsubscribe(t);
+  }
+  RecordingRewards(const RecordingRewards&) = delete;
+  RecordingRewards& operator=(const RecordingRewards&) = delete;
   int exp = 0, dropRolls = 0;
   GameObject* chest = nullptr;
+  std::vector<std::string> seen;
+
+ private:
+  Engine& engine_;
+  std::vector<int> tokens_;
 };
 
 class EnemyFixture : public BattleFixture {

@@ -150,20 +150,34 @@ TEST_F(EnemyTankTest, HealthBarShowsTheFractionAndNeverGoesNegative) {
   EXPECT_EQ(bar->localScale().y, before.y);
 }
 
-TEST_F(EnemyTankTest, DeathUnregistersCountsAndRewardsWhoeverKilled) {
-  RecordingRewards rewards;
+TEST_F(EnemyTankTest, DeathIsOneKillTheSessionAndTheRewardsTakeInTheirOrder) {
+  RecordingRewards rewards(*engine);
   MakeHero({0, 0, 15});
   EnemyTank* e = Spawn<EnemyTank>("LineTank", {0, 0, -10});
   Frames(1);
   ASSERT_EQ(gm->enemies.size(), 1u);
-  SuperWaveSpawner::activeEnemies = 1;
+  // Where the wave spawner listens: the session has dropped the enemy already, the
+  // rewards have given nothing yet.
+  std::vector<TankKilled> kills;
+  size_t enemiesAtWaves = 99;
+  size_t rewardsAtWaves = 99;
+  const int token = BattleEvents::Of(*engine).kills.Subscribe(KillOrder::waves, [&](TankKilled& k) {
+    kills.push_back(k);
+    enemiesAtWaves = gm->enemies.size();
+    rewardsAtWaves = rewards.seen.size();
+  });
+  const Vector3 at = e->transform().position();
   e->AddDoT(100, 1, 0.5f);  // a burn kills it: no shot of the hero involved
   Frames(2);
+  BattleEvents::Of(*engine).kills.Unsubscribe(token);
+  ASSERT_EQ(kills.size(), 1u) << "one kill, announced once";
+  EXPECT_EQ(kills[0].killer, nullptr) << "a burn has no killer";
+  EXPECT_EQ(kills[0].position, at);
+  EXPECT_EQ(enemiesAtWaves, 0u);
+  EXPECT_EQ(rewardsAtWaves, 0u);
+  EXPECT_EQ(rewards.seen, (std::vector<std::string>{"chest", "experience", "drops"}));
   EXPECT_TRUE(gm->enemies.empty());
-  EXPECT_EQ(SuperWaveSpawner::activeEnemies, 0);
-  EXPECT_EQ(SuperWaveSpawner::killedEnemies, 1);
   EXPECT_TRUE(log.Contains("destroy LineTank"));
-  EXPECT_TRUE(log.Contains("enemies left: 0"));
   EXPECT_EQ(rewards.exp, engine->GetTemplate("LineTank")->GetComponent<EnemyTank>()->deadExpirience);
   EXPECT_EQ(rewards.dropRolls, 1);
   EXPECT_EQ(CountNamed("LineTank"), 0);

@@ -7,7 +7,7 @@
 #include "battle/hero/hero_in_game_ui.h"
 #include "battle/pilot/bot_pilot.h"
 #include "content/arena.h"
-#include "content/arena_scene.h"
+#include "battle/session/arena_scene.h"
 #include "platform/mathf.h"
 #include "platform/render/render_components.h"
 #include "tests/battle/enemies/enemy_fixture.h"

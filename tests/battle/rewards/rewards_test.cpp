@@ -7,7 +7,7 @@
 #include <set>
 
 #include "battle/enemies/enemy_tank.h"
-#include "battle/hero/drone_hero.h"
+#include "battle/rewards/drone_hero.h"
 #include "battle/rewards/drop_bonuses.h"
 #include "battle/rewards/perks.h"
 #include "battle/rewards/rewards_content.h"

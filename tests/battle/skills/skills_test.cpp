@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "app/battle_command.h"
-#include "battle/core/fake_hero_tank.h"
+#include "battle/hero/fake_hero_tank.h"
 #include "battle/hero/hero_params.h"
 #include "battle/skills/button_skill.h"
 #include "battle/skills/hero_skills.h"

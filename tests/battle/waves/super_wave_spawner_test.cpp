@@ -221,7 +221,7 @@ TEST_F(SuperWaveSpawnerTest, LastWaveClearedWinsAndAnEmptyListWaitsForPlacedEnem
 }
 
 TEST_F(SuperWaveSpawnerTest, ChestsDropByTheRulesAndNotAgainAfterARepair) {
-  RecordingRewards rewards;
+  RecordingRewards rewards(*engine);
   rewards.chest = engine->CreateTemplate("Chest");
   auto waves = std::vector<std::pair<float, std::vector<std::vector<G>>>>{
       {60, {{{0, 2}}}}, {60, {{{0, 2}}}}, {60, {{{0, 2}}}}, {60, {{{0, 3}}}}};

@@ -7,8 +7,8 @@
 #include <set>
 
 #include "content/arena.h"
-#include "battle/core/level_scene.h"
-#include "content/arena_scene.h"
+#include "battle/session/level_scene.h"
+#include "battle/session/arena_scene.h"
 #include "content/json_reader.h"
 #include "platform/nav/nav_mesh.h"
 #include "platform/physics/physics.h"

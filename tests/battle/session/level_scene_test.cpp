@@ -1,7 +1,7 @@
 // Level scenes as the game loads them: the loading scene active, the level added to it,
 // the battle session spawning the selected hero.
 #include "battle/core/battle_builders.h"
-#include "battle/core/level_scene.h"
+#include "battle/session/level_scene.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "battle/hero/hero_in_game_ui.h"
 #include "battle/hero/hero_params.h"
 #include "battle/hero/hero_tank.h"
-#include "battle/hero/hero_templates.h"
+#include "battle/session/hero_templates.h"
 #include "battle/weapons/base_gun.h"
 #include "battle/weapons/weapon_catalogue.h"
 #include "platform/nav/nav_mesh.h"
@@ -81,7 +81,7 @@ TEST_F(LevelSceneTest, SkillsNotBuiltYetLeaveEmptySlotsReportedOnce) {
   // RepairSkill is a slot of two tanks; it is reported once.
   EXPECT_EQ(log.Count("skill \"RepairSkill\" is not built yet"), 1);
   Enter("Level1");
-  HeroTank* hero = GameManager::instance->hero.get();
+  HeroTank* hero = BattleHero();
   ASSERT_EQ(hero->skillSlots.size(), 2u);
   EXPECT_FALSE(hero->skillSlots[0].id().valid());
   EXPECT_FALSE(hero->skillSlots[1].id().valid());
@@ -113,7 +113,7 @@ TEST_F(LevelSceneTest, EveryHeroTankFightsWithItsOwnGunAndLook) {
     Enter("Level1");
     GameManager* gm = GameManager::instance;
     ASSERT_TRUE(gm && gm->hero) << tank.id;
-    HeroTank* hero = gm->hero.get();
+    HeroTank* hero = BattleHero();
     ASSERT_TRUE(hero->gun) << tank.id;
     EXPECT_EQ(hero->gun->gameObject().transform().parent(), &hero->transform());
     // The look: the sizes and colours of every part, which differ from tank to tank.

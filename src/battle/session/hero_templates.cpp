@@ -1,4 +1,4 @@
-#include "battle/hero/hero_templates.h"
+#include "battle/session/hero_templates.h"
 
 #include <algorithm>
 #include <set>

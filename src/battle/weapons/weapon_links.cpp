@@ -1,9 +1,7 @@
-#include "battle/weapons/hero_link.h"
+#include "battle/weapons/weapon_links.h"
 
 #include "battle/core/base_tank.h"
 #include "battle/core/game_manager.h"
-#include "battle/hero/hero_params.h"
-#include "battle/hero/hero_tank.h"
 #include "platform/audio/audio_system.h"
 #include "platform/physics/layers.h"
 #include "platform/physics/rigidbody.h"
@@ -12,17 +10,13 @@ namespace ts {
 
 namespace {
 
-HeroTank* LiveHero() {
+BaseTank* LiveHeroTank() {
   GameManager* gm = GameManager::instance;
   if (!gm || !GameManager::isHeroAlive) return nullptr;
   return gm->hero.get();
 }
 
-HeroParams* ParamsOf(HeroTank* hero) {
-  if (!hero) return nullptr;
-  if (hero->heroParams) return hero->heroParams.get();
-  return hero->gameObject().GetComponent<HeroParams>();
-}
+GunCarrier* LiveHero() { return dynamic_cast<GunCarrier*>(LiveHeroTank()); }
 
 }  // namespace
 
@@ -38,49 +32,50 @@ uint32_t HeroMask() {
                                                           : static_cast<uint32_t>(LayerMask::GetMask({"Hero", "Invisible"}));
 }
 
-bool HeroAlive() { return LiveHero() != nullptr; }
+// The two asked most (by every homing shot each frame) need no carrier: the tank will do.
+bool HeroAlive() { return LiveHeroTank() != nullptr; }
 
 Transform* HeroTransform() {
-  HeroTank* h = LiveHero();
+  BaseTank* h = LiveHeroTank();
   return h ? &h->transform() : nullptr;
 }
 
 bool HeroReflects() {
-  HeroParams* p = ParamsOf(LiveHero());
-  return p && p->isReflectBarrier;
+  GunCarrier* h = LiveHero();
+  return h && h->ReflectsEnemyShots();
 }
 
 int HeroDamage(int damage) {
-  HeroParams* p = ParamsOf(LiveHero());
-  return p ? p->CalculateDamage(damage) : damage;
+  GunCarrier* h = LiveHero();
+  GunDamageRule* rule = h ? h->DamageRule() : nullptr;
+  return rule ? rule->CalculateDamage(damage) : damage;
 }
 
 Transform* HeroTarget() {
-  HeroTank* h = LiveHero();
-  return h ? h->GetClosestTarget() : nullptr;
+  GunCarrier* h = LiveHero();
+  return h ? h->GunTarget() : nullptr;
 }
 
 int GunDamage(const Component& gun, int damage) {
-  if (HeroParams* p = gun.gameObject().GetComponentInParent<HeroParams>()) return p->CalculateDamage(damage);
-  if (HeroTank* h = gun.gameObject().GetComponentInParent<HeroTank>()) {
-    if (HeroParams* p = ParamsOf(h)) return p->CalculateDamage(damage);
+  if (GunDamageRule* p = gun.gameObject().GetComponentInParent<GunDamageRule>()) return p->CalculateDamage(damage);
+  if (GunCarrier* h = gun.gameObject().GetComponentInParent<GunCarrier>()) {
+    if (GunDamageRule* p = h->DamageRule()) return p->CalculateDamage(damage);
   }
   return HeroDamage(damage);
 }
 
 bool GunOwnerAndTarget(const Component& gun, Vector3& ownerPosition, Vector3& targetPosition) {
-  AutoAim* owner = gun.gameObject().GetComponentInParent<AutoAim>();
+  GunCarrier* owner = gun.gameObject().GetComponentInParent<GunCarrier>();
   if (!owner) {
     // The gun sits on the template's root beside the tank's child object, or anywhere
     // else: the battle's hero is the one shooting.
-    owner = gun.gameObject().GetComponentInChildren<AutoAim>();
+    owner = gun.gameObject().GetComponentInChildren<GunCarrier>();
     if (!owner) owner = LiveHero();
   }
   if (!owner) return false;
-  Transform* target = nullptr;
-  if (auto* hero = dynamic_cast<HeroTank*>(owner)) target = hero->GetClosestTarget();
+  Transform* target = owner->GunTarget();
   if (!target) return false;
-  ownerPosition = owner->transform().position();
+  ownerPosition = owner->CarrierTransform().position();
   targetPosition = target->position();
   return true;
 }

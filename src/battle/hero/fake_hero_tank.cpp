@@ -1,4 +1,10 @@
-#include "battle/core/fake_hero_tank.h"
+#include "battle/hero/fake_hero_tank.h"
+
+#include <algorithm>
+
+#include "battle/core/game_manager.h"
+#include "platform/physics/layers.h"
+#include "platform/physics/rigidbody.h"
 
 namespace ts {
 
@@ -52,6 +58,30 @@ void FakeHeroTank::Dead() {
     engine.Destroy(&t, trail->time);
   }
   engine.Destroy(&gameObject());
+}
+
+FakeHeroTank* LeaveDecoy(GameManager& gm) {
+  Vector3 pos;
+  Quaternion rot;
+  if (gm.enemyTarget) {
+    pos = gm.enemyTarget->transform().position();
+    rot = gm.enemyTarget->transform().rotation();
+  } else if (gm.hero) {
+    pos = gm.hero->transform().position();
+    rot = gm.hero->transform().rotation();
+  }
+  GameObject* obj = gm.gameObject().engine().CreateObject("FakeHeroTank");
+  obj->transform().SetPositionAndRotation(pos, rot);
+  obj->SetLayer(std::max(0, LayerMask::NameToLayer("FakeHero")));
+  auto* rb = obj->AddComponent<Rigidbody>();
+  rb->SetIsKinematic(true);
+  rb->SetUseGravity(false);
+  auto* decoy = obj->AddComponent<FakeHeroTank>();
+  decoy->rigidBody = rb;
+  decoy->turret = &obj->transform();
+  decoy->SetEnabled(false);
+  gm.enemyTarget = decoy;
+  return decoy;
 }
 
 }  // namespace ts

@@ -1,6 +1,6 @@
 // An arena built into a scene: static colliders where the obstacles are, a navmesh, and
 // agents whose kinematic bodies follow them.
-#include "content/arena_scene.h"
+#include "battle/session/arena_scene.h"
 #include "content/json_reader.h"
 #include "platform/nav/nav_mesh_agent.h"
 #include "platform/physics/physics.h"

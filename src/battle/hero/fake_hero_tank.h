@@ -1,7 +1,7 @@
 #pragma once
 // The hero's decoy. The invisibility skill sends a running one wandering over the
-// navigation mesh for `duration` seconds; the battle session leaves a switched-off one
-// where the hero died, which only marks the place for the enemies.
+// navigation mesh for `duration` seconds; a dead hero leaves a switched-off one where it
+// fell (LeaveDecoy), which only marks the place for the enemies.
 #include "battle/hero/hero_tank.h"
 #include "platform/nav/nav_mesh_agent.h"
 
@@ -30,5 +30,11 @@ class FakeHeroTank : public Behaviour<FakeHeroTank, HeroTank> {
   Sequence Wandering();
   Sequence TurnTurret();
 };
+
+class GameManager;
+
+/// The hero has just been destroyed: a stationary, switched-off decoy takes its place as
+/// what the enemies aim at, where the target (or else the hero) last stood.
+FakeHeroTank* LeaveDecoy(GameManager& gm);
 
 }  // namespace ts

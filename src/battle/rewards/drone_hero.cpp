@@ -1,4 +1,4 @@
-#include "battle/hero/drone_hero.h"
+#include "battle/rewards/drone_hero.h"
 
 #include <cmath>
 
@@ -15,8 +15,7 @@
 namespace ts {
 
 HeroTank* DroneHero::Hero() const {
-  GameManager* gm = GameManager::instance;
-  return gm ? gm->hero.get() : nullptr;
+  return BattleHero();
 }
 
 void DroneHero::Start() {

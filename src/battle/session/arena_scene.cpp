@@ -1,4 +1,4 @@
-#include "content/arena_scene.h"
+#include "battle/session/arena_scene.h"
 
 #include <memory>
 
