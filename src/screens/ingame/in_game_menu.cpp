@@ -5,6 +5,7 @@
 #include "battle/core/game_manager.h"
 #include "battle/hero/hero_params.h"
 #include "battle/hero/hero_tank.h"
+#include "battle/rewards/perks.h"
 #include "battle/waves/super_wave_spawner.h"
 #include "platform/audio/audio_system.h"
 #include "platform/log.h"
@@ -69,6 +70,8 @@ void MenuInGame::Start() {
   byName(buttonSkill2, "ButtonSkill2");
   byName(buttonPerkUpgrade, "LevelUpButton");
   byName(upgradePanel, "PerkWindow");
+  if (!upgradePanel)
+    if (LevelUpButton* perks = engine.FindObjectOfType<LevelUpButton>(true)) upgradePanel = perks->upgradePanel;
 
   if (PlayerManager* pm = PlayerManager::instance) {
     if (const LevelInfo* level = pm->GetCurrentLevelInfo()) {
