@@ -389,16 +389,19 @@ void BuildPerkUi(Engine& engine, const RewardsContent& content) {
   scaler->matchWidthOrHeight = 1;
   RectTransform* panel = MakeRect(engine, t, "PerkWindow", {0, 0}, {1, 1}, Fill(), Fill());
   AddImage(*panel, "", Color(0, 0, 0, 0.6f), true);
-  // A plate under the title keeps the battle's own level and enemy counter from showing
-  // through.
-  RectTransform* plate = MakeRect(engine, panel->transform(), "TitlePlate", {0.5f, 1}, {0.5f, 1}, {0, -4}, {720, 64},
+  // The title and the count sit left and right of the battle's level and enemy counter,
+  // which the in-battle menu draws over this window.
+  RectTransform* plate = MakeRect(engine, panel->transform(), "TitlePlate", {0.5f, 1}, {0.5f, 1}, {-300, -10}, {330, 64},
                                   {0.5f, 1});
   AddImage(*plate, "rounded", Color(0.07f, 0.09f, 0.13f, 1));
-  RectTransform* title = MakeRect(engine, plate->transform(), "Title", {0, 0}, {0.62f, 1}, Fill(), Fill());
-  AddText(*title, "CHOOSE A PERK", 40, Color::Hex(0xffe066));
-  RectTransform* leftLabel = MakeRect(engine, plate->transform(), "UpgradesLeftLabel", {0.6f, 0}, {0.92f, 1}, Fill(), Fill());
+  RectTransform* title = MakeRect(engine, plate->transform(), "Title", {0, 0}, {1, 1}, Fill(), Fill());
+  AddText(*title, "CHOOSE A PERK", 34, Color::Hex(0xffe066));
+  RectTransform* countPlate = MakeRect(engine, panel->transform(), "UpgradesPlate", {0.5f, 1}, {0.5f, 1}, {265, -10},
+                                       {180, 64}, {0.5f, 1});
+  AddImage(*countPlate, "rounded", Color(0.07f, 0.09f, 0.13f, 1));
+  RectTransform* leftLabel = MakeRect(engine, countPlate->transform(), "UpgradesLeftLabel", {0, 0}, {0.7f, 1}, Fill(), Fill());
   AddText(*leftLabel, "to spend", 24, Color(1, 1, 1, 0.7f));
-  RectTransform* left = MakeRect(engine, plate->transform(), "UpgradesLeft", {1, 0.5f}, {1, 0.5f}, {-36, 0}, {40, 40});
+  RectTransform* left = MakeRect(engine, countPlate->transform(), "UpgradesLeft", {1, 0.5f}, {1, 0.5f}, {-32, 0}, {40, 40});
   AddImage(*left, "circle", Color::Hex(0xd93d3d));
   RectTransform* leftText = MakeRect(engine, left->transform(), "Text", {0, 0}, {1, 1}, Fill(), Fill());
   button->countUpgradesText2 = AddText(*leftText, "0", 24, Color::white());

@@ -133,7 +133,7 @@ class LevelUpButton : public Behaviour<LevelUpButton> {
   /// The controls' corner at the bottom right (skill buttons), canvas units from the right
   /// edge: the close button keeps left of it.
   static constexpr float kControlsCornerWidth = 405;
-  static constexpr Vector2 kCardSize{290, 290};
+  static constexpr Vector2 kCardSize{290, 262};
   static constexpr float kCardPitch = 310;
   static constexpr Vector2 kCloseSize{260, 64};
 
