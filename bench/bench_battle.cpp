@@ -19,9 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "battle/core/battle_builders.h"
 #include "battle/core/game_manager.h"
 #include "battle/session/level_scene.h"
-#include "battle/enemies/enemy_content.h"
+#include "battle/enemies/enemy_builders.h"
 #include "battle/enemies/enemy_tank.h"
 #include "battle/hero/hero_params.h"
 #include "battle/hero/hero_tank.h"
@@ -31,12 +32,13 @@
 #include "battle/rewards/rewards_scene.h"
 #include "battle/skills/base_skill.h"
 #include "battle/skills/button_skill.h"
-#include "battle/skills/skill_content.h"
+#include "battle/skills/skill_builders.h"
 #include "battle/weapons/base_bullet.h"
 #include "battle/weapons/weapon_catalogue.h"
 #include "bench/bench.h"
 #include "content/engine_settings.h"
 #include "content/json_reader.h"
+#include "platform/cli/cli_numbers.h"
 #include "platform/audio/audio_system.h"
 #include "platform/log.h"
 #include "platform/nav/nav_mesh.h"
@@ -161,12 +163,11 @@ struct Figures {
 int BenchBattle(const BenchArgs& args) {
   int frames = 1200, warmup = 300;
   bool rewardsOn = true;
-  for (const std::string& a : args.extra)
-    if (a == "--no-rewards") rewardsOn = false;
-  for (size_t i = 0; i + 1 < args.extra.size(); ++i) {
-    if (args.extra[i] == "--frames") frames = std::max(60, std::atoi(args.extra[i + 1].c_str()));
-    if (args.extra[i] == "--warmup") warmup = std::max(0, std::atoi(args.extra[i + 1].c_str()));
-  }
+  OptionReader()
+      .Integer("--frames", frames, 60, 1000000)
+      .Integer("--warmup", warmup, 0, 100000)
+      .Flag("--no-rewards", rewardsOn, false)
+      .Read(args.extra);
   const std::filesystem::path dir = ContentDir();
   const std::filesystem::path data =
       args.dataDir.empty() ? std::filesystem::temp_directory_path() / ("treadstorm-bench-battle-" + std::to_string(::getpid()))

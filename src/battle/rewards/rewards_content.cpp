@@ -17,11 +17,6 @@ constexpr const char* kKindNames[] = {"Freeze",  "FireBullets", "SlowTime", "Ret
 const std::vector<std::string> kBonusClasses = {"Freeze", "FireBullets", "SlowTime", "ReturnBullets", "Expirience",
                                                 "AttackSpeed", "DoubleDamage", "FireRain", "Repair", "ShieldImmortal"};
 
-std::string Join(const std::vector<std::string>& v) {
-  std::string s;
-  for (const std::string& x : v) s += (s.empty() ? "" : ", ") + x;
-  return s;
-}
 
 std::string Icon(const JsonNode& n) {
   std::string s = n.String();
@@ -188,16 +183,6 @@ std::optional<TypeDropBonus> ParseTypeDropBonus(const std::string& name) {
   for (int i = 0; i < 10; ++i)
     if (name == kKindNames[i]) return static_cast<TypeDropBonus>(i);
   return std::nullopt;
-}
-
-Rng& RewardsRandom() {
-  static Rng rng(1);
-  return rng;
-}
-
-Rng& EffectsRandom() {
-  static Rng rng(2);
-  return rng;
 }
 
 void SeedRewardsRandom(uint64_t engineSeed) {
