@@ -173,21 +173,21 @@ void BuildMainPanel(Engine& engine, Transform& root, MenuInGame& menu) {
 
   // The first battle's controls hint: the keys of a desktop player, under the enemy
   // counter, out of the way of the battle's buttons; it does not stop the battle.
-  RectTransform* hint = Card(engine, main->transform(), "ControlsHint", {0.5f, 1}, {0, -232}, {600, 250});
+  RectTransform* hint = Card(engine, main->transform(), "ControlsHint", {0, 1}, {276, -203}, {520, 214});
   Transform& h = hint->transform();
-  Label(engine, h, "Title", {0.5f, 1}, {0, -28}, {560, 40}, "CONTROLS", 30, S::kAccent);
-  const char* lines[][2] = {{"Move", "W A S D  or the arrow keys"},
-                            {"Skills", "Q  and  E  (hold and steer to aim, release)"},
-                            {"Perks", "1 2 3 or arrows, Enter;  Backspace: later"},
+  Label(engine, h, "Title", {0.5f, 1}, {0, -26}, {480, 36}, "CONTROLS", 28, S::kAccent);
+  const char* lines[][2] = {{"Move", "W A S D or the arrow keys"},
+                            {"Skills", "Q, E: hold, steer to aim, let go"},
+                            {"Perks", "1 2 3, Enter; Backspace: later"},
                             {"Pause", "Escape"}};
   for (int i = 0; i < 4; ++i) {
-    const float y = -68 - 30.0f * static_cast<float>(i);
-    Label(engine, h, std::string("Key") + std::to_string(i + 1), {0, 1}, {92, y}, {140, 28}, lines[i][0], 21,
+    const float y = -62 - 28.0f * static_cast<float>(i);
+    Label(engine, h, std::string("Key") + std::to_string(i + 1), {0, 1}, {70, y}, {110, 26}, lines[i][0], 20,
           Color(1, 1, 1, 0.7f), UiTextAlign::MiddleRight);
-    Label(engine, h, std::string("Line") + std::to_string(i + 1), {0, 1}, {382, y}, {420, 28}, lines[i][1], 21,
+    Label(engine, h, std::string("Line") + std::to_string(i + 1), {0, 1}, {325, y}, {380, 26}, lines[i][1], 20,
           Color::white(), UiTextAlign::MiddleLeft);
   }
-  MakeButton(engine, h, N::kHintClose, "GOT IT", {0.5f, 0}, {0.5f, 0}, {0, 34}, {180, 46}, S::kPrimary, 22, [ref] {
+  MakeButton(engine, h, N::kHintClose, "GOT IT", {0.5f, 0}, {0.5f, 0}, {0, 30}, {170, 42}, S::kPrimary, 22, [ref] {
     if (ref) ref->CloseControlsHint();
   });
   hint->gameObject().AddComponent<BackHandler>()->onBack = [ref] {
