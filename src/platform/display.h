@@ -11,6 +11,7 @@ struct DisplayState {
   bool focused = true;
   bool quitRequested = false;
   bool headless = true;
+  int gamepads = 0;  // game controllers connected
 };
 
 }  // namespace ts

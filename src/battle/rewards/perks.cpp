@@ -10,10 +10,12 @@
 #include "battle/hero/hero_tank.h"
 #include "platform/log.h"
 #include "platform/random.h"
+#include "platform/ui/back_action.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/input_system.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_build.h"
+#include "platform/ui/ui_system.h"
 
 namespace ts {
 
@@ -160,7 +162,24 @@ bool PerksManager::ActivePerk(int index) {
 // ---------------------------------------------------------------- window
 
 void PerkUpgradeButton::Awake() {
-  if (auto* b = gameObject().GetComponent<Button>()) b->onClick.AddListener([this] { Click(); });
+  if (auto* b = gameObject().GetComponent<Button>()) b->onClick.AddListener([this] {
+    if (auto* guard = gameObject().GetComponent<PerkPressGuard>(); guard && guard->TakeEarly()) return;
+    Click();
+  });
+}
+
+void PerkPressGuard::OnPointerDown(const PointerEventData& data) {
+  early_ = data.pointerId != UiSystem::kPressPointerId && window && window->InPressGrace();
+}
+
+bool PerkPressGuard::TakeEarly() {
+  const bool e = early_;
+  early_ = false;
+  return e;
+}
+
+bool LevelUpButton::InPressGrace() const {
+  return IsWindowOpen() && Time::unscaledTime() - openedAt_ < kPressGrace;
 }
 
 void PerkUpgradeButton::Refresh(int index) {
@@ -215,10 +234,12 @@ void LevelUpButton::RefreshHighlight() {
 
 void LevelUpButton::ClickOpenUpgradeWindow() {
   if (countAvailableUpgrades <= 0) return;
+  if (!IsWindowOpen()) openedAt_ = Time::unscaledTime();
   if (upgradePanel) upgradePanel->SetActive(true);
   if (GameManager::instance) GameManager::instance->PauseGame();
   selected = 0;
   RefreshPerkButtons();
+  LayoutWindow();
 }
 
 void LevelUpButton::ClickUpgradeSpell(int index) {
@@ -258,6 +279,7 @@ void LevelUpButton::Update() {
 
 void LevelUpButton::HandleWindowInput() {
   if (!IsWindowOpen()) return;
+  LayoutWindow();
   int n = OfferSize();
   const char* keys[] = {"1", "2", "3"};
   for (int i = 0; i < 3; ++i)
@@ -274,6 +296,18 @@ void LevelUpButton::HandleWindowInput() {
   } else if (Input::GetKeyDown("backspace") || Input::GetButtonDown("b")) {
     ClickCloseUpgradeWindow();
   }
+}
+
+void LevelUpButton::LayoutWindow() {
+  if (!closeButton) return;
+  const DisplayState& d = gameObject().engine().display();
+  Canvas* canvas = closeButton->gameObject().GetComponentInParent<Canvas>();
+  const float scale = canvas ? canvas->scaleFactor() : 1;
+  if (!(scale > 0) || d.width <= 0) return;
+  const float width = static_cast<float>(d.width) / scale;
+  // Centred, unless that reaches the skill buttons' corner.
+  const float limit = width * 0.5f - kControlsCornerWidth - kCloseSize.x * 0.5f - 10;
+  closeButton->anchoredPosition.x = std::min(0.0f, limit);
 }
 
 void LevelUpButton::KeepWindowPaused() {
@@ -358,31 +392,43 @@ void BuildPerkUi(Engine& engine, const RewardsContent& content) {
   button->countBadge = &count->gameObject();
   lb->gameObject().GetComponent<Button>()->onClick.AddListener([button] { button->ClickOpenUpgradeWindow(); });
 
-  // The perk window: a dimmed screen with up to three perk cards and a close button.
+  // The perk window: a dimmed screen with up to three perk cards and a close button. The
+  // canvas keeps its height (as the battle canvas does), so the cards stay above the band
+  // the battle's controls keep along the bottom edge (the skill buttons reach 335 units
+  // up): a press meant for a skill button lands on the dim backdrop, never on a card.
+  scaler->matchWidthOrHeight = 1;
   RectTransform* panel = MakeRect(engine, t, "PerkWindow", {0, 0}, {1, 1}, Fill(), Fill());
   AddImage(*panel, "", Color(0, 0, 0, 0.6f), true);
-  // A plate under the title keeps the battle's own pause label from showing through.
-  RectTransform* plate = MakeRect(engine, panel->transform(), "TitlePlate", {0.5f, 0.79f}, {0.5f, 0.79f}, Fill(), {720, 200});
+  // The title and the count sit left and right of the battle's level and enemy counter,
+  // which the in-battle menu draws over this window.
+  RectTransform* plate = MakeRect(engine, panel->transform(), "TitlePlate", {0.5f, 1}, {0.5f, 1}, {-300, -10}, {330, 64},
+                                  {0.5f, 1});
   AddImage(*plate, "rounded", Color(0.07f, 0.09f, 0.13f, 1));
-  RectTransform* title = MakeRect(engine, plate->transform(), "Title", {0, 0.5f}, {1, 1}, Fill(), Fill());
-  AddText(*title, "CHOOSE A PERK", 48, Color::Hex(0xffe066));
-  RectTransform* leftLabel = MakeRect(engine, plate->transform(), "UpgradesLeftLabel", {0, 0.1f}, {1, 0.5f}, {-24, 0}, Fill());
-  AddText(*leftLabel, "upgrades to spend", 24, Color(1, 1, 1, 0.7f));
-  RectTransform* left = MakeRect(engine, plate->transform(), "UpgradesLeft", {0.5f, 0.3f}, {0.5f, 0.3f}, {128, 0}, {40, 40});
+  RectTransform* title = MakeRect(engine, plate->transform(), "Title", {0, 0}, {1, 1}, Fill(), Fill());
+  AddText(*title, "CHOOSE A PERK", 34, Color::Hex(0xffe066));
+  RectTransform* countPlate = MakeRect(engine, panel->transform(), "UpgradesPlate", {0.5f, 1}, {0.5f, 1}, {265, -10},
+                                       {180, 64}, {0.5f, 1});
+  AddImage(*countPlate, "rounded", Color(0.07f, 0.09f, 0.13f, 1));
+  RectTransform* leftLabel = MakeRect(engine, countPlate->transform(), "UpgradesLeftLabel", {0, 0}, {0.7f, 1}, Fill(), Fill());
+  AddText(*leftLabel, "to spend", 24, Color(1, 1, 1, 0.7f));
+  RectTransform* left = MakeRect(engine, countPlate->transform(), "UpgradesLeft", {1, 0.5f}, {1, 0.5f}, {-32, 0}, {40, 40});
   AddImage(*left, "circle", Color::Hex(0xd93d3d));
   RectTransform* leftText = MakeRect(engine, left->transform(), "Text", {0, 0}, {1, 1}, Fill(), Fill());
   button->countUpgradesText2 = AddText(*leftText, "0", 24, Color::white());
   Ref<PerkUpgradeButton>* slots[] = {&button->perkUpgradeButton1, &button->perkUpgradeButton2, &button->perkUpgradeButton3};
   for (int i = 0; i < 3; ++i) {
-    const Vector2 at{static_cast<float>(i - 1) * 330.0f, 0};
+    const Vector2 at{static_cast<float>(i - 1) * LevelUpButton::kCardPitch,
+                     LevelUpButton::kControlsBand + 8 + LevelUpButton::kCardSize.y * 0.5f};
+    const Vector2 size = LevelUpButton::kCardSize;
     // The highlight is a frame behind the card (made first, so drawn first), not over it.
-    RectTransform* hl = MakeRect(engine, panel->transform(), "Highlight" + std::to_string(i + 1), {0.5f, 0.44f},
-                             {0.5f, 0.44f}, at, {316, 316});
+    RectTransform* hl = MakeRect(engine, panel->transform(), "Highlight" + std::to_string(i + 1), {0.5f, 0}, {0.5f, 0},
+                                 at, {size.x + 16, size.y + 16});
     AddImage(*hl, "rounded", Color::Hex(0xffe066));
-    RectTransform* card = MakeRect(engine, panel->transform(), "PerkButton" + std::to_string(i + 1), {0.5f, 0.44f},
-                               {0.5f, 0.44f}, at, {300, 300});
+    RectTransform* card = MakeRect(engine, panel->transform(), "PerkButton" + std::to_string(i + 1), {0.5f, 0},
+                                   {0.5f, 0}, at, size);
     AddImage(*card, "rounded", Color(0.12f, 0.16f, 0.22f, 0.96f), true);
     card->gameObject().AddComponent<Button>();
+    card->gameObject().AddComponent<PerkPressGuard>()->window = button;
     RectTransform* icon = MakeRect(engine, card->transform(), "Icon", {0.5f, 0.72f}, {0.5f, 0.72f}, Fill(), {96, 96});
     RectTransform* key = MakeRect(engine, card->transform(), "Key", {0, 1}, {0, 1}, {26, -26}, {36, 36});
     AddImage(*key, "circle", Color(1, 1, 1, 0.15f));
@@ -399,13 +445,25 @@ void BuildPerkUi(Engine& engine, const RewardsContent& content) {
     pb->highlight = &hl->gameObject();
     *slots[i] = pb;
   }
-  RectTransform* close = MakeRect(engine, panel->transform(), "PerkWindowClose", {0.5f, 0.12f}, {0.5f, 0.12f}, Fill(),
-                              {260, 64});
+  // Under the cards, left of the skill buttons on narrow screens (LayoutWindow).
+  RectTransform* close = MakeRect(engine, panel->transform(), "PerkWindowClose", {0.5f, 0}, {0.5f, 0}, {0, 86},
+                                  LevelUpButton::kCloseSize);
   AddImage(*close, "rounded", Color(0.3f, 0.3f, 0.32f, 0.95f), true);
   RectTransform* closeText = MakeRect(engine, close->transform(), "Text", {0, 0}, {1, 1}, Fill(), Fill());
   AddText(*closeText, "LATER", 30, Color::white());
-  close->gameObject().AddComponent<Button>()->onClick.AddListener([button] { button->ClickCloseUpgradeWindow(); });
+  auto* closeGuard = close->gameObject().AddComponent<PerkPressGuard>();
+  closeGuard->window = button;
+  Ref<PerkPressGuard> guardRef = closeGuard;
+  close->gameObject().AddComponent<Button>()->onClick.AddListener([button, guardRef] {
+    if (guardRef && guardRef->TakeEarly()) return;
+    button->ClickCloseUpgradeWindow();
+  });
   button->upgradePanel = &panel->gameObject();
+  button->closeButton = close;
+  // The back key is "later" here, before anything under the window hears it.
+  panel->gameObject().AddComponent<BackHandler>()->onBack = [ref = Ref<LevelUpButton>(button)] {
+    if (ref) ref->ClickCloseUpgradeWindow();
+  };
   panel->gameObject().AddComponent<PerkWindowInput>()->button = button;
 
   // Made after the window so it shows over it: the window opens on the same frame.

@@ -16,6 +16,7 @@
 #include "battle/core/battle_events.h"
 #include "platform/engine.h"
 #include "platform/ui/graphic.h"
+#include "platform/ui/rect_transform.h"
 #include "platform/ui/selectable.h"
 
 namespace ts {
@@ -122,6 +123,20 @@ class PerkUpgradeButton : public Behaviour<PerkUpgradeButton> {
 
 class LevelUpButton : public Behaviour<LevelUpButton> {
  public:
+  /// Seconds (unscaled) after the window opens in which a pointer press on its buttons
+  /// counts for nothing: the window opens by itself mid-fight, and a press already on its
+  /// way was meant for what lay there before (a skill button, the battlefield).
+  static constexpr float kPressGrace = 0.45f;
+  /// The band along the bottom edge kept for the battle's controls (canvas units of a
+  /// 720-unit-high screen): the cards stay above it.
+  static constexpr float kControlsBand = 350;
+  /// The controls' corner at the bottom right (skill buttons), canvas units from the right
+  /// edge: the close button keeps left of it.
+  static constexpr float kControlsCornerWidth = 405;
+  static constexpr Vector2 kCardSize{290, 262};
+  static constexpr float kCardPitch = 310;
+  static constexpr Vector2 kCloseSize{260, 64};
+
   Ref<GameObject> img1;  // no upgrade to spend
   Ref<GameObject> img2;  // upgrades to spend
   Ref<Text> countUpgradesText;
@@ -132,6 +147,9 @@ class LevelUpButton : public Behaviour<LevelUpButton> {
   Ref<PerkUpgradeButton> perkUpgradeButton1;
   Ref<PerkUpgradeButton> perkUpgradeButton2;
   Ref<PerkUpgradeButton> perkUpgradeButton3;
+  /// "LATER": centred under the cards, moved left where the screen is too narrow for it
+  /// to stay clear of the skill buttons.
+  Ref<RectTransform> closeButton;
   int countAvailableUpgrades = 0;
   /// Which perk button the keyboard and gamepad point at (0..2).
   int selected = 0;
@@ -143,8 +161,12 @@ class LevelUpButton : public Behaviour<LevelUpButton> {
   /// (PerkWindowInput), so they work while a level hides this button.
   void HandleWindowInput();
   void KeepWindowPaused();
+  /// Places the close button for the current screen width.
+  void LayoutWindow();
 
   bool IsWindowOpen() const { return upgradePanel && upgradePanel->activeSelf(); }
+  /// Within kPressGrace of the window opening.
+  bool InPressGrace() const;
   void Refresh();
   void ClickOpenUpgradeWindow();
   void ClickUpgradeSpell(int index);
@@ -157,6 +179,21 @@ class LevelUpButton : public Behaviour<LevelUpButton> {
   void RefreshPerkButtons();
   void RefreshHighlight();
   int OfferSize() const;
+  float openedAt_ = -1e9f;
+};
+
+/// On the perk window's buttons: remembers whether the pointer press now under way began
+/// within the window's press grace; such a press does not click. Presses by name (the
+/// test driver, scripts) and keys are not held back.
+class PerkPressGuard : public Behaviour<PerkPressGuard> {
+ public:
+  Ref<LevelUpButton> window;
+  void OnPointerDown(const PointerEventData& data) override;
+  /// Whether the click now coming belongs to a press that began too early (read once).
+  bool TakeEarly();
+
+ private:
+  bool early_ = false;
 };
 
 /// On the perk window: drives it from keys and gamepad while it shows.

@@ -89,6 +89,14 @@ void BuildBattleCanvas(Engine& engine, const ControlsDef& c) {
   RectTransform* attack = MakeRect(engine, t, "AttackArea", {0.45f, 0}, {1, 1}, {0, 0}, {0, 0});
   AddImage(*attack, "", Color(0, 0, 0, 0), true);
   attack->gameObject().AddComponent<AimAttack>();
+  // What the attack area is doing, at its bottom left corner, clear of the skill buttons.
+  RectTransform* badge = MakeRect(engine, attack->transform(), "FireState", {0, 0}, {0, 0}, {16, 16}, {250, 36}, {0, 0});
+  AddImage(*badge, "rounded", Color(0.05f, 0.07f, 0.1f, 0.6f));
+  auto* fire = badge->gameObject().AddComponent<FireStateBadge>();
+  RectTransform* dot = MakeRect(engine, badge->transform(), "Dot", {0, 0.5f}, {0, 0.5f}, {20, 0}, {16, 16});
+  fire->dot = AddImage(*dot, "circle", Color::white());
+  RectTransform* label = MakeRect(engine, badge->transform(), "Text", {0, 0}, {1, 1}, {14, 0}, {-40, 0});
+  fire->label = AddText(*label, "", 18, Color::white(), UiTextAlign::MiddleLeft);
 
   const float r = c.joystickRadius;
   if (c.joystick == "fixed") {

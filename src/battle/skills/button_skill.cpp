@@ -125,7 +125,18 @@ void ButtonSkill::Start() {
   TakeSkill();
 }
 
+const char* ButtonSkill::KeyLabel(int slot, bool gamepad) {
+  static const char* kKeys[] = {"Q", "E"};
+  static const char* kPads[] = {"LB", "RB"};
+  if (slot < 0 || slot > 1) return "";
+  return gamepad ? kPads[slot] : kKeys[slot];
+}
+
 void ButtonSkill::Update() {
+  if (keyText) {
+    const char* label = KeyLabel(skillSlot, gameObject().engine().display().gamepads > 0);
+    if (keyText->text != label) keyText->text = label;
+  }
   if (!skill) {
     TakeSkill();
     return;
@@ -286,6 +297,7 @@ void BuildSkillButtons(Engine& engine, const SkillButtonsDef& def, bool showButt
     txt->fontSize = def.size * 0.16f;
     txt->color = Color::white();
     txt->raycastTarget = false;
+    // The key in a badge on the rim, over the reload shade.
     RectTransform* shade = MakeRect(engine, rt->transform(), "Reload", {0.5f, 0.5f}, {0, 0}, {def.size, def.size});
     auto* shadeImg = shade->gameObject().AddComponent<Image>();
     shadeImg->sprite = "circle";
@@ -294,7 +306,19 @@ void BuildSkillButtons(Engine& engine, const SkillButtonsDef& def, bool showButt
     shadeImg->fillMethod = FillMethod::Radial360;
     shadeImg->fillOrigin = 2;
     shadeImg->raycastTarget = false;
+    RectTransform* key = MakeRect(engine, rt->transform(), "Key", {0.85f, 0.85f}, {0, 0}, {def.size * 0.36f, def.size * 0.36f});
+    auto* keyBack = key->gameObject().AddComponent<Image>();
+    keyBack->sprite = "circle";
+    keyBack->color = Color(0.95f, 0.75f, 0.2f, 0.95f);
+    keyBack->raycastTarget = false;
+    RectTransform* keyLabel = MakeRect(engine, key->transform(), "Text", {0.5f, 0.5f}, {0, 0}, {def.size * 0.36f, def.size * 0.36f});
+    auto* keyTxt = keyLabel->gameObject().AddComponent<Text>();
+    keyTxt->fontSize = def.size * 0.17f;
+    keyTxt->color = Color(0.08f, 0.08f, 0.1f, 1);
+    keyTxt->raycastTarget = false;
+    keyTxt->text = ButtonSkill::KeyLabel(i, engine.display().gamepads > 0);
     auto* b = rt->gameObject().AddComponent<ButtonSkill>();
+    b->keyText = keyTxt;
     b->skillSlot = i;
     b->text = txt;
     b->iconImage = iconImg;

@@ -59,6 +59,9 @@ class ButtonSkill : public Behaviour<ButtonSkill, BaseButtonSwipe> {
  public:
   int skillSlot = 0;
   Ref<Text> text;
+  /// The key that works the button: Q / E, or the shoulder button while a gamepad is
+  /// connected.
+  Ref<Text> keyText;
   Ref<Image> iconImage;
   Ref<Image> reloadImage;
   Ref<BaseSkill> skill;
@@ -82,6 +85,8 @@ class ButtonSkill : public Behaviour<ButtonSkill, BaseButtonSwipe> {
   void ActivateSkill(Vector2 distance);
   /// The skill would fire on a release now.
   bool CanFire() const;
+  /// The label of the key or gamepad button of `slot` (0 or 1).
+  static const char* KeyLabel(int slot, bool gamepad);
 
  private:
   bool TakeSkill();

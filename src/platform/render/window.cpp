@@ -208,6 +208,7 @@ void SdlWindow::HandleEvent(const SDL_Event& e, DisplayState& d, const InputSink
       if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) {
         int id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
         controllers_[id] = c;
+        d.gamepads = static_cast<int>(controllers_.size());
         Log::Info(std::string("game controller connected: ") + (SDL_GameControllerName(c) ? SDL_GameControllerName(c) : "?"));
       }
       break;
@@ -217,6 +218,7 @@ void SdlWindow::HandleEvent(const SDL_Event& e, DisplayState& d, const InputSink
         SDL_GameControllerClose(static_cast<SDL_GameController*>(it->second));
         controllers_.erase(it);
       }
+      d.gamepads = static_cast<int>(controllers_.size());
       break;
     }
     case SDL_CONTROLLERAXISMOTION: {

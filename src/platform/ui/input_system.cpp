@@ -13,6 +13,7 @@ float InputSystem::GetAxis(std::string_view axis) const {
 }
 
 bool InputSystem::backPressed() const {
+  if (backTaken_) return false;
   return GetKeyDown("escape") || GetKeyDown("ac back") || GetButtonDown("back");
 }
 
@@ -22,6 +23,7 @@ void InputSystem::BeginFrame(Engine& engine) {
   buttonsDown_.clear();
   buttonsUp_.clear();
   mouseDown_ = mouseUp_ = false;
+  backTaken_ = false;
   scroll_ = 0;
   pointerEvents_.clear();
   pressEvents_.clear();
@@ -32,8 +34,31 @@ void InputSystem::BeginFrame(Engine& engine) {
     t.deltaPosition = {};
   }
   std::vector<InputEvent> events;
-  events.swap(queue_);
-  for (const InputEvent& e : events) Apply(engine, e);
+  events.swap(carried_);
+  events.insert(events.end(), queue_.begin(), queue_.end());
+  queue_.clear();
+  // Keys and buttons whose release waits for the next frame: their later events wait too,
+  // so they keep their order.
+  std::set<std::string> waiting, waitingButtons;
+  for (const InputEvent& e : events) {
+    const bool key = e.type == InputEventType::KeyDown || e.type == InputEventType::KeyUp;
+    const bool button = e.type == InputEventType::ButtonDown || e.type == InputEventType::ButtonUp;
+    if ((key && waiting.count(e.key)) || (button && waitingButtons.count(e.key))) {
+      carried_.push_back(e);
+      continue;
+    }
+    if (e.type == InputEventType::KeyUp && down_.count(e.key) && held_.count(e.key)) {
+      waiting.insert(e.key);
+      carried_.push_back(e);
+      continue;
+    }
+    if (e.type == InputEventType::ButtonUp && buttonsDown_.count(e.key) && buttonsHeld_.count(e.key)) {
+      waitingButtons.insert(e.key);
+      carried_.push_back(e);
+      continue;
+    }
+    Apply(engine, e);
+  }
 }
 
 void InputSystem::ReleaseAll() {

@@ -6,6 +6,10 @@
 // Key names are SDL's in lower case ("w", "escape", "space", "left shift"); gamepad axes and
 // buttons use SDL GameController names ("leftx", "a", "back").
 //
+// A key or gamepad button pressed and released within one frame still counts: it reads as
+// pressed and held for that frame, and its release (with any later event of the same key
+// in that frame) is applied at the start of the next one.
+//
 // Losing focus releases everything held (keys, buttons, axes, pointers), so nothing stays
 // pressed while the game is in the background.
 #include <map>
@@ -67,6 +71,9 @@ class InputSystem : public EngineSystem {
   /// The back action this frame: Escape, the Android back key ("ac back") or the gamepad's
   /// "back" button.
   bool backPressed() const;
+  /// Marks this frame's back press as handled: backPressed() reads false until the next
+  /// frame (the widget layer does this when a panel takes it).
+  void TakeBack() { backTaken_ = true; }
   bool focused() const { return focused_; }
 
   /// Pointer events applied this frame, in order (the widget layer dispatches these),
@@ -80,6 +87,8 @@ class InputSystem : public EngineSystem {
   void ReleaseAll();
 
   std::vector<InputEvent> queue_;
+  /// Releases of keys and buttons pressed in the same frame, for the next frame.
+  std::vector<InputEvent> carried_;
   std::set<std::string> held_, down_, up_;
   std::set<std::string> buttonsHeld_, buttonsDown_, buttonsUp_;
   std::map<std::string, float, std::less<>> axes_;
@@ -88,6 +97,7 @@ class InputSystem : public EngineSystem {
   float scroll_ = 0;
   bool mouseHeld_ = false, mouseDown_ = false, mouseUp_ = false;
   bool focused_ = true;
+  bool backTaken_ = false;
   std::vector<InputEvent> pointerEvents_, pressEvents_;
 };
 

@@ -5,6 +5,7 @@
 
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/ui/back_action.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/input_system.h"
 #include "platform/ui/scroll_rect.h"
@@ -318,6 +319,34 @@ std::string UiSystem::Press(std::string_view name) {
   return "";
 }
 
+bool UiSystem::DispatchBack(InputSystem& input) {
+  if (!input.backPressed()) return false;
+  Collect(scratch_);
+  // The topmost panel: the one whose first graphic comes last in the draw order (a panel
+  // nested in another starts after it; a later sibling draws over the whole earlier one).
+  BackHandler* top = nullptr;
+  size_t topFirst = 0;
+  std::unordered_set<uint64_t> seen;
+  for (size_t i = 0; i < scratch_.size(); ++i) {
+    if (scratch_[i].world) continue;
+    for (Transform* t = &scratch_[i].graphic->transform(); t; t = t->parent()) {
+      BackHandler* h = t->gameObject().GetComponent<BackHandler>();
+      if (!h || !h->isActiveAndEnabled() || !seen.insert(h->id().packed()).second) continue;
+      if (!top || i >= topFirst) {
+        top = h;
+        topFirst = i;
+      }
+    }
+  }
+  if (!top) return false;
+  input.TakeBack();
+  if (top->onBack) {
+    std::function<void()> fn = top->onBack;  // the call may destroy the panel
+    fn();
+  }
+  return true;
+}
+
 void UiSystem::BeginFrame(Engine& engine) {
   // A screen canvas's scale is its scale factor, as game code reads it from the canvas
   // object's Transform.
@@ -340,6 +369,7 @@ void UiSystem::BeginFrame(Engine& engine) {
     std::string err = Press(e.key);
     if (!err.empty()) Log::Error("press: " + err);
   }
+  DispatchBack(*input);
 }
 
 UiSystems InstallUi(Engine& engine) {

@@ -61,6 +61,9 @@ class UiSystem : public EngineSystem, public UiDrawSource {
   std::string Press(std::string_view name);
   /// The object whose graphic a pointer at `screen` hits, or nullptr.
   GameObject* Raycast(Vector2 screen);
+  /// Gives this frame's back press to the topmost shown BackHandler panel (see
+  /// back_action.h); true when one took it.
+  bool DispatchBack(InputSystem& input);
   /// Pointers currently down (mouse, fingers, test driver).
   size_t activePointerCount() const { return pointers_.size(); }
 

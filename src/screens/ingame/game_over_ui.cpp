@@ -32,7 +32,7 @@ void GameOverUI::Start() {
 
 void GameOverUI::Update() {
   // The back key closes the chest view.
-  if ((Input::GetKeyDown("escape") || Input::GetButtonDown("b")) && chestLoot && chestLoot->gameObject().activeSelf())
+  if ((Input::backPressed() || Input::GetButtonDown("b")) && chestLoot && chestLoot->gameObject().activeSelf())
     chestLoot->gameObject().SetActive(false);
 }
 

@@ -5,6 +5,7 @@
 #include "battle/core/game_manager.h"
 #include "battle/hero/hero_params.h"
 #include "battle/hero/hero_tank.h"
+#include "battle/rewards/perks.h"
 #include "battle/waves/super_wave_spawner.h"
 #include "platform/audio/audio_system.h"
 #include "platform/log.h"
@@ -68,6 +69,8 @@ void MenuInGame::Start() {
   byName(buttonSkill2, "ButtonSkill2");
   byName(buttonPerkUpgrade, "LevelUpButton");
   byName(upgradePanel, "PerkWindow");
+  if (!upgradePanel)
+    if (LevelUpButton* perks = engine.FindObjectOfType<LevelUpButton>(true)) upgradePanel = perks->upgradePanel;
 
   if (PlayerManager* pm = PlayerManager::instance) {
     if (const LevelInfo* level = pm->GetCurrentLevelInfo()) {
@@ -84,6 +87,7 @@ void MenuInGame::Start() {
   if (gameOverPanel) gameOverPanel->gameObject().SetActive(false);
   if (winPanel1) winPanel1->gameObject().SetActive(false);
   if (debugParamsPanel) debugParamsPanel->SetActive(false);
+  if (controlsHint) controlsHint->SetActive(PlayerPrefs::GetInt(kControlsHintPref, 0) == 0);
   timeStart = Time::time();
   Log::Info("timeStart = " + std::to_string(timeStart));
   if (waveProgressBarText && PlayerManager::instance)
@@ -94,11 +98,24 @@ void MenuInGame::Start() {
 }
 
 void MenuInGame::Update() {
-  // The back key and the gamepad's start button: resume from the pause, or pause the
-  // running battle. The result panels have their own back action.
-  if (!Input::GetKeyDown("escape") && !Input::GetButtonDown("start")) return;
+  const bool perkWindow = upgradePanel && upgradePanel->activeInHierarchy();
+  // The hint would cover the perk window's cards (it is drawn over that canvas).
+  if (controlsHint && PlayerPrefs::GetInt(kControlsHintPref, 0) == 0 && controlsHint->activeSelf() == perkWindow)
+    controlsHint->SetActive(!perkWindow);
+  // The back key (when no panel took it: the pause, the hero stats, the hint and the perk
+  // window close on it first) and the gamepad's start button: resume from the pause, or
+  // pause the running battle. The result panels have their own back action; the perk
+  // window already holds the battle still.
+  const bool back = Input::backPressed();
+  if (!back && !Input::GetButtonDown("start")) return;
   if (pausePanel && pausePanel->activeSelf()) ClickPlay();
-  else if (mainPanel && mainPanel->activeSelf() && outcome == BattleOutcome::None) ClickPause();
+  else if (!perkWindow && mainPanel && mainPanel->activeSelf() && outcome == BattleOutcome::None) ClickPause();
+}
+
+void MenuInGame::CloseControlsHint() {
+  if (controlsHint) controlsHint->SetActive(false);
+  PlayerPrefs::SetInt(kControlsHintPref, 1);
+  PlayerPrefs::Save();
 }
 
 void MenuInGame::EnsurePausePanel() {

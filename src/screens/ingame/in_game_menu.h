@@ -39,6 +39,10 @@ class MenuInGame : public Behaviour<MenuInGame>, public BattleMenu {
   Ref<WinUI> winPanel1;
   Ref<GameObject> debugParamsPanel;
   Ref<Text> textCountEnemies;
+  /// The controls hint of a player's first battle (desktop keys), shown until closed
+  /// once; the preference `kControlsHintPref` remembers that.
+  Ref<GameObject> controlsHint;
+  static constexpr const char* kControlsHintPref = "controls_hint_closed";
   std::shared_ptr<const AudioClip> winSound, loseSound;
   /// Build the pause (with the debug panel), win and game-over panels. A panel is built
   /// when it is first needed: a battle that never pauses or ends keeps its objects out
@@ -68,6 +72,8 @@ class MenuInGame : public Behaviour<MenuInGame>, public BattleMenu {
   void ClickMenu();
   void ClickRestart();
   void ClickDebugParams();
+  /// Hides the controls hint for good.
+  void CloseControlsHint();
   void SetTextCountEnemies(int value) override;
   void ShowWin() override;
   void ShowGameOver() override;
@@ -126,6 +132,8 @@ inline constexpr const char* kChest = "ButtonChest";            // win: + "1", "
 inline constexpr const char* kRepair = "ButtonRepair";          // game over
 inline constexpr const char* kOpenChests = "ButtonOpenChests";  // game over: the chest offer
 inline constexpr const char* kDebugParams = "ButtonDebugParams";  // pause
+inline constexpr const char* kCloseParams = "ButtonCloseParams";  // hero stats
+inline constexpr const char* kHintClose = "ButtonHintClose";      // the first battle's controls hint
 }  // namespace InGameNames
 
 }  // namespace ts

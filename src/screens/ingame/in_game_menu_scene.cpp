@@ -9,6 +9,7 @@
 #include "loot/chest_loot.h"
 #include "platform/audio/audio_system.h"
 #include "platform/scene_manager.h"
+#include "platform/ui/back_action.h"
 #include "platform/ui/input_system.h"
 #include "profile/player_manager.h"
 #include "screens/common/menu_focus.h"
@@ -169,6 +170,30 @@ void BuildMainPanel(Engine& engine, Transform& root, MenuInGame& menu) {
                                    {0.5f, 0.5f}, {i == 0 ? -9.0f : 9.0f, 0}, {10, 32});
     AddImage(*bar2, "rounded", Color::white());
   }
+
+  // The first battle's controls hint: the keys of a desktop player, under the enemy
+  // counter, out of the way of the battle's buttons; it does not stop the battle.
+  RectTransform* hint = Card(engine, main->transform(), "ControlsHint", {0, 1}, {276, -203}, {520, 214});
+  Transform& h = hint->transform();
+  Label(engine, h, "Title", {0.5f, 1}, {0, -26}, {480, 36}, "CONTROLS", 28, S::kAccent);
+  const char* lines[][2] = {{"Move", "W A S D or the arrow keys"},
+                            {"Skills", "Q, E: hold, steer to aim, let go"},
+                            {"Perks", "1 2 3, Enter; Backspace: later"},
+                            {"Pause", "Escape"}};
+  for (int i = 0; i < 4; ++i) {
+    const float y = -62 - 28.0f * static_cast<float>(i);
+    Label(engine, h, std::string("Key") + std::to_string(i + 1), {0, 1}, {70, y}, {110, 26}, lines[i][0], 20,
+          Color(1, 1, 1, 0.7f), UiTextAlign::MiddleRight);
+    Label(engine, h, std::string("Line") + std::to_string(i + 1), {0, 1}, {325, y}, {380, 26}, lines[i][1], 20,
+          Color::white(), UiTextAlign::MiddleLeft);
+  }
+  MakeButton(engine, h, N::kHintClose, "GOT IT", {0.5f, 0}, {0.5f, 0}, {0, 30}, {170, 42}, S::kPrimary, 22, [ref] {
+    if (ref) ref->CloseControlsHint();
+  });
+  hint->gameObject().AddComponent<BackHandler>()->onBack = [ref] {
+    if (ref) ref->CloseControlsHint();
+  };
+  menu.controlsHint = &hint->gameObject();
 }
 
 // ------------------------------------------------------------------ pause
@@ -176,6 +201,9 @@ void BuildMainPanel(Engine& engine, Transform& root, MenuInGame& menu) {
 void BuildPausePanel(Engine& engine, Transform& root, MenuInGame& menu) {
   RectTransform* panel = Panel(engine, root, "PausePanel", kDim, 10);
   menu.pausePanel = &panel->gameObject();
+  panel->gameObject().AddComponent<BackHandler>()->onBack = [ref = Ref<MenuInGame>(&menu)] {
+    if (ref) ref->ClickPlay();
+  };
   RectTransform* card = Card(engine, panel->transform(), "Card", {0.5f, 0.5f}, {0, 0}, {520, 560});
   Transform& c = card->transform();
   Label(engine, c, "Title", {0.5f, 1}, {0, -62}, {480, 80}, "PAUSED", 60, S::kAccent);
@@ -200,13 +228,16 @@ void BuildPausePanel(Engine& engine, Transform& root, MenuInGame& menu) {
   // The debug panel: the hero's numbers, over the pause panel.
   RectTransform* debug = Panel(engine, root, "DebugParamsPanel", Color(0, 0, 0, 0.55f), 20);
   menu.debugParamsPanel = &debug->gameObject();
+  debug->gameObject().AddComponent<BackHandler>()->onBack = [ref] {
+    if (ref) ref->ClickPlay();
+  };
   RectTransform* dcard = Card(engine, debug->transform(), "Card", {0.5f, 0.5f}, {0, 0}, {760, 470},
                               Color(0.06f, 0.08f, 0.11f, 0.99f));
   Label(engine, dcard->transform(), "Title", {0.5f, 1}, {0, -44}, {700, 50}, "HERO STATS", 40, S::kAccent);
   auto* view = debug->gameObject().AddComponent<DebugParamsView>();
   view->text = Label(engine, dcard->transform(), "Params", {0.5f, 0.5f}, {40, 10}, {620, 280}, "", 24, Color::white(),
                      UiTextAlign::MiddleLeft);
-  MakeButton(engine, dcard->transform(), "ButtonCloseParams", "BACK TO BATTLE", {0.5f, 0}, {0.5f, 0}, {0, 52},
+  MakeButton(engine, dcard->transform(), N::kCloseParams, "BACK TO BATTLE", {0.5f, 0}, {0.5f, 0}, {0, 52},
              {320, 60}, S::kPrimary, 26, [ref] {
                if (ref) ref->ClickPlay();
              });

@@ -29,7 +29,7 @@ std::string FormatBattleTime(float seconds) {
 void WinUI::Start() { ShowStats(); }
 
 void WinUI::Update() {
-  if ((Input::GetKeyDown("escape") || Input::GetButtonDown("b")) && !LoadingScreenManager::IsLoading()) ClickMenu();
+  if ((Input::backPressed() || Input::GetButtonDown("b")) && !LoadingScreenManager::IsLoading()) ClickMenu();
 }
 
 void WinUI::ShowStats() {

@@ -7,6 +7,7 @@
 #include "platform/audio/audio_system.h"
 #include "platform/log.h"
 #include "platform/scene_manager.h"
+#include "platform/ui/back_action.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/input_system.h"
 #include "screens/menu/currency_views.h"
@@ -62,6 +63,7 @@ void BaseMainMenu::Start() {
   }
   instance = this;
   if (settingsPanel) settingsPanel->SetActive(false);
+  if (quitPanel) quitPanel->SetActive(false);
   if (noticePanel) {
     std::string notice = takeStartupNotice ? takeStartupNotice() : "";
     if (noticeText) noticeText->text = notice;
@@ -78,6 +80,9 @@ void BaseMainMenu::OnDestroy() {
 }
 
 void BaseMainMenu::Update() {
+  // The frame's pop-ups (the notice, the settings, the quit question) and the page's own
+  // panels take the back key first (they are BackHandlers); what is left is the frame's:
+  // back to the main-menu page, and there the question whether to quit.
   if (LoadingScreenManager::IsLoading() || !Input::backPressed()) return;
   if (noticePanel && noticePanel->activeSelf()) {
     CloseNotice();
@@ -87,7 +92,25 @@ void BaseMainMenu::Update() {
     ClickBackSettings();
     return;
   }
+  if (quitPanel && isDoneLoading && gameObject().engine().scenes().GetActiveScene().name == "MainMenu") {
+    ClickQuit();
+    return;
+  }
   OpenMainMenu();
+}
+
+void BaseMainMenu::ClickQuit() {
+  if (!quitPanel) return;
+  quitPanel->SetActive(true);
+}
+
+void BaseMainMenu::ClickQuitYes() {
+  Log::Info("BaseMainMenu: quit");
+  gameObject().engine().Quit();
+}
+
+void BaseMainMenu::ClickQuitNo() {
+  if (quitPanel) quitPanel->SetActive(false);
 }
 
 void BaseMainMenu::OpenPage(const std::string& name, int tab) {
@@ -229,6 +252,11 @@ void RegisterMainScene(Engine& engine, std::function<std::string()> takeStartupN
     money->textCountGold = counter("Gold", -414, ScreenStyle::kGold, "circle");
     MakeButton(engine, top->transform(), "ButtonSettings", "SETTINGS", {1, 0.5f}, {1, 0.5f}, {-90, 0}, {150, 56},
                ScreenStyle::kSecondary, 22, [menu] { menu->ClickSettings(); });
+#ifndef __ANDROID__
+    // A desktop game quits from its menu (a phone leaves it with its home key).
+    MakeButton(engine, top->transform(), "ButtonQuit", "QUIT", {0, 0.5f}, {0, 0.5f}, {326, 0}, {130, 56},
+               ScreenStyle::kSecondary, 22, [menu] { menu->ClickQuit(); });
+#endif
     top->gameObject().AddComponent<FocusScope>();
     menu->topPanel = &top->gameObject();
 
@@ -291,6 +319,25 @@ void RegisterMainScene(Engine& engine, std::function<std::string()> takeStartupN
                                   {0, 60}, {260, 64}, ScreenStyle::kPrimary, 30, [menu] { menu->ClickBackSettings(); });
     dim->gameObject().GetComponent<FocusScope>()->defaultButton = close.button;
     menu->settingsPanel = &dim->gameObject();
+    dim->gameObject().AddComponent<BackHandler>()->onBack = [menu] { menu->ClickBackSettings(); };
+
+#ifndef __ANDROID__
+    // The question before quitting.
+    RectTransform* quitDim = MakeFill(engine, root, "QuitPanel");
+    AddImage(*quitDim, "", Color(0, 0, 0, 0.6f), true);
+    quitDim->gameObject().AddComponent<FocusScope>()->priority = 60;
+    RectTransform* quitBox = MakeRect(engine, quitDim->transform(), "Box", {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {520, 260});
+    AddImage(*quitBox, "rounded", ScreenStyle::kPanel, true);
+    RectTransform* quitTitle = MakeRect(engine, quitBox->transform(), "Title", {0.5f, 1}, {0.5f, 1}, {0, -64}, {460, 60});
+    AddText(*quitTitle, "QUIT THE GAME?", 40, ScreenStyle::kAccent);
+    MadeButton stay = MakeButton(engine, quitBox->transform(), "ButtonQuitNo", "STAY", {0.5f, 0}, {0.5f, 0}, {-110, 64},
+                                 {190, 64}, ScreenStyle::kPrimary, 28, [menu] { menu->ClickQuitNo(); });
+    MakeButton(engine, quitBox->transform(), "ButtonQuitYes", "QUIT", {0.5f, 0}, {0.5f, 0}, {110, 64}, {190, 64},
+               ScreenStyle::kSecondary, 28, [menu] { menu->ClickQuitYes(); });
+    quitDim->gameObject().GetComponent<FocusScope>()->defaultButton = stay.button;
+    quitDim->gameObject().AddComponent<BackHandler>()->onBack = [menu] { menu->ClickQuitNo(); };
+    menu->quitPanel = &quitDim->gameObject();
+#endif
 
     // The once-only notice (a damaged save file set aside at start).
     RectTransform* notice = MakeRect(engine, root, "NoticePanel", {0.5f, 1}, {0.5f, 1}, {0, -100}, {980, 110}, {0.5f, 1});
@@ -301,6 +348,7 @@ void RegisterMainScene(Engine& engine, std::function<std::string()> takeStartupN
     MadeButton ok = MakeButton(engine, notice->transform(), "ButtonNoticeOk", "OK", {1, 0.5f}, {1, 0.5f}, {-70, 0},
                                {100, 60}, ScreenStyle::kPrimary, 28, [menu] { menu->CloseNotice(); });
     notice->gameObject().GetComponent<FocusScope>()->defaultButton = ok.button;
+    notice->gameObject().AddComponent<BackHandler>()->onBack = [menu] { menu->CloseNotice(); };
     menu->noticePanel = &notice->gameObject();
 
     // Over everything of the frame: the page fade.

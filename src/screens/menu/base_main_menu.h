@@ -34,6 +34,9 @@ class BaseMainMenu : public Behaviour<BaseMainMenu> {
   /// The text of the once-only notice (a damaged save file at start), and its banner.
   Ref<Text> noticeText;
   Ref<GameObject> noticePanel;
+  /// The question before quitting the game (desktop), asked by the quit button and by the
+  /// back key on the main-menu page with nothing else open.
+  Ref<GameObject> quitPanel;
   /// Asked once, on the first frame, for that notice ("" or unset: no banner). The game's
   /// start-up hands it over at registration; the frame does not know who keeps it.
   std::function<std::string()> takeStartupNotice;
@@ -52,6 +55,9 @@ class BaseMainMenu : public Behaviour<BaseMainMenu> {
   void ShowPanels();
   void HidePanels();
   void CloseNotice();
+  void ClickQuit();
+  void ClickQuitYes();
+  void ClickQuitNo();
   /// Starts loading page `name`; false (nothing done) while another page is loading.
   bool LoadScene(const std::string& name);
   /// Tab n (1 map, 2 garage, 3 shop, 4 inventory) takes the highlight.

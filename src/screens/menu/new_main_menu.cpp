@@ -10,6 +10,7 @@
 #include "platform/log.h"
 #include "platform/render/render_components.h"
 #include "platform/scene_manager.h"
+#include "platform/ui/back_action.h"
 #include "platform/ui/input_system.h"
 #include "platform/ui/scroll_rect.h"
 #include "profile/player_manager.h"
@@ -185,6 +186,10 @@ void RegisterMainMenuScene(Engine& engine, const LevelScenes& levelScenes, const
     // Pre-battle panel: level and tank choice over the turntable.
     RectTransform* pre = MakeFill(engine, root, "PreGamePanel");
     auto* preMenu = pre->gameObject().AddComponent<PreGameMenu>();
+    // The back key closes it before the frame hears it (which would ask to quit).
+    pre->gameObject().AddComponent<BackHandler>()->onBack = [page] {
+      if (!LoadingScreenManager::IsLoading()) page->ClosePreGame();
+    };
     auto* preScope = pre->gameObject().AddComponent<FocusScope>();
     preScope->priority = 10;
     RectTransform* topBar = MakeRect(engine, pre->transform(), "TopBar", {0, 1}, {1, 1}, {0, 0}, {0, 84}, {0.5f, 1});

@@ -29,6 +29,63 @@ TEST_F(InputSystemTest, BackActionComesFromEscapeTheAndroidBackKeyOrTheGamepad) 
   EXPECT_FALSE(Input::backPressed());
 }
 
+TEST_F(InputSystemTest, ATapInsideOneFrameReadsAsOnePressHeldForThatFrame) {
+  using T = InputEventType;
+  // A key and a gamepad button pressed and released before the frame starts.
+  input->Queue({.type = T::KeyDown, .key = "q"});
+  input->Queue({.type = T::KeyUp, .key = "q"});
+  input->Queue({.type = T::ButtonDown, .key = "a"});
+  input->Queue({.type = T::ButtonUp, .key = "a"});
+  Frames(1);
+  EXPECT_TRUE(Input::GetKeyDown("q"));
+  EXPECT_TRUE(Input::GetKey("q"));
+  EXPECT_FALSE(Input::GetKeyUp("q"));
+  EXPECT_TRUE(Input::GetButtonDown("a"));
+  EXPECT_TRUE(Input::GetButton("a"));
+  Frames(1);
+  EXPECT_FALSE(Input::GetKeyDown("q"));
+  EXPECT_FALSE(Input::GetKey("q"));
+  EXPECT_TRUE(Input::GetKeyUp("q"));
+  EXPECT_FALSE(Input::GetButton("a"));
+  EXPECT_TRUE(input->GetButtonUp("a"));
+  Frames(1);
+  EXPECT_FALSE(Input::GetKeyUp("q"));
+
+  // Two taps in one frame: the second waits for the next frame, in order; other keys are
+  // not held back.
+  for (int i = 0; i < 2; ++i) {
+    input->Queue({.type = T::KeyDown, .key = "e"});
+    input->Queue({.type = T::KeyUp, .key = "e"});
+  }
+  input->Queue({.type = T::KeyDown, .key = "w"});
+  Frames(1);
+  EXPECT_TRUE(Input::GetKeyDown("e"));
+  EXPECT_TRUE(Input::GetKey("w"));
+  Frames(1);  // the first release, then the second press
+  EXPECT_TRUE(Input::GetKeyUp("e"));
+  EXPECT_TRUE(Input::GetKeyDown("e"));
+  EXPECT_TRUE(Input::GetKey("e"));
+  Frames(1);
+  EXPECT_FALSE(Input::GetKey("e"));
+  EXPECT_TRUE(Input::GetKeyUp("e"));
+
+  // A release in a later frame is applied at once; losing focus still lets go of a tap.
+  input->Queue({.type = T::KeyDown, .key = "d"});
+  Frames(1);
+  input->Queue({.type = T::KeyUp, .key = "d"});
+  Frames(1);
+  EXPECT_FALSE(Input::GetKey("d"));
+  EXPECT_TRUE(Input::GetKeyUp("d"));
+  input->Queue({.type = T::KeyDown, .key = "s"});
+  input->Queue({.type = T::KeyUp, .key = "s"});
+  input->Queue({.type = T::FocusLost});
+  Frames(1);
+  EXPECT_FALSE(Input::GetKey("s"));
+  Frames(1);
+  EXPECT_FALSE(Input::GetKey("s"));
+  EXPECT_FALSE(Input::GetKeyDown("s"));
+}
+
 TEST_F(InputSystemTest, AxesAreClampedAndTouchesKeepTheirPhases) {
   input->Queue({.type = InputEventType::Axis, .key = "leftx", .value = 0.7f});
   input->Queue({.type = InputEventType::Axis, .key = "lefty", .value = -3});

@@ -201,7 +201,12 @@ TEST_F(InGameMenuTest, PauseStopsTheBattleAndEveryWayBackRunsItAgain) {
   EXPECT_FALSE(Shown("PausePanel"));
   EXPECT_EQ(engine->timeScale(), 1);
 
-  // The back key pauses the running battle and resumes the paused one.
+  // The back key closes the first battle's controls hint first; then it pauses the
+  // running battle and resumes the paused one.
+  ASSERT_TRUE(Shown("ControlsHint"));
+  Key("escape");
+  EXPECT_FALSE(Shown("ControlsHint"));
+  EXPECT_FALSE(gm->isPauseGame);
   Key("escape");
   EXPECT_TRUE(gm->isPauseGame);
   Key("escape");
