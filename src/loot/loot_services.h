@@ -8,11 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include "platform/engine_value.h"
+
 namespace ts {
 
 class AdvertisingService {
  public:
-  static AdvertisingService* instance;
+  static inline EngineSlot<AdvertisingService> instance;
   virtual ~AdvertisingService() = default;
   /// Shows a rewarded video; `rewarded` runs once the player has earned the reward,
   /// `closed` when the video closes, `loadFailed` is accepted and never called.
@@ -24,7 +26,7 @@ using AnalyticsParameters = std::vector<std::pair<std::string, std::string>>;
 
 class AnalyticsService {
  public:
-  static AnalyticsService* instance;
+  static inline EngineSlot<AnalyticsService> instance;
   virtual ~AnalyticsService() = default;
   virtual void LogEvent(const std::string& name, const AnalyticsParameters& parameters) = 0;
 };
@@ -36,7 +38,7 @@ class AnalyticsService {
 /// to false to refuse instead (nothing runs).
 void ShowRewardVideo(const std::string& location, const std::string& buttonName, std::function<void()> rewarded,
                      std::function<void()> closed = {});
-extern bool grantRewardWithoutService;  // = true
+extern EngineValue<bool> grantRewardWithoutService;  // = true
 
 /// Sends the event when an analytics service exists; otherwise nothing happens.
 void LogAnalyticsEvent(const std::string& name, const AnalyticsParameters& parameters = {});
