@@ -2,9 +2,10 @@
 // turret aims and the shot flies at the body whatever the muzzle's height and the body's.
 #include <gtest/gtest.h>
 
+#include "battle/core/battle_builders.h"
 #include "battle/core/game_manager.h"
 #include "battle/session/level_scene.h"
-#include "battle/enemies/enemy_content.h"
+#include "battle/enemies/enemy_builders.h"
 #include "battle/enemies/enemy_tank.h"
 #include "battle/hero/hero_params.h"
 #include "battle/hero/hero_tank.h"
