@@ -16,6 +16,7 @@
 #include "battle/hero/hero_tank.h"
 #include "battle/session/hero_templates.h"
 #include "battle/skills/base_skill.h"
+#include "battle/skills/skill_builders.h"
 #include "battle/skills/skill_content.h"
 #include "battle/weapons/base_gun.h"
 #include "battle/weapons/weapon_catalogue.h"
