@@ -36,11 +36,6 @@ class HeroGunsHitEnemiesTest : public EngineFixture {
     RegisterLoadingScene(*engine);
     RegisterLevelScenes(*engine, levels);
   }
-  void TearDown() override {
-    engine.reset();
-    GameManager::isHeroAlive = false;
-  }
-
   LevelScenes levels;
   ProfileContent profile;
   std::vector<EnemyDef> enemies;
