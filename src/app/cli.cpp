@@ -1,6 +1,8 @@
 #include <CLI/CLI.hpp>
+#include <ctime>
 #include <iostream>
 #include <optional>
+#include <random>
 #include <sstream>
 
 #include "app/battle_command.h"
@@ -98,6 +100,13 @@ int Main(int argc, char** argv) {
   if (!script.empty()) opts.script = script;
   if (!record.empty()) opts.record = record;
   const bool plainGame = app.get_subcommands().empty();
+  // Each session of the game fights its own battles; --seed repeats one (a recording
+  // keeps the seed it ran with, so its replay is the same).
+  if (plainGame && !seed) {
+    std::random_device device;
+    const uint64_t mixed = (uint64_t{device()} << 16) ^ static_cast<uint64_t>(std::time(nullptr));
+    opts.seed = static_cast<unsigned>(1 + mixed % static_cast<uint64_t>(kMaxSeed));
+  }
   if (opts.record && !*play.cmd && !*battle.cmd && !plainGame) {
     std::cerr << "--record: only the game, play and battle runs can be recorded\n";
     return 2;

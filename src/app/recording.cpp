@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "platform/engine.h"
+#include "platform/scene_manager.h"
+#include "profile/player_manager.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/ui/input_names.h"
@@ -192,6 +194,15 @@ fs::path RunReplaySaver::FileFor(const fs::path& dir, int level, std::time_t t) 
   return p;
 }
 
+int RunReplaySaver::LevelShown(Engine& engine, int fallback) {
+  const PlayerManager* pm = PlayerManager::instance;
+  if (!pm) return fallback;
+  const std::string scene = engine.scenes().GetActiveScene().name;
+  for (size_t i = 0; i < pm->levels.size(); ++i)
+    if (pm->levels[i].nameScene == scene) return static_cast<int>(i) + 1;
+  return fallback;
+}
+
 void RunReplaySaver::SaveReplay(std::function<void(const ReplaySaveResult&)> done) {
   if (!session_.recorder) {
     if (done) done({.ok = false, .error = "this run is not recorded"});
@@ -209,7 +220,8 @@ void RunReplaySaver::SaveReplay(std::function<void(const ReplaySaveResult&)> don
     }
     // The wall clock only names the file; nothing of the battle reads it.
     const fs::path dir = engine.dataDir() / "replays";
-    const fs::path file = FileFor(dir, header.level, std::time(nullptr));
+    // Named by the level on screen: a session may have gone on from the one it began on.
+    const fs::path file = FileFor(dir, LevelShown(engine, header.level), std::time(nullptr));
     FileResult r = WriteFileAtomic(file, session_.recorder->Finish(engine, header));
     ReplaySaveResult result;
     result.ok = static_cast<bool>(r);

@@ -102,6 +102,8 @@ class RunReplaySaver : public ReplaySaver {
 
   /// The file name for a save at local time `t` in `dir` (the first free one).
   static fs::path FileFor(const fs::path& dir, int level, std::time_t t);
+  /// The number of the level scene on screen; `fallback` outside a level.
+  static int LevelShown(Engine& engine, int fallback);
 
  private:
   Engine& engine_;

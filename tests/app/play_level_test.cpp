@@ -187,5 +187,35 @@ TEST(PlayLevel, WindowShowsTheHeroTheBattleScreenAndAShot) {
       << "a projectile or muzzle flash";
 }
 
+// The shield skill as the player sees it: a light blue ring and glow around the hero
+// while it runs, none before. Level 2 shows the second skill button.
+TEST(PlayLevel, WindowShowsTheShieldAroundTheHeroWhileItRuns) {
+  XvfbServer x(1280, 720);
+  if (!x.ok()) GTEST_SKIP() << "skipped: no X server could be started for the windowed test: " << x.error();
+  TempDir dir;
+  const std::string a = (dir.path() / "a.png").string(), b = (dir.path() / "b.png").string();
+  const std::string script = WriteText(dir, "shield.txt",
+                                         "30 screenshot " + a + "\n"
+                                         "40 press ButtonSkill2\n"
+                                         "90 screenshot " + b + "\n"
+                                         "91 quit\n");
+  ExecResult r = Play("--level 2 --tank Tank1 --seed 5 --no-sound --data-dir " + (dir.path() / "d").string() +
+                          " --script " + script,
+                      WindowEnv(x.display()));
+  if (r.out.find("cannot open a window") != std::string::npos)
+    GTEST_SKIP() << "skipped: the X server runs but no GLES 3.0 window opens on it:\n" << r.out;
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(F(ResultOf(r.out), "skills"), 1) << r.out;
+  PngImage before(a), during(b);
+  ASSERT_TRUE(before.ok()) << before.error();
+  ASSERT_TRUE(during.ok()) << during.error();
+  // Around the hero at the middle of the screen, below its bars.
+  auto shield = [](Rgb p) { return p.b > 150 && p.b > p.r + 40 && p.g > p.r + 20; };
+  const int shieldBefore = before.CountInRect(500, 230, 280, 200, shield);
+  const int shieldDuring = during.CountInRect(500, 230, 280, 200, shield);
+  EXPECT_LT(shieldBefore, 600) << "only the energy bar is blue before";
+  EXPECT_GT(shieldDuring, shieldBefore + 1500) << "the shield shows around the hero: " << shieldBefore << " -> " << shieldDuring;
+}
+
 }  // namespace
 }  // namespace ts::testing

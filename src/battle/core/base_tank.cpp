@@ -9,6 +9,9 @@ namespace ts {
 
 void StopAndDestroyEffect(GameObject& fx, float delay) {
   for (ParticleSystem* ps : fx.GetComponentsInChildren<ParticleSystem>(true)) ps->Stop(false);
+  // Particles already out fade on their own; a ring on the ground would stand on as if
+  // the effect still ran.
+  for (GroundSprite* g : fx.GetComponentsInChildren<GroundSprite>(true)) g->SetEnabled(false);
   fx.engine().Destroy(&fx, delay);
 }
 
@@ -71,6 +74,9 @@ void BaseTank::GetMeshRenders() {
   for (MeshRenderer* r : gameObject().GetComponentsInChildren<MeshRenderer>()) add(r);
   if (isHero && turret)
     for (MeshRenderer* r : turret->gameObject().GetComponentsInChildren<MeshRenderer>()) add(r);
+  // A renderer found before keeps the skin it had then (it may wear a skill's now).
+  for (size_t i = ownMats.size(); i < meshRends.size(); ++i)
+    ownMats.push_back(meshRends[i] ? meshRends[i]->material : nullptr);
   for (const auto& r : meshRends) {
     if (r && r->enabled()) {
       initialMat = r->material;
@@ -84,6 +90,14 @@ void BaseTank::ReplaceTankMaterial(const std::shared_ptr<Material>& material) {
     if (r) r->material = material;
 }
 
+void BaseTank::RestoreOwnMaterials(const std::shared_ptr<Material>& only) {
+  for (size_t i = 0; i < meshRends.size(); ++i) {
+    const Ref<MeshRenderer>& r = meshRends[i];
+    if (!r || (only && r->material != only)) continue;
+    r->material = i < ownMats.size() && ownMats[i] ? ownMats[i] : initialMat;
+  }
+}
+
 void BaseTank::ReplaceTankMaterialWithTimer(const std::shared_ptr<Material>& material, float time) {
   ReplaceTankMaterial(material);
   StartSequence(RestoreMaterialAfter(material, time));
@@ -91,8 +105,7 @@ void BaseTank::ReplaceTankMaterialWithTimer(const std::shared_ptr<Material>& mat
 
 Sequence BaseTank::RestoreMaterialAfter(std::shared_ptr<Material> material, float time) {
   co_await Wait(time);
-  for (const auto& r : meshRends)
-    if (r && r->material == material) r->material = initialMat;
+  RestoreOwnMaterials(material);
 }
 
 void BaseTank::AddFXWithTimer(const GameObject& psPrefab, Transform* parent, float time) {

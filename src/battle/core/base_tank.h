@@ -37,6 +37,8 @@ class BaseTank : public Behaviour<BaseTank> {
   /// Wreck/explosion template spawned on death (optional).
   Ref<GameObject> deathEffect;
   std::vector<Ref<MeshRenderer>> meshRends;
+  /// Each renderer's own skin, in the order of meshRends (a tank's parts differ).
+  std::vector<std::shared_ptr<Material>> ownMats;
   std::shared_ptr<Material> initialMat;
   bool fireDoT = false;
   float fireDoTEndTime = 0;
@@ -55,6 +57,8 @@ class BaseTank : public Behaviour<BaseTank> {
   /// Collects the renderers whose skin can change and the normal skin; once, at start.
   void GetMeshRenders();
   void ReplaceTankMaterial(const std::shared_ptr<Material>& material);
+  /// Puts each renderer's own skin back; with `only`, on those that still show it.
+  void RestoreOwnMaterials(const std::shared_ptr<Material>& only = nullptr);
   /// Replaces at once; after `time` puts the normal skin back on every renderer that
   /// still shows `material` (a skin given in between is left alone).
   void ReplaceTankMaterialWithTimer(const std::shared_ptr<Material>& material, float time);

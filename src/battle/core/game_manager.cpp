@@ -1,6 +1,7 @@
 #include "battle/core/game_manager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "battle/core/base_tank.h"
@@ -101,14 +102,27 @@ void GameManager::SpawnPlayer() {
 }
 
 GameObject* GameManager::SpawnText(const GameObject& tmpl, Vector3 position, int damage) {
-  // Offset and rotation always come from the enemy text's template, whichever is shown.
-  const GameObject* placement = floatingTextPrefab ? floatingTextPrefab.get() : &tmpl;
-  Vector3 off = placement->transform().localPosition();
+  // Each kind of number starts at its own template's offset, clear of the bars.
+  Vector3 off = tmpl.transform().localPosition();
   float r = Random::Range(-0.5f, 0.5f);
-  GameObject* text = Instantiate(tmpl, Vector3(position.x + off.x + r, position.y + off.y, position.z + off.z),
-                                 placement->transform().localRotation());
+  Vector3 at(position.x + off.x + r, position.y + off.y, position.z + off.z);
+  // Numbers of bunched tanks or quick hits would cover one another: a new one near a
+  // number still rising goes one line above it.
+  std::erase_if(liveTexts_, [](const Ref<GameObject>& t) { return !t || t->engine().IsDestroyPending(*t); });
+  constexpr float kLine = 0.9f, kWidth = 1.8f, kDepth = 1.5f;
+  for (int tries = 0; tries < 8; ++tries) {
+    bool covered = false;
+    for (const Ref<GameObject>& t : liveTexts_) {
+      Vector3 p = t->transform().position();
+      if (std::abs(p.x - at.x) < kWidth && std::abs(p.y - at.y) < kLine && std::abs(p.z - at.z) < kDepth) covered = true;
+    }
+    if (!covered) break;
+    at.y += kLine;
+  }
+  GameObject* text = Instantiate(tmpl, at, tmpl.transform().localRotation());
   if (!text) return nullptr;
   if (Text* t = text->GetComponentInChildren<Text>(true)) t->text = std::to_string(damage);
+  liveTexts_.emplace_back(text);
   return text;
 }
 

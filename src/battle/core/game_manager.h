@@ -92,6 +92,8 @@ class GameManager : public Behaviour<GameManager> {
 
  private:
   GameObject* SpawnText(const GameObject& tmpl, Vector3 position, int damage);
+  /// The numbers still rising: a new one near them is stacked above instead of on top.
+  std::vector<Ref<GameObject>> liveTexts_;
   int sceneLoadedToken_ = 0;
   EventSubscription kills_;
 };

@@ -14,7 +14,7 @@ DistanceSight DistanceSightCheck(const Transform& self, const Transform* target,
   s.direction = s.distance > 0.00001f ? s.heading / s.distance : Vector3::zero();
   if (!(s.distance < attackRadius)) return s;
   RaycastHit hit;
-  if (Physics::Raycast(me, s.heading, hit, attackRadius, GameManager::maskEnemyAimRaycast))
+  if (Physics::Raycast(me, s.heading, hit, attackRadius, GameManager::maskEnemyAimRaycast, QueryTriggerInteraction::Ignore))
     s.contact = hit.collider->gameObject().CompareTag("Hero");
   return s;
 }

@@ -84,7 +84,7 @@ Sequence EnemyTank::TakeOfStatusEffect(float duration, StatusEffect effect) {
     case StatusEffect::emp:
       if (emp > 0) {
         --emp;
-        if (emp == 0) ReplaceTankMaterial(initialMat);
+        if (emp == 0) RestoreOwnMaterials();
       }
       break;
     default: Log::Error(std::string("Unknown StatusEffect ") + std::to_string(static_cast<int>(effect))); break;
@@ -241,7 +241,9 @@ bool EnemyTank::StandardSight(Vector3& heading) const {
   heading = Vector3(t.x - me.x, 1 - me.y, t.z - me.z);
   if (heading.sqrMagnitude() >= attackRadius * attackRadius) return false;
   RaycastHit hit;
-  if (!Physics::Raycast(me, heading, hit, attackRadius, GameManager::maskEnemyAimRaycast)) return false;
+  // Sensors (the hero's shield bubble, pickups, wave triggers) do not block the view.
+  if (!Physics::Raycast(me, heading, hit, attackRadius, GameManager::maskEnemyAimRaycast, QueryTriggerInteraction::Ignore))
+    return false;
   return hit.collider->gameObject().CompareTag("Hero");
 }
 

@@ -54,7 +54,7 @@ void MeleeEnemyTank::DoDamage() {
   if (!laser) return;
   RaycastHit hit;
   if (!Physics::Raycast(laser->transform().position(), laser->transform().forward(), hit, attackRadius,
-                        GameManager::heroLayer))
+                        GameManager::heroLayer, QueryTriggerInteraction::Ignore))
     return;
   GameObject& go = hit.collider->gameObject();
   BaseTank* tank = go.GetComponent<BaseTank>();

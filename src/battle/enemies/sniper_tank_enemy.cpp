@@ -24,7 +24,8 @@ bool SniperTankEnemy::LookAroundForHero() {
   isPlayerInAttackRadius = distanceToPlayer.sqrMagnitude() < sqrAttackRadius;
   if (!isPlayerInAttackRadius) return false;
   RaycastHit hit;
-  if (Physics::Raycast(transform().position(), distanceToPlayer, hit, attackRadius, GameManager::maskEnemyAimRaycast))
+  if (Physics::Raycast(transform().position(), distanceToPlayer, hit, attackRadius, GameManager::maskEnemyAimRaycast,
+                      QueryTriggerInteraction::Ignore))
     isVisualContactWithPlayer = hit.collider->gameObject().CompareTag("Hero");
   return isVisualContactWithPlayer;
 }

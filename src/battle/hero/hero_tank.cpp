@@ -294,7 +294,7 @@ Sequence HeroTank::EmpEffect(float duration) {
   co_await Wait(duration);
   enabledMove = true;
   enabledAttack = true;
-  ReplaceTankMaterial(initialMat);
+  RestoreOwnMaterials();
 }
 
 Vector3 HeroTank::ConvertToWorldPosition(Vector2 screenPosition) const {

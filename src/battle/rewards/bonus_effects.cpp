@@ -147,8 +147,7 @@ void BonusAura::Release() {
 
 void BonusAura::RestoreTint() {
   if (!tint || !tinted) return;
-  for (const auto& r : tinted->meshRends)
-    if (r && r->material == tint) r->material = tinted->initialMat;
+  tinted->RestoreOwnMaterials(tint);
 }
 
 void BonusAura::OnDestroy() {
@@ -256,9 +255,7 @@ void FrostbiteFXController::Refresh(float newDuration) {
 void FrostbiteFXController::Separate() {
   if (separated) return;
   separated = true;
-  if (tank && iceMat)
-    for (const auto& r : tank->meshRends)
-      if (r && r->material == iceMat) r->material = tank->initialMat;
+  if (tank && iceMat) tank->RestoreOwnMaterials(iceMat);
   if (auto* stick = gameObject().GetComponent<StickToTarget>()) Destroy(stick);
   StopParticles(gameObject());
   StartSequence("Melting", Melting());

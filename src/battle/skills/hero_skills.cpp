@@ -176,7 +176,8 @@ void InvisibilitySkill::DressDecoy(GameObject& decoy, HeroTank& hero) const {
   if (hero.turret) turret->transform().SetPositionAndRotation(hero.turret->position(), hero.turret->rotation());
   if (fake) fake->turret = &turret->transform();
   if (hero.meshRends.empty()) hero.GetMeshRenders();
-  for (const Ref<MeshRenderer>& r : hero.meshRends) {
+  for (size_t i = 0; i < hero.meshRends.size(); ++i) {
+    const Ref<MeshRenderer>& r = hero.meshRends[i];
     if (!r || !r->mesh) continue;
     const Transform& src = r->transform();
     const bool onTurret = hero.turret && src.IsChildOf(*hero.turret);
@@ -185,7 +186,8 @@ void InvisibilitySkill::DressDecoy(GameObject& decoy, HeroTank& hero) const {
     part->transform().SetLocalScale(src.lossyScale());
     auto* mr = part->AddComponent<MeshRenderer>();
     mr->mesh = r->mesh;
-    mr->material = hero.initialMat ? hero.initialMat : r->material;
+    // The decoy wears the hero's own skin part by part, whatever the hero wears now.
+    mr->material = i < hero.ownMats.size() && hero.ownMats[i] ? hero.ownMats[i] : r->material;
     if (fake) (onTurret ? fake->turretModelMesh : fake->baseModelMesh) = mr;
   }
   if (fake) fake->GetMeshRenders();

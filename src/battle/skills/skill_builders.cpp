@@ -37,8 +37,12 @@ Ref<GameObject> Effect(const SkillDef& d, const char* key) {
 }  // namespace
 
 void BuildSkillTemplates(Engine& engine, const SkillLibrary& library) {
+  // Every effect is registered under its name first: the skills find their looks by name
+  // when they are attached, and a shield names the effect of its hexes.
+  for (const auto& [name, def] : library.effects)
+    engine.RegisterTemplate(EffectTemplateName(name), BuildEffectTemplate(engine, EffectTemplateName(name), def));
   for (const auto& [name, def] : library.effects) {
-    GameObject* root = BuildEffectTemplate(engine, EffectTemplateName(name), def);
+    GameObject* root = engine.GetTemplate(EffectTemplateName(name));
     auto it = library.shieldLooks.find(name);
     if (it == library.shieldLooks.end()) continue;
     const ShieldLook& look = it->second;

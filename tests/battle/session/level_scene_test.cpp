@@ -15,11 +15,15 @@
 #include "battle/hero/hero_params.h"
 #include "battle/hero/hero_tank.h"
 #include "battle/session/hero_templates.h"
+#include "battle/skills/base_skill.h"
+#include "battle/skills/skill_builders.h"
+#include "battle/skills/skill_content.h"
 #include "battle/weapons/base_gun.h"
 #include "battle/weapons/weapon_catalogue.h"
 #include "platform/nav/nav_mesh.h"
 #include "platform/nav/navigation_system.h"
 #include "platform/physics/layers.h"
+#include "platform/render/effects.h"
 #include "platform/render/render_components.h"
 #include "platform/scene_manager.h"
 #include "profile/profile_setup.h"
@@ -181,6 +185,91 @@ TEST_F(LevelSceneTest, DummiesStandOnTheMeshAwayFromTheHeroAndCount) {
   EXPECT_FALSE(ref) << "burnt to death";
   Frames(1);
   EXPECT_EQ(counter->shownCount, 10);
+}
+
+// The hero's timed skills with their authored looks, on a real level: while a skill runs
+// something of it is drawn on or around the hero (a ring on the ground, particles still
+// coming, or the hero's body in the skill's colour), and after its end nothing of it
+// stands on.
+class SkillLooksTest : public LevelSceneTest {
+ protected:
+  void SetUp() override {
+    EngineFixture::SetUp();
+    std::filesystem::path dir = ContentDir();
+    levels = LoadLevelScenes(dir);
+    profile = LoadProfileContent(dir);
+    heroes = LoadHeroTemplates(dir);
+    CreateProfileObjects(*engine, profile);
+    BuildBattleTemplates(*engine, levels.battle);
+    LoadWeaponTemplates(*engine, dir);
+    LoadSkillTemplates(*engine, dir);
+    BuildHeroTemplates(*engine, heroes);
+    RegisterLoadingScene(*engine);
+    RegisterLevelScenes(*engine, levels);
+  }
+  // What is drawn near the hero right now: enabled ground sprites and emitting particle
+  // systems of live objects within 4 units of it.
+  std::set<uint64_t> Showing(HeroTank& hero) {
+    std::set<uint64_t> out;
+    Vector3 h = hero.transform().position();
+    auto near = [&](const Component& c) {
+      Vector3 p = c.transform().position();
+      return c.gameObject().activeInHierarchy() && c.enabled() && Vector3(p.x - h.x, 0, p.z - h.z).magnitude() < 4;
+    };
+    for (GroundSprite* g : engine->FindObjectsOfType<GroundSprite>())
+      if (near(*g)) out.insert(g->id().packed());
+    for (ParticleSystem* ps : engine->FindObjectsOfType<ParticleSystem>())
+      if (near(*ps) && ps->isEmitting()) out.insert(ps->id().packed());
+    return out;
+  }
+  static std::vector<Material*> Materials(HeroTank& hero) {
+    std::vector<Material*> out;
+    for (const auto& r : hero.meshRends) out.push_back(r ? r->material.get() : nullptr);
+    return out;
+  }
+};
+
+TEST_F(SkillLooksTest, EveryTimedSkillShowsOnTheHeroWhileItRunsAndNothingStandsAfter) {
+  struct Case {
+    const char* skill;
+    float seconds;  // how long it runs
+    bool tints;     // shows on the hero's body
+  } cases[] = {{"RepairSkill", 2, false},
+               {"AbsorbShieldSkill", 6, false},
+               {"DamageX2Skill", 6, true},
+               {"EnrageSkill", 10, false},
+               {"InvisibilitySkill", 6, true}};
+  const SkillLibrary* lib = ActiveSkillLibrary();
+  ASSERT_NE(lib, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.skill);
+    Enter("Level1");
+    Frames(2);
+    HeroTank* hero = BattleHero();
+    ASSERT_NE(hero, nullptr);
+    hero->GetMeshRenders();
+    const SkillDef* def = lib->Find(c.skill);
+    ASSERT_NE(def, nullptr);
+    BaseSkill* skill = ts::AddSkill(hero->gameObject(), *def);
+    ASSERT_NE(skill, nullptr);
+    Frames(1);
+    const std::set<uint64_t> before = Showing(*hero);
+    const std::vector<Material*> own = Materials(*hero);
+    skill->ResetCooldown();
+    skill->Activate({});
+    for (float at : {0.1f, 0.5f, 0.9f}) {
+      Seconds(c.seconds * 0.4f * (at == 0.1f ? 0.25f : 1.0f));
+      std::set<uint64_t> now = Showing(*hero);
+      int added = 0;
+      for (uint64_t id : now) added += before.count(id) ? 0 : 1;
+      if (c.tints) EXPECT_NE(Materials(*hero), own) << "at " << at << " of its time";
+      else EXPECT_GT(added, 0) << "at " << at << " of its time nothing of the skill shows";
+    }
+    Seconds(c.seconds * 0.3f + 0.5f);
+    std::set<uint64_t> after = Showing(*hero);
+    for (uint64_t id : after) EXPECT_TRUE(before.count(id)) << "a look stands on after the skill's end";
+    EXPECT_EQ(Materials(*hero), own) << "the hero's own colours come back";
+  }
 }
 
 }  // namespace

@@ -63,5 +63,46 @@ TEST(SaveReplay, ThePauseMenuSavesAReplayThatPlaysBackToItsEnd) {
   EXPECT_NE(cut.code, 0) << cut.out;
 }
 
+// A session of the game that began on level 3 and plays level 1 from the pre-battle
+// panel: the saved replay is named by level 1, the level on screen. Sessions without
+// --seed each get their own seed.
+TEST(SaveReplay, TheGameNamesTheReplayByTheLevelShownAndEachSessionHasItsOwnSeed) {
+  TempDir dir;
+  const std::filesystem::path data = dir.path() / "data";
+  ExecResult w = Exec("echo '{\"inventory\": null, \"garage\": null, \"progress\": {\"countCompleteLevels\": 2, "
+                      "\"currentLevel\": 3}}' | " + std::string(TREADSTORM_BINARY) + " save write --data-dir " +
+                      data.string() + " 2>&1");
+  ASSERT_EQ(w.code, 0) << w.out;
+  const std::string script = (dir.path() / "level1.txt").string();
+  std::ofstream(script) << "310 press ButtonBattle\n340 press Level1\n350 press ButtonPlay\n500 press ButtonPause\n"
+                           "510 press ButtonSaveReplay\n520 quit\n";
+  std::vector<std::string> seeds;
+  for (int session = 0; session < 2; ++session) {
+    ExecResult run = Exec(std::string("SDL_AUDIODRIVER=dummy ") + TREADSTORM_BINARY + " --data-dir " + data.string() +
+                          " --headless --pilot idle --script " + script + " 2>&1");
+    ASSERT_EQ(run.code, 0) << run.out;
+  }
+  std::vector<std::filesystem::path> files = Replays(data);
+  ASSERT_EQ(files.size(), 2u);
+  for (const auto& f : files) {
+    EXPECT_EQ(f.filename().string().rfind("level1-", 0), 0u) << f;
+    std::ifstream in(f);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("# seed ", 0) == 0) seeds.push_back(line);
+  }
+  ASSERT_EQ(seeds.size(), 2u);
+  EXPECT_NE(seeds[0], seeds[1]) << "two sessions, two seeds";
+  // --seed still repeats one.
+  ExecResult fixed = Exec(std::string("SDL_AUDIODRIVER=dummy ") + TREADSTORM_BINARY + " --data-dir " + data.string() +
+                          " --seed 7 --headless --pilot idle --script " + script + " 2>&1");
+  ASSERT_EQ(fixed.code, 0) << fixed.out;
+  int sevens = 0;
+  for (const auto& f : Replays(data)) {
+    std::ifstream in(f);
+    for (std::string line; std::getline(in, line);) sevens += line == "# seed 7" ? 1 : 0;
+  }
+  EXPECT_EQ(sevens, 1);
+}
+
 }  // namespace
 }  // namespace ts::testing
