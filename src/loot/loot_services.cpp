@@ -5,7 +5,6 @@
 namespace ts {
 
 AdvertisingService* AdvertisingService::instance = nullptr;
-AnalyticsService* AnalyticsService::instance = nullptr;
 bool grantRewardWithoutService = true;
 
 void ShowRewardVideo(const std::string& location, const std::string& buttonName, std::function<void()> rewarded,
@@ -18,10 +17,6 @@ void ShowRewardVideo(const std::string& location, const std::string& buttonName,
   Log::Info("No advertising service: reward granted at once (" + location + ")");
   if (rewarded) rewarded();
   if (closed) closed();
-}
-
-void LogAnalyticsEvent(const std::string& name, const AnalyticsParameters& parameters) {
-  if (AnalyticsService* a = AnalyticsService::instance) a->LogEvent(name, parameters);
 }
 
 }  // namespace ts

@@ -7,6 +7,7 @@
 #include "battle/weapons/weapon_catalogue.h"
 #include "platform/log.h"
 #include "platform/physics/collider.h"
+#include "platform/physics/layers.h"
 
 namespace ts {
 
@@ -108,6 +109,8 @@ SuperWaveSpawner* BuildWaveSpawner(Engine& engine, const WaveSpawnerDef& def) {
   if (!def.spawnFX.empty()) s->spawnFX = FindEffectTemplate(def.spawnFX);
   if (def.startOnTrigger) {
     obj->transform().SetPosition({def.triggerCenter.x, 0, def.triggerCenter.y});
+    // A sensor for the hero alone, on the layer of the pickups: shots and sight lines cross it.
+    obj->SetLayer(std::max(0, LayerMask::NameToLayer("Pickups")));
     auto* box = obj->AddComponent<BoxCollider>();
     box->SetIsTrigger(true);
     box->SetSize({def.triggerSize.x, 4, def.triggerSize.y});

@@ -1,0 +1,11 @@
+#include "platform/analytics.h"
+
+namespace ts {
+
+AnalyticsService* AnalyticsService::instance = nullptr;
+
+void LogAnalyticsEvent(const std::string& name, const AnalyticsParameters& parameters) {
+  if (AnalyticsService* a = AnalyticsService::instance) a->LogEvent(name, parameters);
+}
+
+}  // namespace ts
