@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cli/cli_numbers.h"
 #include "battle/core/game_manager.h"
 #include "battle/session/level_scene.h"
 #include "battle/enemies/enemy_content.h"
@@ -161,12 +162,11 @@ struct Figures {
 int BenchBattle(const BenchArgs& args) {
   int frames = 1200, warmup = 300;
   bool rewardsOn = true;
-  for (const std::string& a : args.extra)
-    if (a == "--no-rewards") rewardsOn = false;
-  for (size_t i = 0; i + 1 < args.extra.size(); ++i) {
-    if (args.extra[i] == "--frames") frames = std::max(60, std::atoi(args.extra[i + 1].c_str()));
-    if (args.extra[i] == "--warmup") warmup = std::max(0, std::atoi(args.extra[i + 1].c_str()));
-  }
+  OptionReader()
+      .Integer("--frames", frames, 60, 1000000)
+      .Integer("--warmup", warmup, 0, 100000)
+      .Flag("--no-rewards", rewardsOn, false)
+      .Read(args.extra);
   const std::filesystem::path dir = ContentDir();
   const std::filesystem::path data =
       args.dataDir.empty() ? std::filesystem::temp_directory_path() / ("treadstorm-bench-battle-" + std::to_string(::getpid()))

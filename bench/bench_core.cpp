@@ -37,10 +37,7 @@ class BenchMover : public Behaviour<BenchMover> {
 
 int BenchCore(const BenchArgs& args) {
   int objects = 2000, frames = 600;
-  for (size_t i = 0; i + 1 < args.extra.size(); ++i) {
-    if (args.extra[i] == "--objects") objects = static_cast<int>(IntegerArgAt(args.extra, i, 0, 100000000));
-    if (args.extra[i] == "--frames") frames = static_cast<int>(IntegerArgAt(args.extra, i, 0, 100000000));
-  }
+  OptionReader().Integer("--objects", objects, 0, 100000000).Integer("--frames", frames, 0, 100000000).Read(args.extra);
   Engine engine(EngineConfig{.seed = args.seed});
   for (int i = 0; i < objects; ++i) engine.CreateObject("m" + std::to_string(i))->AddComponent<BenchMover>();
   engine.RunFrames(10);  // warm up: starts, first waits

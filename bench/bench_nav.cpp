@@ -139,10 +139,7 @@ double Median(std::vector<double> v) {
 
 int BenchNav(const BenchArgs& args) {
   int agents = 200, seconds = 60;
-  for (size_t i = 0; i + 1 < args.extra.size(); ++i) {
-    if (args.extra[i] == "--agents") agents = static_cast<int>(IntegerArgAt(args.extra, i, 0, 100000000));
-    if (args.extra[i] == "--seconds") seconds = static_cast<int>(IntegerArgAt(args.extra, i, 0, 100000000));
-  }
+  OptionReader().Integer("--agents", agents, 0, 100000000).Integer("--seconds", seconds, 0, 100000000).Read(args.extra);
   std::filesystem::path dir = std::filesystem::temp_directory_path() / ("treadstorm-bench-nav-" + std::to_string(args.seed));
   std::filesystem::remove_all(dir);
   Arena arena = BenchArena(args.seed);

@@ -71,10 +71,7 @@ double Mean(const std::vector<double>& v) {
 
 int BenchPhysics(const BenchArgs& args) {
   int steps = 500, queries = 5000;
-  for (size_t i = 0; i + 1 < args.extra.size(); ++i) {
-    if (args.extra[i] == "--steps") steps = static_cast<int>(IntegerArgAt(args.extra, i, 1, 100000000));
-    if (args.extra[i] == "--queries") queries = static_cast<int>(IntegerArgAt(args.extra, i, 1, 100000000));
-  }
+  OptionReader().Integer("--steps", steps, 1, 100000000).Integer("--queries", queries, 1, 100000000).Read(args.extra);
   Engine engine(EngineConfig{.seed = args.seed, .dataDir = {}});
   ConfigureEngine(engine);
   PhysicsWorld& world = EnsurePhysics(engine);

@@ -36,8 +36,7 @@ double TimeMs(Fn fn) {
 
 int BenchSave(const BenchArgs& args) {
   int iterations = 200;
-  for (size_t i = 0; i + 1 < args.extra.size(); ++i)
-    if (args.extra[i] == "--iterations") iterations = static_cast<int>(IntegerArgAt(args.extra, i, 1, 100000000));
+  OptionReader().Integer("--iterations", iterations, 1, 100000000).Read(args.extra);
 
   InventoryData inv;
   inv.gold = 123456;

@@ -15,6 +15,7 @@
 #include <vector>
 #include <unistd.h>
 
+#include "platform/cli/cli_numbers.h"
 #include "battle/core/game_manager.h"
 #include "battle/hero/hero_tank.h"
 #include "bench/bench.h"
@@ -85,13 +86,7 @@ bool TimeChange(Engine& engine, int level, Change& out) {
 
 int BenchScenes(const BenchArgs& args) {
   int repeats = 5;
-  for (size_t i = 0; i < args.extra.size(); ++i) {
-    if (args.extra[i] == "--repeats" && i + 1 < args.extra.size()) repeats = std::max(1, std::atoi(args.extra[++i].c_str()));
-    else {
-      std::cerr << "bench scenes: unknown option " << args.extra[i] << " (known: --repeats N)\n";
-      return 2;
-    }
-  }
+  OptionReader().Integer("--repeats", repeats, 1, 1000).Read(args.extra);
   const bool ownData = args.dataDir.empty();
   const std::filesystem::path data =
       ownData ? std::filesystem::temp_directory_path() / ("treadstorm-bench-scenes-" + std::to_string(::getpid()))

@@ -45,8 +45,7 @@ double Percentile(std::vector<double> v, double q) {
 int BenchUi(const BenchArgs& args) {
   int bars = 200, cells = 60;
   const int frames = 600;
-  for (size_t i = 0; i + 1 < args.extra.size(); ++i)
-    if (args.extra[i] == "--bars") bars = static_cast<int>(IntegerArgAt(args.extra, i, 0, 100000000));
+  OptionReader().Integer("--bars", bars, 0, 100000000).Read(args.extra);
   EngineConfig config;
   config.seed = args.seed;
   Engine engine(config);

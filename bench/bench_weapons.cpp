@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cli/cli_numbers.h"
 #include "battle/core/base_tank.h"
 #include "battle/core/game_manager.h"
 #include "battle/weapons/missiles.h"
@@ -153,10 +154,7 @@ double Percentile(std::vector<double> v, double q) {
 
 int BenchWeapons(const BenchArgs& args) {
   int frames = 1800, warmup = 300;
-  for (size_t i = 0; i + 1 < args.extra.size(); ++i) {
-    if (args.extra[i] == "--frames") frames = std::max(60, std::stoi(args.extra[i + 1]));
-    if (args.extra[i] == "--warmup") warmup = std::max(0, std::stoi(args.extra[i + 1]));
-  }
+  OptionReader().Integer("--frames", frames, 60, 1000000).Integer("--warmup", warmup, 0, 100000).Read(args.extra);
   Engine engine(EngineConfig{.seed = args.seed, .dataDir = {}});
   if (!ConfigureEngine(engine, ContentDir())) return 1;  // the authored layers and tags
   engine.AddSystem(std::make_unique<RenderSystem>());  // the null renderer: effects and trails still simulate

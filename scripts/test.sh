@@ -15,3 +15,9 @@ else
   echo "test: clang++ not found: the fuzz targets are not built"
 fi
 ctest --preset debug -j "$JOBS"
+# CTest runs every test in a process of its own, which hides a test that passes only
+# after (or only without) another. So the whole test binary runs once more in one
+# process, in a shuffled order; the seed is printed and TEST_SHUFFLE_SEED=N repeats it.
+SHUFFLE_SEED="${TEST_SHUFFLE_SEED:-20}"
+echo "test: the whole test binary in one process, shuffled with seed $SHUFFLE_SEED"
+(cd build/debug && ./treadstorm_tests --gtest_shuffle --gtest_random_seed="$SHUFFLE_SEED" --gtest_brief=1)

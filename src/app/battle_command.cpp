@@ -8,6 +8,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "platform/cli/cli_numbers.h"
 #include "app/play_level.h"
 #include "app/recording.h"
 #include "app/run_support.h"
@@ -35,15 +36,14 @@ BattleCommand AddBattleCommand(CLI::App& app) {
   c.tankLevelValue = std::make_shared<std::string>();
   c.cmd = app.add_subcommand("battle",
                              "one whole battle headless: battle --level N [--tank ID] [--tank-level N|auto] [--pilot bot|idle]");
-  c.cmd->add_option("--level", *c.levelValue, "level number, from 1")->required();
-  c.cmd->add_option("--tank", *c.tankValue, "tank id of tanks.json (default: the profile's selected tank)");
+  AddIntegerOption(*c.cmd, "--level", *c.levelValue, 0, 100000, "level number, from 1")->required();
+  AddTextOption(*c.cmd, "--tank", *c.tankValue, "tank id of tanks.json (default: the profile's selected tank)");
   c.tankLevel = c.cmd->add_option("--tank-level", *c.tankLevelValue,
                                   "the hero tank's garage level, 1 to its maxLevel, or auto: the level a player is "
                                   "expected to have by this battle level (default: the garage's, 1 for a new profile)");
   c.cmd->add_option("--pilot", c.options->pilot, "who drives the hero: bot (default) or idle");
-  c.cmd->add_option("--max-seconds", c.options->maxSeconds, "time limit in game seconds (default 900)");
-  c.cmd->add_option("--fps", c.options->fps, "frames per game second of the simulated clock (default 60)")
-      ->check(CLI::Range(10, 1000));
+  AddRealOption(*c.cmd, "--max-seconds", c.options->maxSeconds, 0, kMaxSeconds, "time limit in game seconds (default 900)");
+  AddIntegerOption(*c.cmd, "--fps", c.options->fps, 10, 1000, "frames per game second of the simulated clock (default 60)");
   c.cmd->fallthrough();
   return c;
 }
@@ -87,7 +87,7 @@ int RunBattle(const GlobalOptions& opts, const BattleOptions& b, std::ostream& o
   ScriptPlayer* script = nullptr;
   if (!AddScriptPlayer(opts, engine, &script, err)) return 2;
   // A fresh battle, as the main menu's battle button starts one.
-  SuperWaveSpawner::ResetValues();
+  BeginBattle(engine);
   const float frameStep = 1.0f / static_cast<float>(b.fps);
   RecordingSession recording;
   if (!BeginRecording(engine, opts, frameStep, recording, err)) return 2;
@@ -113,6 +113,7 @@ int RunBattle(const GlobalOptions& opts, const BattleOptions& b, std::ostream& o
   const int total = spawner ? static_cast<int>(spawner->waves.size()) : 0;
   const int reached = spawner ? spawner->wavesStarted : 0;
   GameManager* gm = GameManager::instance;
+  if (b.atEnd) b.atEnd(engine);
 
   std::ostringstream s;
   s << std::fixed << std::setprecision(2);
@@ -129,7 +130,7 @@ int RunBattle(const GlobalOptions& opts, const BattleOptions& b, std::ostream& o
                     err))
     return 1;
   out << s.str();
-  return ScriptOutcome(script, engine, err);
+  return WithProfileSaved(ScriptOutcome(script, engine, err), err);
 }
 
 }  // namespace ts

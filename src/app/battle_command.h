@@ -8,6 +8,7 @@
 //          ... tank_level=L
 // `--tank-level N|auto` fights with the hero's garage entry at level N (in memory only).
 // Exit code 0 for any outcome; non-zero only for errors (bad flags, broken content).
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -22,6 +23,8 @@ class Option;
 
 namespace ts {
 
+class Engine;
+
 struct BattleOptions {
   std::optional<int> level;
   std::optional<std::string> tank;
@@ -29,6 +32,9 @@ struct BattleOptions {
   float maxSeconds = 900;
   int fps = 60;  // frames per game second
   std::optional<std::string> tankLevel;  // "auto" or 1..maxLevel; unset: the garage entry's own
+  /// Called at the battle's end, before its engine (and all the battle's state) goes:
+  /// for callers that look at more than the RESULT line.
+  std::function<void(Engine&)> atEnd;
 };
 
 struct BattleCommand {

@@ -30,11 +30,11 @@ int BenchRender(const BenchArgs& args) {
   demo.window.vsync = false;
   demo.quiet = true;
   float seconds = 8;
-  for (size_t i = 0; i + 1 < args.extra.size(); ++i) {
-    if (args.extra[i] == "--tanks") demo.show.tanks = static_cast<int>(IntegerArgAt(args.extra, i, 0, 5000));
-    if (args.extra[i] == "--trails") demo.show.trails = static_cast<int>(IntegerArgAt(args.extra, i, 0, 20000));
-    if (args.extra[i] == "--seconds") seconds = static_cast<float>(RealArgAt(args.extra, i, 0, 1000000));
-  }
+  OptionReader()
+      .Integer("--tanks", demo.show.tanks, 0, 5000)
+      .Integer("--trails", demo.show.trails, 0, 20000)
+      .Real("--seconds", seconds, 0, 1000000)
+      .Read(args.extra);
 
   // The null renderer: everything but GL (components, interpolation, particles, trails).
   double headlessMs = 0;

@@ -14,6 +14,7 @@
 #include "content/content_check.h"
 #include "content/json_reader.h"
 #include "platform/cli/cli_numbers.h"
+#include "platform/files.h"
 
 namespace ts {
 
@@ -23,7 +24,7 @@ int Main(int argc, char** argv) {
   app.set_version_flag("--version", "treadstorm 0.1.0");
   GlobalOptions opts;
   std::string dataDir;
-  app.add_option("--data-dir", dataDir, "data folder (saves, preferences, caches)");
+  AddTextOption(app, "--data-dir", dataDir, "data folder (saves, preferences, caches)");
   std::optional<int64_t> seed, frames;
   std::optional<double> seconds;
   AddIntegerOption(app, "--seed", seed, 0, kMaxSeed, "random seed");
@@ -32,17 +33,17 @@ int Main(int argc, char** argv) {
   auto* framesOpt = AddIntegerOption(app, "--frames", frames, 0, kMaxFrames, "frames to run headless");
   secondsOpt->excludes(framesOpt);
   std::string script;
-  app.add_option("--script", script, "input script to play (FRAME VERB ARGS per line)");
+  AddTextOption(app, "--script", script, "input script to play (FRAME VERB ARGS per line)");
   std::string record;
-  app.add_option("--record", record, "write the run as a recording that `replay` plays back exactly");
+  AddTextOption(app, "--record", record, "write the run as a recording that `replay` plays back exactly");
   // The plain game's own options (the subcommands have theirs).
   std::string gamePilot;
   auto* gamePilotOpt = app.add_option("--pilot", gamePilot, "who plays the game: bot (the whole loop by itself) or idle (nobody: only the keys and --script act, the hero does not fire by itself)");
   GameOptions gameOpts;
   app.add_flag("!--no-sound", gameOpts.sound, "no audio");
   app.add_flag("!--no-vsync", gameOpts.window.vsync, "do not wait for the display's refresh");
-  app.add_option("--width", gameOpts.window.width, "window width in points")->check(CLI::Range(320, 8192));
-  app.add_option("--height", gameOpts.window.height, "window height in points")->check(CLI::Range(240, 8192));
+  AddIntegerOption(app, "--width", gameOpts.window.width, 320, 8192, "window width in points");
+  AddIntegerOption(app, "--height", gameOpts.window.height, 240, 8192, "window height in points");
   app.require_subcommand(0, 1);
 
   auto* content = app.add_subcommand("content", "authored content");
@@ -110,6 +111,36 @@ int Main(int argc, char** argv) {
     if (AllContentChecks().RunAll(ContentDir(), quiet, std::cerr) != 0) return 1;
   }
 
+  // One process at a time writes a data folder's profile: the game, play, battle and
+  // save write take its lock and a second one stops; save show reads beside a holder
+  // without writing anything.
+  DataDirLock lock;
+  const bool writesProfile = plainGame || *play.cmd || *battle.cmd || *saveWrite;
+  const fs::path lockDir = ResolveDataDir(opts.dataDir);
+  std::error_code dirError;
+  if (writesProfile || (*saveShow && fs::is_directory(lockDir, dirError))) {
+    const fs::path& dir = lockDir;
+    std::string what = "treadstorm";
+    for (const CLI::App* sub = &app; !sub->get_subcommands().empty();) {
+      sub = sub->get_subcommands().front();
+      what += " " + sub->get_name();
+    }
+    std::string message;
+    DataDirLock::Result got = lock.Acquire(dir, what, &message);
+    if (got == DataDirLock::Result::Busy) {
+      if (!writesProfile) {
+        opts.readOnlyProfile = true;
+      } else {
+        std::cerr << message << ": one game at a time can use a data folder (close it, or give another --data-dir)\n";
+        return 2;
+      }
+    } else if (got == DataDirLock::Result::Error) {
+      // A folder where not even the lock file can be made cannot take the saves either:
+      // the run says so when it saves.
+      std::cerr << "warning: " << message << "\n";
+    }
+  }
+
   if (*demo) return RunDemo(opts, demoOpts, std::cout, std::cerr);
   if (*play.cmd) return RunPlayCommand(play, opts);
   if (*battle.cmd) return RunBattleCommand(battle, opts);
@@ -132,7 +163,11 @@ int Main(int argc, char** argv) {
       for (size_t i = 1; i < rest.size(); ++i) {
         // The common options may also follow the name.
         if (rest[i] == "--seed") args.seed = static_cast<unsigned>(IntegerArgAt(rest, i++, 0, kMaxSeed));
-        else if (rest[i] == "--data-dir" && i + 1 < rest.size()) args.dataDir = rest[++i];
+        else if (rest[i] == "--data-dir") {
+          if (i + 1 >= rest.size() || rest[i + 1].empty())
+            throw CLI::ValidationError("--data-dir: expected a folder, found " + QuoteEscaped(i + 1 < rest.size() ? rest[i + 1] : ""));
+          args.dataDir = rest[++i];
+        }
         else args.extra.push_back(rest[i]);
       }
       return bench::RunBenchmark(rest[0], args);

@@ -19,6 +19,8 @@ struct GlobalOptions {
   std::optional<int> frames;
   std::optional<std::string> script;
   std::optional<std::string> record;  // --record FILE: the run as a replayable recording
+  /// Another process holds the data folder: read the profile, write nothing.
+  bool readOnlyProfile = false;
 };
 
 /// Runs the headless demonstration and prints its one-line summary.

@@ -110,7 +110,7 @@ int RunHeadlessGame(const GlobalOptions& opts, const GameContent& content, const
     engine.Tick(player ? ScriptStep(engine, *player) : kFrame);
   if (!recording.End(engine, err)) return 1;
   out << GameResultLine(engine) << "\n";
-  return ScriptOutcome(player, engine, err);
+  return WithProfileSaved(ScriptOutcome(player, engine, err), err);
 }
 
 // 0 or more: ran (the exit code); -1: no window could be opened (`why` says why).
@@ -130,7 +130,7 @@ int RunWindowedGame(const GlobalOptions& opts, const GameContent& content, const
                   {.limit = RunFrameLimit(opts, player, UINT64_MAX), .scriptSteps = player});
   if (!recording.End(engine, err)) return 1;
   if (game.pilot || player) out << GameResultLine(engine) << "\n";
-  return ScriptOutcome(player, engine, err);
+  return WithProfileSaved(ScriptOutcome(player, engine, err), err);
 }
 
 }  // namespace

@@ -162,7 +162,7 @@ bool StartBattle(Engine& engine, const PlayContent& c, const PlayOptions& p, Run
   // added to it (the battle session makes it active and spawns the hero), the in-battle
   // menu beside it; then the loading scene goes before its sequence starts.
   const std::string& sceneName = c.profile.levels[static_cast<size_t>(st.level - 1)].nameScene;
-  SuperWaveSpawner::ResetValues();
+  BeginBattle(engine);
   engine.scenes().LoadScene("Loading");
   engine.scenes().LoadScene(sceneName, LoadSceneMode::Additive);
   engine.scenes().LoadScene("InGameMenu", LoadSceneMode::Additive);
@@ -260,7 +260,7 @@ int RunHeadlessLevel(const GlobalOptions& opts, const PlayContent& c, const Play
   if (!EndRecording(engine, recording, RunHeader(opts, p, st), err))
     return 1;
   PrintResult(out, engine, st);
-  return ScriptOutcome(player, engine, err);
+  return WithProfileSaved(ScriptOutcome(player, engine, err), err);
 }
 
 // 0: ran; -1: no window could be opened (`why` says why), nothing was run.
@@ -287,7 +287,7 @@ int RunWindowedLevel(const GlobalOptions& opts, const PlayContent& c, const Play
   if (!EndRecording(engine, recording, RunHeader(opts, p, st), err))
     return 1;
   PrintResult(out, engine, st);
-  return ScriptOutcome(player, engine, err);
+  return WithProfileSaved(ScriptOutcome(player, engine, err), err);
 }
 
 }  // namespace
@@ -299,11 +299,11 @@ PlayCommand AddPlayCommand(CLI::App& app) {
   c.tankValue = std::make_shared<std::string>();
   c.pilotValue = std::make_shared<std::string>();
   c.cmd = app.add_subcommand("play", "straight into a level: play --level N [--tank ID] [--dummies K]");
-  c.level = c.cmd->add_option("--level", *c.levelValue, "level number, from 1 (default: the profile's current level)");
-  c.tank = c.cmd->add_option("--tank", *c.tankValue, "tank id of tanks.json (default: the profile's selected tank)");
-  c.cmd->add_option("--dummies", c.options->dummies, "practice targets on random points of the arena");
-  c.cmd->add_option("--width", c.options->window.width, "window width in points")->check(CLI::Range(320, 8192));
-  c.cmd->add_option("--height", c.options->window.height, "window height in points")->check(CLI::Range(240, 8192));
+  c.level = AddIntegerOption(*c.cmd, "--level", *c.levelValue, 0, 100000, "level number, from 1 (default: the profile's current level)");
+  c.tank = AddTextOption(*c.cmd, "--tank", *c.tankValue, "tank id of tanks.json (default: the profile's selected tank)");
+  AddIntegerOption(*c.cmd, "--dummies", c.options->dummies, -1000000, 1000000, "practice targets on random points of the arena, 0 to 200");
+  AddIntegerOption(*c.cmd, "--width", c.options->window.width, 320, 8192, "window width in points");
+  AddIntegerOption(*c.cmd, "--height", c.options->window.height, 240, 8192, "window height in points");
   c.pilot = c.cmd->add_option("--pilot", *c.pilotValue, "who drives the hero: keyboard (default), idle or bot");
   c.cmd->add_flag("--fullscreen", c.options->window.fullscreen, "start fullscreen");
   c.cmd->add_flag("!--no-vsync", c.options->window.vsync, "do not wait for the display's refresh");

@@ -26,30 +26,13 @@
 #include "app/commands.h"
 #include "platform/engine_system.h"
 #include "platform/files.h"
+#include "app/recording_header.h"
 #include "screens/ingame/replay_saver.h"
 
 namespace ts {
 
 class Engine;
 class ScriptPlayer;
-
-inline constexpr int kRecordingVersion = 1;
-
-struct RecordingHeader {
-  std::string command = "battle";  // battle, play, or game (the plain game from its splash)
-  int level = 1;
-  std::string tank;
-  unsigned seed = 1;
-  std::string pilot = "bot";
-  int width = 0, height = 0;
-  float frameStep = 1.0f / 60.0f;
-  std::string profileJson;  // one line
-};
-
-std::string FormatHeader(const RecordingHeader& h);
-/// Reads the header lines at the top of `text`; nullopt with an error naming
-/// `source:LINE` for a foreign file, another version, a missing or bad field.
-std::optional<RecordingHeader> ParseHeader(std::string_view text, std::string_view source, std::string* error);
 
 /// Records the frames of one run: runs after the script player and before the input
 /// system, so it sees every event of the frame as the game will get it.
@@ -58,12 +41,20 @@ class Recorder : public EngineSystem {
   static constexpr int kOrder = 105;
   int order() const override { return kOrder; }
 
-  Recorder(float frameStep, int64_t unscaledNs) : frameStep_(frameStep), lastUnscaledNs_(unscaledNs) {}
+  /// A session recorded only for the in-battle menu's "save replay" keeps at most this
+  /// much in memory; a longer one stops recording (a save then says why).
+  static constexpr size_t kMaxInMemoryBytes = 32u << 20;
+
+  /// `maxBytes` 0: no limit (a --record run asked for the whole file).
+  Recorder(float frameStep, int64_t unscaledNs, size_t maxBytes = 0)
+      : frameStep_(frameStep), lastUnscaledNs_(unscaledNs), maxBytes_(maxBytes) {}
   void BeginFrame(Engine& engine) override;
   void EndFrame(Engine& engine) override;
 
   /// The script lines so far (no header, no end line).
   const std::string& body() const { return body_; }
+  /// The recording passed its limit and was dropped.
+  bool overflowed() const { return overflowed_; }
   /// The whole file: header, body and the end line of the engine's current frame.
   std::string Finish(const Engine& engine, const RecordingHeader& header) const;
   /// Runs `fn` at the end of this frame, after its checkpoint, when the frame is whole
@@ -74,6 +65,8 @@ class Recorder : public EngineSystem {
   float frameStep_;
   int64_t lastUnscaledNs_;
   std::string body_;
+  size_t maxBytes_ = 0;
+  bool overflowed_ = false;
   int width_ = -1, height_ = -1;
   double nextCheckpoint_ = 1;
   std::vector<std::function<void(Engine&)>> atFrameEnd_;

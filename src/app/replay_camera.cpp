@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/files.h"
+#include "platform/ui/script_player.h"
 #include "platform/mathf.h"
 #include "platform/render/render_system.h"
 
@@ -105,9 +106,10 @@ void ReplayCamera::Apply(CameraState& cam) {
 }
 
 std::optional<ReplayViewerScript> ReplayViewerScript::Load(const std::string& file, std::string* error) {
-  std::optional<std::string> text = ReadFile(file, 64u << 20);
+  std::string why;
+  std::optional<std::string> text = ReadFileCapped(file, ScriptPlayer::kMaxScriptBytes, &why);
   if (!text) {
-    if (error) *error = "cannot read the viewer script " + file;
+    if (error) *error = "cannot read the viewer script " + file + ": " + why;
     return std::nullopt;
   }
   ScriptParseResult parsed = ParseScript(*text, file);

@@ -67,9 +67,10 @@ const char* OutcomeName(BattleOutcome o) {
 }  // namespace
 
 int RunReplay(const GlobalOptions& opts, const ReplayOptions& r, std::ostream& out, std::ostream& err) {
-  std::optional<std::string> text = ReadFile(r.file, 512u << 20);
+  std::string why;
+  std::optional<std::string> text = ReadFileCapped(r.file, kMaxRecordingBytes, &why);
   if (!text) {
-    err << "replay: cannot read " << r.file << "\n";
+    err << "replay: cannot read " << r.file << ": " << why << "\n";
     return 2;
   }
   std::string error;
@@ -144,7 +145,7 @@ int RunReplay(const GlobalOptions& opts, const ReplayOptions& r, std::ostream& o
     }
   }
   bool viewerQuit = false;
-  SuperWaveSpawner::ResetValues();
+  BeginBattle(engine);
   RunState st;
   if (header->command == "game") {
     StartRecordedGame(engine, content, p.pilot, header->seed);  // the whole loop from its splash
@@ -219,6 +220,14 @@ int RunReplay(const GlobalOptions& opts, const ReplayOptions& r, std::ostream& o
     err << "replay: the replay left the recording at frame " << engine.frameCount() << " (" << r.file << ":" << endLine
         << "): world hash " << HashHex(h) << ", the recording has " << HashHex(endHash) << "\n";
     out << "RESULT replay outcome=mismatch frames=" << engine.frameCount() << "/" << endFrame << "\n";
+    return 1;
+  }
+  // A line the replay could not carry out (a button that is not there, a screenshot that
+  // cannot be written) means it did not do what the file says.
+  if (!player.errors().empty()) {
+    err << "replay: " << player.errors().size() << " line(s) of " << r.file << " could not be carried out; the first: "
+        << player.errors().front() << "\n";
+    out << "RESULT replay outcome=failed frames=" << engine.frameCount() << "/" << endFrame << "\n";
     return 1;
   }
   out << "RESULT replay outcome=match frames=" << engine.frameCount() << " battle=" << OutcomeName(st.lastOutcome) << " level=" << st.level

@@ -14,6 +14,7 @@
 #include "platform/render/render_system.h"
 #include "platform/ui/input_system.h"
 #include "platform/ui/script_player.h"
+#include "profile/player_manager.h"
 
 namespace ts {
 
@@ -35,6 +36,13 @@ bool AddScriptPlayer(const GlobalOptions& opts, Engine& engine, ScriptPlayer** p
   }
   *player = &engine.AddSystem(std::move(script));
   return true;
+}
+
+int WithProfileSaved(int code, std::ostream& err) {
+  PlayerManager* pm = PlayerManager::instance;
+  if (!pm || pm->RetrySave()) return code;
+  err << "the profile could not be saved: " << pm->saveError() << "\n";
+  return code ? code : 1;
 }
 
 GameWindow::GameWindow() = default;

@@ -71,4 +71,8 @@ uint64_t RunFrameLimit(const GlobalOptions& opts, const ScriptPlayer* script, ui
 /// file is bad; `*player` is null when there is no script.
 bool AddScriptPlayer(const GlobalOptions& opts, Engine& engine, ScriptPlayer** player, std::ostream& err);
 
+/// The exit code of a run that may have changed the profile: `code`, or 1 (with the
+/// reason on `err`) when a change of the profile could not be saved, after a last try.
+int WithProfileSaved(int code, std::ostream& err);
+
 }  // namespace ts

@@ -1,5 +1,6 @@
 // `treadstorm save show` and `treadstorm save write`: the three save files as one JSON
-// object, exactly as stored (before the start-up rules of the profile run).
+// object, as stored (before the start-up rules of the profile run; a damaged file shows
+// as the backup the game would load).
 #include <algorithm>
 #include <array>
 #include <functional>
@@ -9,6 +10,7 @@
 #include "app/commands.h"
 #include "platform/files.h"
 #include "profile/profile_commit.h"
+#include "profile/profile_load.h"
 #include "profile/save_codec.h"
 #include "profile/save_json.h"
 #include "profile/save_slot.h"
@@ -67,32 +69,6 @@ PathKind Classify(const fs::path& path, bool wantFolder, std::string& error) {
   return PathKind::Bad;
 }
 
-/// Reads one file: nullopt value when missing; false with a message when unreadable.
-template <class T>
-bool ReadRecord(const fs::path& path, Decoded<T> (*decode)(std::string_view), std::optional<T>& out, std::string& error) {
-  PathKind kind = Classify(path, false, error);
-  if (kind == PathKind::Missing) return true;
-  if (kind == PathKind::Bad) return false;
-  std::error_code ec;
-  auto size = fs::file_size(path, ec);
-  if (ec || size > nrbf::Limits::kMaxInputBytes) {
-    error = ec ? ec.message() : "larger than a save file can be";
-    return false;
-  }
-  auto bytes = ReadFile(path, nrbf::Limits::kMaxInputBytes);
-  if (!bytes) {
-    error = "cannot read it";
-    return false;
-  }
-  Decoded<T> d = decode(*bytes);
-  if (!d.ok()) {
-    error = d.error.Describe();
-    return false;
-  }
-  out = std::move(d.value);
-  return true;
-}
-
 /// The data folder, when it is one or is missing; false with a message otherwise.
 bool CheckDataDir(const fs::path& dir, const char* command, std::ostream& err) {
   std::string error;
@@ -106,18 +82,25 @@ bool CheckDataDir(const fs::path& dir, const char* command, std::ostream& err) {
 int RunSaveShow(const GlobalOptions& opts, std::ostream& out, std::ostream& err) {
   fs::path dir = ResolveDataDir(opts.dataDir);
   if (!CheckDataDir(dir, "save show", err)) return 1;
-  RecoverProfile(dir);
-  SaveRecords r;
-  std::string error;
-  int bad = !ReadRecord(dir / kSaveFileNames[0], DecodeInventory, r.inventory, error)      ? 0
-            : !ReadRecord(dir / kSaveFileNames[1], DecodeGarage, r.garage, error)          ? 1
-            : !ReadRecord(dir / kSaveFileNames[2], DecodeGameProgress, r.progress, error) ? 2
-                                                                                          : -1;
-  if (bad >= 0) {
-    err << "save show: cannot load " << (dir / kSaveFileNames[bad]).string() << ": " << error << "\n";
+  // While a game holds the folder nothing is completed or undone here: it is its change.
+  if (!opts.readOnlyProfile) RecoverProfile(dir);
+  // What is not a file at all (a link to nothing, a folder) is named as such.
+  for (const char* name : kSaveFileNames) {
+    std::string error;
+    if (Classify(dir / name, false, error) == PathKind::Bad) {
+      err << "save show: cannot load " << (dir / name).string() << ": " << error << "\n";
+      return 1;
+    }
+  }
+  // The records a start would load, but a damaged file is only named, never moved.
+  LoadedSaveRecords loaded = LoadSaveRecords(dir, /*readOnly=*/true);
+  if (!loaded.lost.empty()) {
+    err << "save show: cannot load " << (dir / loaded.lost.front()).string()
+        << ": it is damaged and has no good backup (the game would set it aside and start it from the defaults)\n";
     return 1;
   }
-  out << SaveRecordsToJson(r) << "\n";
+  for (const std::string& p : loaded.problems) err << "save show: " << p << "\n";
+  out << SaveRecordsToJson(loaded.records) << "\n";
   return 0;
 }
 

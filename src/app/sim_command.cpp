@@ -26,7 +26,7 @@ SimCommand AddSimCommand(CLI::App& app) {
   c.cmd->add_option("--tank", o.tanks, "tank ids (default: the first tank)")->expected(1, 1 << 16);
   AddIntegerOption(*c.cmd, "--jobs", o.jobs, 1, 1024, "worker processes at once (default: one per core)");
   c.cmd->add_option("--tank-level", o.tankLevel, "every battle's hero tank level: 1 to the tank's maxLevel, or auto");
-  c.cmd->add_option("--out", o.out, "folder for sim.csv, sim.json and sim.png (default: sim)");
+  AddTextOption(*c.cmd, "--out", o.out, "folder for sim.csv, sim.json and sim.png (default: sim)");
   AddRealOption(*c.cmd, "--max-seconds", o.maxSeconds, 1, kMaxSeconds, "time limit per battle in game seconds (default 900)");
   c.cmd->fallthrough();
   return c;
@@ -81,10 +81,8 @@ int RunSim(const GlobalOptions& opts, const SimOptions& o, std::ostream& out, st
   }
   fs::remove(dir / ".sim-write-test", ec);
 
-  std::vector<SimJob> list;
-  for (const std::string& t : tanks)
-    for (int level = range->first; level <= range->second; ++level)
-      for (int64_t s = 1; s <= *o.seeds; ++s) list.push_back({level, t, static_cast<unsigned>(s)});
+  // Made one at a time as workers become free.
+  const SimJobSource list = SimJobGrid(tanks, range->first, range->second, *o.seeds);
 
   SimRunConfig config;
   config.worker = o.worker;
@@ -102,17 +100,24 @@ int RunSim(const GlobalOptions& opts, const SimOptions& o, std::ostream& out, st
   config.progressInPlace = o.progress && isatty(2);
   (void)opts;  // each battle's seed is its own; the data folder is a private one per worker
 
-  err << "sim: " << list.size() << " battles (levels " << range->first << "-" << range->second << ", " << *o.seeds
+  err << "sim: " << list.count << " battles (levels " << range->first << "-" << range->second << ", " << *o.seeds
       << " seeds, " << tanks.size() << " tank" << (tanks.size() == 1 ? "" : "s") << ") on " << jobs << " job"
       << (jobs == 1 ? "" : "s") << "\n";
   const auto start = std::chrono::steady_clock::now();
-  std::vector<SimResult> results = RunSimJobs(list, config, err);
+  int stoppedBy = 0;
+  std::vector<SimResult> results = RunSimJobs(list, config, err, &stoppedBy);
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
+  if (stoppedBy && results.empty()) {
+    err << "sim: no battle finished: nothing written\n";
+    out << "RESULT sim partial=1 battles=0/" << list.count << "\n";
+    return 128 + stoppedBy;
+  }
   std::vector<SimLevelStats> stats = Summarize(results);
   const std::string png = SimChartPng(stats, (ContentDir() / "fonts" / "DejaVuSans.ttf").string());
   for (auto [name, bytes] : {std::pair<const char*, std::string>{"sim.csv", SimCsv(results)},
-                             {"sim.json", SimJson(stats, static_cast<int>(*o.seeds), wall, static_cast<int>(list.size()))},
+                             {"sim.json", SimJson(stats, static_cast<int>(*o.seeds), wall, static_cast<int>(results.size()),
+                                                   static_cast<int64_t>(list.count))},
                              {"sim.png", png}}) {
     if (bytes.empty() || !WriteFileAtomic(dir / name, bytes)) {
       err << "sim: cannot write " << (dir / name).string() << "\n";
@@ -125,10 +130,16 @@ int RunSim(const GlobalOptions& opts, const SimOptions& o, std::ostream& out, st
     done += r.ok;
     wins += r.ok && r.outcome == "win";
   }
-  out << "RESULT sim battles=" << list.size() << " failed=" << failed << " wins=" << wins << " jobs=" << jobs
+  if (stoppedBy) {
+    // What finished is written, marked partial; the exit code says the run was stopped.
+    out << "RESULT sim partial=1 battles=" << results.size() << "/" << list.count << " failed=" << failed << " wins=" << wins
+        << " out=" << dir.string() << "\n";
+    return 128 + stoppedBy;
+  }
+  out << "RESULT sim battles=" << list.count << " failed=" << failed << " wins=" << wins << " jobs=" << jobs
       << " wall_s=" << static_cast<int>(wall + 0.5) << " battles_per_s=" << (wall > 0 ? done / wall : 0)
       << " out=" << dir.string() << "\n";
-  if (failed) err << "sim: " << failed << " of " << list.size() << " battles failed (listed above)\n";
+  if (failed) err << "sim: " << failed << " of " << list.count << " battles failed (listed above)\n";
   return failed ? 1 : 0;
 }
 

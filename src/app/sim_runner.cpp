@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -24,11 +25,6 @@ extern char** environ;
 namespace ts {
 
 namespace {
-
-struct Running {
-  size_t index = 0;
-  fs::path dir;
-};
 
 std::string LastLine(const std::string& text, std::string_view prefix) {
   std::string found;
@@ -133,53 +129,125 @@ bool ParseBattleResult(std::string_view line, SimResult& r) {
   return true;
 }
 
+SimJobSource SimJobGrid(std::vector<std::string> tanks, int firstLevel, int lastLevel, int64_t seeds) {
+  const size_t levels = static_cast<size_t>(std::max(0, lastLevel - firstLevel + 1));
+  const size_t perLevel = tanks.size() * static_cast<size_t>(std::max<int64_t>(0, seeds));
+  SimJobSource src;
+  src.count = levels * perLevel;
+  src.at = [tanks = std::move(tanks), firstLevel, lastLevel, seeds, levels, perLevel](size_t k) {
+    // k-th started: levels from the last down, then tanks, then seeds.
+    const size_t levelFromTop = k / perLevel, rest = k % perLevel;
+    const size_t tank = rest / static_cast<size_t>(seeds), seed = rest % static_cast<size_t>(seeds);
+    const int level = lastLevel - static_cast<int>(levelFromTop);
+    const size_t index = tank * levels * static_cast<size_t>(seeds) + static_cast<size_t>(level - firstLevel) * static_cast<size_t>(seeds) + seed;
+    return std::make_pair(index, SimJob{level, tanks[tank], static_cast<unsigned>(seed + 1)});
+  };
+  return src;
+}
+
+namespace {
+
+volatile std::sig_atomic_t gStopSignal = 0;
+extern "C" void OnStopSignal(int sig) { gStopSignal = sig; }
+
+// SIGINT and SIGTERM end a run cleanly while it lives: no SA_RESTART, so the wait for a
+// worker returns and the loop sees the flag.
+class StopSignals {
+ public:
+  StopSignals() {
+    gStopSignal = 0;
+    struct sigaction sa {};
+    sa.sa_handler = OnStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, &oldInt_);
+    sigaction(SIGTERM, &sa, &oldTerm_);
+  }
+  ~StopSignals() {
+    sigaction(SIGINT, &oldInt_, nullptr);
+    sigaction(SIGTERM, &oldTerm_, nullptr);
+  }
+
+ private:
+  struct sigaction oldInt_ {}, oldTerm_ {};
+};
+
+}  // namespace
+
 std::vector<SimResult> RunSimJobs(const std::vector<SimJob>& jobs, const SimRunConfig& c, std::ostream& err) {
-  std::vector<SimResult> results(jobs.size());
-  for (size_t i = 0; i < jobs.size(); ++i) results[i].job = jobs[i];
+  std::vector<size_t> order(jobs.size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::stable_sort(order.begin(), order.end(), [&jobs](size_t a, size_t b) { return jobs[a].level > jobs[b].level; });
+  SimJobSource src{jobs.size(), [&](size_t k) { return std::make_pair(order[k], jobs[order[k]]); }};
+  return RunSimJobs(src, c, err);
+}
+
+std::vector<SimResult> RunSimJobs(const SimJobSource& jobs, const SimRunConfig& c, std::ostream& err, int* stoppedBy) {
+  // Results as they finish (with their place in the jobs' order), sorted at the end.
+  std::vector<std::pair<size_t, SimResult>> finished;
+  auto sorted = [&finished] {
+    std::sort(finished.begin(), finished.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<SimResult> out;
+    out.reserve(finished.size());
+    for (auto& f : finished) out.push_back(std::move(f.second));
+    return out;
+  };
+  if (stoppedBy) *stoppedBy = 0;
   std::error_code ec;
   fs::path base = fs::temp_directory_path(ec);
   std::string templ = (base / "treadstorm-sim-XXXXXX").string();
   if (ec || !mkdtemp(templ.data())) {
-    for (SimResult& r : results) r.failure = "no temporary folder for the workers";
+    for (size_t k = 0; k < jobs.count; ++k) {
+      auto [index, job] = jobs.at(k);
+      SimResult r;
+      r.job = job;
+      r.failure = "no temporary folder for the workers";
+      finished.emplace_back(index, std::move(r));
+    }
     err << "sim: cannot make a temporary folder under " << base.string() << "\n";
-    return results;
+    return sorted();
   }
   const fs::path work = templ;
-  std::map<pid_t, Running> running;
+  StopSignals signals;
+  struct Slot {
+    size_t index = 0;
+    SimResult result;
+    fs::path dir;
+  };
+  std::map<pid_t, Slot> running;
   size_t next = 0, done = 0;
+  const size_t total = jobs.count;
   const auto start = std::chrono::steady_clock::now();
   auto report = [&](bool last) {
     if (!c.progress) return;
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double rate = wall > 0 ? done / wall : 0;
     std::ostringstream line;
-    line << "sim: " << done << "/" << jobs.size() << " battles, " << std::fixed << std::setprecision(2) << rate
-         << " battles/s, " << (last ? "done in " + Seconds(wall) : "about " + Seconds(rate > 0 ? (jobs.size() - done) / rate : 0) + " left");
+    line << "sim: " << done << "/" << total << " battles, " << std::fixed << std::setprecision(2) << rate
+         << " battles/s, " << (last ? "done in " + Seconds(wall) : "about " + Seconds(rate > 0 ? (total - done) / rate : 0) + " left");
     if (c.progressInPlace) *c.progress << "\r" << line.str() << "\x1b[K" << (last ? "\n" : "") << std::flush;
     else *c.progress << line.str() << "\n" << std::flush;
   };
   size_t lastReported = 0;
-  // Later levels' battles last longer: starting them first keeps a long one from running
-  // alone at the end while the other workers stand idle. Results keep the jobs' order.
-  std::vector<size_t> order(jobs.size());
-  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
-  std::stable_sort(order.begin(), order.end(), [&jobs](size_t a, size_t b) { return jobs[a].level > jobs[b].level; });
-  while (done < jobs.size()) {
-    while (next < jobs.size() && static_cast<int>(running.size()) < std::max(1, c.jobs)) {
-      const size_t i = order[next++];
-      fs::path dir = work / std::to_string(i);
+  while (done < total && !gStopSignal) {
+    while (next < total && static_cast<int>(running.size()) < std::max(1, c.jobs) && !gStopSignal) {
+      auto [index, job] = jobs.at(next);
+      fs::path dir = work / std::to_string(next++);
       fs::create_directories(dir / "data", ec);
       std::string error;
-      pid_t pid = ec ? -1 : Spawn(c, jobs[i], dir, &error);
+      pid_t pid = ec ? -1 : Spawn(c, job, dir, &error);
+      SimResult r;
+      r.job = job;
       if (pid < 0) {
-        results[i].failure = ec ? "cannot make " + dir.string() : error;
-        err << "sim: " << Describe(jobs[i]) << ": " << results[i].failure << "\n";
+        r.failure = ec ? "cannot make " + dir.string() : error;
+        err << "sim: " << Describe(job) << ": " << r.failure << "\n";
+        finished.emplace_back(index, std::move(r));
+        fs::remove_all(dir, ec);
         ++done;
         continue;
       }
-      running[pid] = {i, dir};
+      running[pid] = {index, std::move(r), dir};
     }
-    if (running.empty()) continue;
+    if (running.empty() || gStopSignal) continue;
     int status = 0;
     pid_t pid = waitpid(-1, &status, 0);
     if (pid < 0) {
@@ -188,24 +256,43 @@ std::vector<SimResult> RunSimJobs(const std::vector<SimJob>& jobs, const SimRunC
     }
     auto it = running.find(pid);
     if (it == running.end()) continue;
-    SimResult& r = results[it->second.index];
+    SimResult& r = it->second.result;
     Finish(r, status, it->second.dir);
-    if (!r.ok) {
+    if (!r.ok && !gStopSignal) {
       if (c.progressInPlace && c.progress) *c.progress << "\r\x1b[K";
       err << "sim: " << Describe(r.job) << ": " << r.failure << "; the other battles go on\n";
     }
     fs::remove_all(it->second.dir, ec);
+    if (!gStopSignal || r.ok) {
+      finished.emplace_back(it->second.index, std::move(r));
+      ++done;
+    }
     running.erase(it);
-    ++done;
     // Every battle on a terminal; otherwise about twenty lines per run.
-    if (done < jobs.size() && (c.progressInPlace || (done - lastReported) * 20 >= jobs.size())) {
+    if (done < total && (c.progressInPlace || (done - lastReported) * 20 >= total)) {
       lastReported = done;
       report(false);
     }
   }
-  report(true);
+  if (gStopSignal) {
+    // The battles under way are not finished results: end them and leave nothing behind.
+    for (auto& [pid, slot] : running) kill(pid, SIGTERM);
+    for (auto& [pid, slot] : running) {
+      int status = 0;
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      fs::remove_all(slot.dir, ec);
+    }
+    running.clear();
+    if (c.progressInPlace && c.progress) *c.progress << "\r\x1b[K";
+    err << "sim: stopped by signal " << gStopSignal << " (" << strsignal(gStopSignal) << ") after " << done << " of " << total
+        << " battles\n";
+    if (stoppedBy) *stoppedBy = gStopSignal;
+  } else {
+    report(true);
+  }
   fs::remove_all(work, ec);
-  return results;
+  return sorted();
 }
 
 Interval WilsonInterval(int wins, int n) {
@@ -300,10 +387,15 @@ std::string SimCsv(const std::vector<SimResult>& results) {
   return o.str();
 }
 
-std::string SimJson(const std::vector<SimLevelStats>& stats, int seeds, double wallSeconds, int battles) {
+std::string SimJson(const std::vector<SimLevelStats>& stats, int seeds, double wallSeconds, int battles, int64_t planned) {
   nlohmann::json j;
   j["seeds"] = seeds;
   j["battles"] = battles;
+  if (planned > battles) {
+    // A run stopped early: the figures are those of the battles that finished.
+    j["partial"] = true;
+    j["battles_planned"] = planned;
+  }
   j["wall_seconds"] = std::round(wallSeconds * 100) / 100;
   j["battles_per_second"] = wallSeconds > 0 ? std::round(battles / wallSeconds * 1000) / 1000 : 0.0;
   j["levels"] = nlohmann::json::array();

@@ -3,6 +3,7 @@
 // worker process, a few at a time, each on a private empty data folder so that no battle
 // sees another's profile and the results do not depend on the order or the job count.
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -43,9 +44,23 @@ struct SimRunConfig {
   bool progressInPlace = false;
 };
 
-/// Runs every job, at most `jobs` at once; results in the order of `jobs`. A worker that
-/// crashes or fails is reported on `err` with its level, tank and seed, and the others
-/// go on.
+/// The jobs of a run, made one at a time as workers become free (a million seeds need no
+/// list up front).
+struct SimJobSource {
+  size_t count = 0;
+  /// The k-th job to start (0 <= k < count) and its place in the results' order.
+  std::function<std::pair<size_t, SimJob>(size_t k)> at;
+};
+/// Every tank x level a..b x seed 1..seeds, in that order; started from the last level
+/// down (a later level's battle lasts longer: started first, it does not run alone at the
+/// end while the other workers stand idle).
+SimJobSource SimJobGrid(std::vector<std::string> tanks, int firstLevel, int lastLevel, int64_t seeds);
+
+/// Runs every job, at most `jobs` at once; results in the order of the jobs. A worker
+/// that crashes or fails is reported on `err` with its level, tank and seed, and the
+/// others go on. SIGINT or SIGTERM stops the run: the workers are ended, the temporary
+/// folders removed, and the results are those finished (`*stoppedBy` is the signal).
+std::vector<SimResult> RunSimJobs(const SimJobSource& jobs, const SimRunConfig& config, std::ostream& err, int* stoppedBy = nullptr);
 std::vector<SimResult> RunSimJobs(const std::vector<SimJob>& jobs, const SimRunConfig& config, std::ostream& err);
 
 /// Reads `key=value` words of a RESULT line; false when `line` is not a battle RESULT.
@@ -76,7 +91,8 @@ struct SimLevelStats {
 std::vector<SimLevelStats> Summarize(const std::vector<SimResult>& results);
 
 std::string SimCsv(const std::vector<SimResult>& results);
-std::string SimJson(const std::vector<SimLevelStats>& stats, int seeds, double wallSeconds, int battles);
+/// `planned` above `battles`: a run stopped early, marked "partial".
+std::string SimJson(const std::vector<SimLevelStats>& stats, int seeds, double wallSeconds, int battles, int64_t planned = -1);
 /// Win rate (with intervals) and median battle time per level, one colour per tank, as
 /// PNG bytes; axis labels when `fontFile` loads.
 std::string SimChartPng(const std::vector<SimLevelStats>& stats, const std::string& fontFile);

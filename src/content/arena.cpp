@@ -438,6 +438,32 @@ NavMeshSource ArenaNavSource(const Arena& a) {
   s.indices = std::move(g.indices);
   s.walkable.reserve(g.kinds.size());
   for (uint8_t k : g.kinds) s.walkable.push_back(k == ArenaGeometry::Ground ? 1 : 0);
+  // The geometry is hollow: the ground inside an obstacle's walls would bake as walkable
+  // (the obstacle's base merges with the ground span below it and the ground's area wins),
+  // an island that a teleport or a spawn can reach and no enemy can leave or path into.
+  // Ground under an obstacle that stands on it (its base lower than a tank is tall) is cut.
+  const float tankHeight = NavBakeSettings{}.agentHeight;
+  auto cut = [&](const std::vector<Vector2>& fp, float top) {
+    if (fp.size() < 3) return;
+    std::vector<int> tris = TriangulatePolygon(fp);
+    for (size_t t = 0; t + 2 < tris.size(); t += 3)
+      s.volumes.push_back({{fp[size_t(tris[t])], fp[size_t(tris[t + 1])], fp[size_t(tris[t + 2])]},
+                           a.groundHeight - 1000.0f, top, kAreaNotWalkable});
+  };
+  auto standsOnGround = [&](float base) { return base < a.groundHeight + tankHeight; };
+  for (const ArenaObstacle& o : a.obstacles) {
+    float base, top;
+    if (o.shape == ObstacleShape::Polygon) {
+      base = o.bottom;
+      top = o.bottom + o.height;
+    } else {
+      float h = o.shape == ObstacleShape::Box ? o.size.y : o.height;
+      base = o.center.y - h * 0.5f;
+      top = o.center.y + h * 0.5f;
+    }
+    if (standsOnGround(base)) cut(Footprint(o), top);
+  }
+  for (const ArenaObstacle& w : BorderWalls(a)) cut(Footprint(w), w.center.y + w.size.y * 0.5f);
   for (const ArenaArea& ar : a.areas) {
     std::vector<int> tris = TriangulatePolygon(ar.points);
     bool convex = true;

@@ -1,5 +1,7 @@
 #include "content/json_reader.h"
 
+#include "platform/files.h"
+
 #include <unistd.h>
 
 #include <cmath>
@@ -282,11 +284,14 @@ JsonNode LoadJsonFile(const std::filesystem::path& path, const std::string& disp
   auto size = std::filesystem::file_size(path, ec);
   if (!ec && size > kMaxContentFileBytes)
     throw ContentError(name, "", "a file of at most " + std::to_string(kMaxContentFileBytes) + " bytes, found " + std::to_string(size));
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ContentError(name, "", "a readable file");
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ParseJson(ss.str(), name);
+  std::string why;
+  std::optional<std::string> text = ReadFileCapped(path, kMaxContentFileBytes, &why);
+  if (!text) {
+    if (why.rfind("it is larger", 0) == 0)
+      throw ContentError(name, "", "a file of at most " + std::to_string(kMaxContentFileBytes) + " bytes, found more");
+    throw ContentError(name, "", "a readable file");
+  }
+  return ParseJson(*text, name);
 }
 
 std::filesystem::path ContentDir() {

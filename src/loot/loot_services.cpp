@@ -4,8 +4,7 @@
 
 namespace ts {
 
-AdvertisingService* AdvertisingService::instance = nullptr;
-bool grantRewardWithoutService = true;
+EngineValue<bool> grantRewardWithoutService{true};
 
 void ShowRewardVideo(const std::string& location, const std::string& buttonName, std::function<void()> rewarded,
                      std::function<void()> closed) {

@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "platform/analytics.h"
+#include "platform/engine_value.h"
 
 namespace ts {
 
 class AdvertisingService {
  public:
-  static AdvertisingService* instance;
+  static inline EngineSlot<AdvertisingService> instance;
   virtual ~AdvertisingService() = default;
   /// Shows a rewarded video; `rewarded` runs once the player has earned the reward,
   /// `closed` when the video closes, `loadFailed` is accepted and never called.
@@ -30,6 +31,6 @@ class AdvertisingService {
 /// to false to refuse instead (nothing runs).
 void ShowRewardVideo(const std::string& location, const std::string& buttonName, std::function<void()> rewarded,
                      std::function<void()> closed = {});
-extern bool grantRewardWithoutService;  // = true
+extern EngineValue<bool> grantRewardWithoutService;  // = true
 
 }  // namespace ts

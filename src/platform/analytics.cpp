@@ -2,8 +2,6 @@
 
 namespace ts {
 
-AnalyticsService* AnalyticsService::instance = nullptr;
-
 void LogAnalyticsEvent(const std::string& name, const AnalyticsParameters& parameters) {
   if (AnalyticsService* a = AnalyticsService::instance) a->LogEvent(name, parameters);
 }

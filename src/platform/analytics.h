@@ -8,13 +8,15 @@
 #include <utility>
 #include <vector>
 
+#include "platform/engine_value.h"
+
 namespace ts {
 
 using AnalyticsParameters = std::vector<std::pair<std::string, std::string>>;
 
 class AnalyticsService {
  public:
-  static AnalyticsService* instance;
+  static inline EngineSlot<AnalyticsService> instance;
   virtual ~AnalyticsService() = default;
   virtual void LogEvent(const std::string& name, const AnalyticsParameters& parameters) = 0;
 };

@@ -9,8 +9,6 @@
 
 namespace ts {
 namespace {
-Engine* gCurrent = nullptr;
-
 // Seconds arrive as floats; rounding them to whole microseconds first makes literals such
 // as 0.1f or 0.02f exact, so ten waits of 0.1 s end at exactly 1 s.
 int64_t SecondsToNs(double s) { return static_cast<int64_t>(std::llround(s * 1e6)) * 1000; }
@@ -18,12 +16,12 @@ int64_t SecondsToNs(double s) { return static_cast<int64_t>(std::llround(s * 1e6
 
 namespace detail {
 thread_local RemapScope gRemap;
-Object* ResolveObject(ObjectId id) { return gCurrent ? gCurrent->Resolve(id) : nullptr; }
+Object* ResolveObject(ObjectId id) { return Engine::current_ ? Engine::current_->Resolve(id) : nullptr; }
 }  // namespace detail
 
 Engine::Engine(EngineConfig config) : config_(std::move(config)), random_(config_.seed) {
-  assert(!gCurrent && "only one Engine may run at a time: destroy the previous one first");
-  gCurrent = this;
+  assert(!current_ && "only one Engine may run at a time: destroy the previous one first");
+  current_ = this;
   SetFixedDeltaTime(config_.fixedDeltaTime);
   wallClock_ = std::make_shared<SystemWallClock>();
   tags_ = {"Untagged", "Respawn", "Finish", "EditorOnly", "MainCamera", "Player", "GameController"};
@@ -42,14 +40,13 @@ Engine::~Engine() {
   sequences_.KillAll();
   systems_.clear();
   scenes_.reset();
-  gCurrent = nullptr;
+  states_.Clear();
+  current_ = nullptr;
 }
 
-Engine* Engine::Current() { return gCurrent; }
-
 Engine& Engine::Get() {
-  assert(gCurrent && "no Engine is running: create one (tests use the EngineFixture)");
-  return *gCurrent;
+  assert(current_ && "no Engine is running: create one (tests use the EngineFixture)");
+  return *current_;
 }
 
 // ---------------------------------------------------------------------------- time

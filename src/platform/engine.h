@@ -30,6 +30,7 @@
 #include "platform/component.h"
 #include "platform/delayed_calls.h"
 #include "platform/display.h"
+#include "platform/engine_state.h"
 #include "platform/engine_system.h"
 #include "platform/game_object.h"
 #include "platform/prefs.h"
@@ -61,7 +62,7 @@ class Engine {
   Engine& operator=(const Engine&) = delete;
 
   /// The running engine, or nullptr.
-  static Engine* Current();
+  static Engine* Current() { return current_; }
   /// The running engine; asserts that there is one.
   static Engine& Get();
 
@@ -224,6 +225,27 @@ class Engine {
   }
   void RemoveSystem(EngineSystem* system);
 
+  // ---------------------------------------------------------------- game state
+  /// This engine's object of type T (default-constructed on first use), destroyed with the
+  /// engine, after every object's OnDestroy. A T with `using EngineStateScope = S;` is
+  /// also destroyed by ResetStates<S>(). See engine_state.h.
+  template <class T>
+  T& State() {
+    return states_.Get<T>(detail::StateTypeIndex<T>(), detail::StateScopeOf<T>(), [] { return new T(); });
+  }
+  /// This engine's object of type T, or nullptr when none has been made.
+  template <class T>
+  T* FindState() const {
+    return static_cast<T*>(states_.Find(detail::StateTypeIndex<T>()));
+  }
+  /// Returns every value, slot and object of `Scope` to its initial state.
+  template <class Scope>
+  void ResetStates() {
+    states_.Reset(detail::StateTypeIndex<Scope>());
+  }
+  StateTable& states() { return states_; }
+  const StateTable& states() const { return states_; }
+
   /// Diagnostics for tests and benchmarks.
   size_t runningSequenceCount() const;
   size_t pendingInvokeCount() const;
@@ -329,6 +351,9 @@ class Engine {
   std::shared_ptr<WallClock> wallClock_;
   int targetFrameRate_ = -1;
   std::vector<std::string> tags_;
+  StateTable states_;  // emptied by ~Engine after the objects and systems are gone
+
+  static inline Engine* current_ = nullptr;
 };
 
 // ------------------------------------------------------------------ game-code shorthands
@@ -400,3 +425,5 @@ T* FindObjectOfType(bool includeInactive = false) {
 }
 
 }  // namespace ts
+
+#include "platform/engine_value.h"

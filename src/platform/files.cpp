@@ -1,6 +1,8 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -87,15 +89,101 @@ FileResult WriteFileAtomic(const fs::path& path, std::string_view bytes) {
   return {};
 }
 
-std::optional<std::string> ReadFile(const fs::path& path, std::uintmax_t maxBytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
+std::optional<std::string> ReadFileCapped(const fs::path& path, std::uintmax_t maxBytes, std::string* error) {
+  auto fail = [&](std::string why) -> std::optional<std::string> {
+    if (error) *error = std::move(why);
+    return std::nullopt;
+  };
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(std::strerror(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return fail("it is a directory, not a file");
+  }
+  auto tooLarge = [&] { return "it is larger than " + std::to_string(maxBytes) + " bytes, more than such a file can be"; };
+  if (S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
+    ::close(fd);
+    return fail(tooLarge());
+  }
+  // Read in chunks up to the cap: the size of a pipe, a device or a growing file is
+  // not known in advance.
+  std::string out;
+  char buf[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      std::string why = std::strerror(errno);
+      ::close(fd);
+      return fail(errno == EISDIR ? "it is a directory, not a file" : why);
+    }
+    if (n == 0) break;
+    if (out.size() + static_cast<size_t>(n) > maxBytes) {
+      ::close(fd);
+      return fail(tooLarge());
+    }
+    out.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return out;
+}
+
+std::optional<std::string> ReadFile(const fs::path& path, std::uintmax_t maxBytes) { return ReadFileCapped(path, maxBytes, nullptr); }
+
+// ---------------------------------------------------------------- the data folder lock
+
+DataDirLock::~DataDirLock() {
+  if (fd_ < 0) return;
+  if (!madeDir_.empty()) {
+    // A folder made for the lock alone (the run wrote nothing there) goes again.
+    std::error_code ec;
+    int entries = 0;
+    for (fs::directory_iterator it(madeDir_, ec), end; !ec && it != end; it.increment(ec)) ++entries;
+    if (!ec && entries == 1) {
+      fs::remove(madeDir_ / kLockFileName, ec);
+      fs::remove(madeDir_, ec);
+    }
+  }
+  ::close(fd_);  // closing the descriptor releases the lock
+}
+
+DataDirLock::Result DataDirLock::Acquire(const fs::path& dir, const std::string& what, std::string* message) {
   std::error_code ec;
-  auto size = fs::file_size(path, ec);
-  if (!ec && size > maxBytes) return std::nullopt;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  const bool existed = fs::exists(dir, ec);
+  fs::create_directories(dir, ec);
+  const fs::path file = dir / kLockFileName;
+  int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    *message = ErrnoText("cannot open the lock file", file);
+    return Result::Error;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int e = errno;
+    std::string holder;
+    char buf[512];
+    ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
+    if (n > 0) holder.assign(buf, static_cast<size_t>(n));
+    while (!holder.empty() && (holder.back() == '\n' || holder.back() == '\r')) holder.pop_back();
+    for (char& c : holder)
+      if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f) c = '?';
+    ::close(fd);
+    if (e != EWOULDBLOCK) {
+      *message = "cannot lock " + file.string() + ": " + std::strerror(e);
+      return Result::Error;
+    }
+    *message = "the data folder " + dir.string() + " is in use by " + (holder.empty() ? std::string("another process") : holder);
+    return Result::Busy;
+  }
+  // Who holds it, for the message of a second process. The file is never replaced (the
+  // lock is on this file), only rewritten.
+  const std::string note = "process " + std::to_string(::getpid()) + " (" + what + ")\n";
+  if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, note.data(), note.size(), 0) < 0) {
+    // The lock holds all the same; only the note is missing.
+  }
+  fd_ = fd;
+  if (!existed) madeDir_ = dir;
+  return Result::Locked;
 }
 
 }  // namespace ts

@@ -40,8 +40,33 @@ void SetWriteFaultHook(WriteFaultHook hook);
 /// untouched and the temporary file removed.
 FileResult WriteFileAtomic(const fs::path& path, std::string_view bytes);
 
-/// Reads a whole file; nullopt when it cannot be opened. `maxBytes` guards against
-/// reading something absurd by mistake.
+/// Reads a whole file of at most `maxBytes`, in chunks, so the cap holds for a pipe or a
+/// device whose size is not known too; nullopt when it cannot be opened or read, is a
+/// directory or is over the cap (`error`, when given, says which).
+std::optional<std::string> ReadFileCapped(const fs::path& path, std::uintmax_t maxBytes, std::string* error);
+/// The same without the reason.
 std::optional<std::string> ReadFile(const fs::path& path, std::uintmax_t maxBytes = 256u << 20);
+
+/// The exclusive lock of a data folder: one process at a time writes its profile. An
+/// flock(2) on "treadstorm.lock" in the folder, held while this object lives (the kernel
+/// drops it when the process ends, however it ends); the file names the holder.
+class DataDirLock {
+ public:
+  static constexpr const char* kLockFileName = "treadstorm.lock";
+  enum class Result { Locked, Busy, Error };
+  DataDirLock() = default;
+  ~DataDirLock();
+  DataDirLock(const DataDirLock&) = delete;
+  DataDirLock& operator=(const DataDirLock&) = delete;
+  /// Takes the lock without waiting (creating the folder); `what` names this process
+  /// for others (e.g. "treadstorm battle"). Busy: another process holds it and
+  /// `message` names it; Error: the lock file cannot be made (`message` says why).
+  Result Acquire(const fs::path& dir, const std::string& what, std::string* message);
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+  fs::path madeDir_;  // made by Acquire
+};
 
 }  // namespace ts

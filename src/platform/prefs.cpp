@@ -9,7 +9,7 @@ namespace ts {
 
 Prefs::Prefs(std::filesystem::path file) : file_(std::move(file)) {
   if (file_.empty()) return;
-  auto text = ReadFile(file_);
+  auto text = ReadFile(file_, 1u << 20);
   if (!text) return;
   try {
     auto j = nlohmann::json::parse(*text);

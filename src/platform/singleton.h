@@ -8,8 +8,8 @@
 namespace ts {
 
 /// Call from Awake. True when `self` is (now) the instance.
-template <class T>
-bool ClaimPersistentInstance(T*& instance, T& self) {
+template <class Slot, class T>
+bool ClaimPersistentInstance(Slot& instance, T& self) {
   if (instance && instance != &self) {
     self.SetEnabled(false);
     self.gameObject().engine().Destroy(&self.gameObject());
@@ -21,8 +21,8 @@ bool ClaimPersistentInstance(T*& instance, T& self) {
 }
 
 /// Call from OnDestroy.
-template <class T>
-void ReleaseInstance(T*& instance, const T& self) {
+template <class Slot, class T>
+void ReleaseInstance(Slot& instance, const T& self) {
   if (instance == &self) instance = nullptr;
 }
 

@@ -8,7 +8,6 @@
 
 namespace ts {
 
-HeroTanksManager* HeroTanksManager::instance = nullptr;
 
 void HeroTanksManager::SetContent(const TankCatalogue& catalogue, const UpgradePrices& prices,
                                   const std::vector<ChestInfo>& chestDefs) {

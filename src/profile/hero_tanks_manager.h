@@ -13,7 +13,7 @@ namespace ts {
 
 class HeroTanksManager : public Behaviour<HeroTanksManager> {
  public:
-  static HeroTanksManager* instance;
+  static inline EngineSlot<HeroTanksManager> instance;
 
   std::vector<TankInfo> tanks;
   std::vector<int32_t> countCardsForUpgrade;  // element i = cards to reach level i + 1

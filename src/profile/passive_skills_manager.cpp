@@ -5,7 +5,6 @@
 
 namespace ts {
 
-PassiveSkillsManager* PassiveSkillsManager::instance = nullptr;
 
 void PassiveSkillsManager::Awake() { ClaimPersistentInstance(instance, *this); }
 

@@ -10,7 +10,7 @@ namespace ts {
 
 class PassiveSkillsManager : public Behaviour<PassiveSkillsManager> {
  public:
-  static PassiveSkillsManager* instance;
+  static inline EngineSlot<PassiveSkillsManager> instance;
 
   std::vector<PassiveSkill> passiveSkills;
 

@@ -2,6 +2,8 @@
 
 #include "platform/singleton.h"
 #include "platform/log.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/ui_build.h"
 #include "profile/hero_tanks_manager.h"
 #include "profile/profile_views.h"
 #include "profile/profile_commit.h"
@@ -11,7 +13,6 @@
 
 namespace ts {
 
-PlayerManager* PlayerManager::instance = nullptr;
 
 void LogNoPlayerManager(const char* className) {
   Log::Error(std::string("PlayerManager instance has no attribute, ") + className);
@@ -62,12 +63,16 @@ void PlayerManager::SaveFiles(unsigned files) {
     pendingFiles_ |= files;
     return;
   }
+  // Files a failed save left due go with this one: the disk only ever holds a whole
+  // state of the profile, never a later file beside an earlier one.
+  files |= dirtyFiles_;
   std::vector<std::pair<SaveSlot*, std::string>> writes;
   std::string names;
+  std::string failure;
   auto add = [&](unsigned bit, SaveSlot* slot, Encoded e) {
     if (!(files & bit) || !slot) return true;
     if (!e.ok()) {
-      Log::Error("cannot save " + slot->path().string() + ": " + e.error);
+      failure = "cannot save " + slot->path().string() + ": " + e.error;
       return false;
     }
     names += (names.empty() ? "" : " and ") + slot->path().string();
@@ -75,13 +80,53 @@ void PlayerManager::SaveFiles(unsigned files) {
     return true;
   };
   // One record that cannot be encoded stops the whole change.
-  if (!add(kInventoryFile, inventorySlot_.get().get(), files & kInventoryFile ? EncodeInventory(inventory) : Encoded{}) ||
-      !add(kGarageFile, garageSlot_.get().get(), files & kGarageFile ? EncodeGarage(garage) : Encoded{}) ||
-      !add(kProgressFile, progressSlot_.get().get(), files & kProgressFile ? EncodeGameProgress(gameProgress) : Encoded{}))
+  if (add(kInventoryFile, inventorySlot_.get().get(), files & kInventoryFile ? EncodeInventory(inventory) : Encoded{}) &&
+      add(kGarageFile, garageSlot_.get().get(), files & kGarageFile ? EncodeGarage(garage) : Encoded{}) &&
+      add(kProgressFile, progressSlot_.get().get(), files & kProgressFile ? EncodeGameProgress(gameProgress) : Encoded{})) {
+    if (writes.empty()) return;
+    FileResult r = SaveSlot::SaveTogether(writes);
+    if (r) {
+      dirtyFiles_ = 0;
+      if (!saveError_.empty()) Log::Info("the profile is saved again");
+      saveError_.clear();
+      ShowSaveWarning();
+      return;
+    }
+    failure = "cannot save " + names + ": " + r.error;
+  }
+  Log::Error(failure);
+  dirtyFiles_ |= files;
+  saveError_ = failure;
+  ShowSaveWarning();
+}
+
+bool PlayerManager::RetrySave() {
+  if (dirtyFiles_) SaveFiles(0);
+  return dirtyFiles_ == 0;
+}
+
+void PlayerManager::ShowSaveWarning() {
+  GameObject* w = saveWarning_.get();
+  if (saveError_.empty()) {
+    if (w) w->SetActive(false);
     return;
-  if (writes.empty()) return;
-  FileResult r = SaveSlot::SaveTogether(writes);
-  if (!r) Log::Error("cannot save " + names + ": " + r.error);
+  }
+  Engine& engine = gameObject().engine();
+  if (!w) {
+    // Above every screen and kept across scenes with the profile.
+    w = engine.CreateObject("SaveWarning", &gameObject().transform());
+    w->AddComponent<Canvas>()->sortingOrder = 10000;
+    auto* scaler = w->AddComponent<CanvasScaler>();
+    scaler->uiScaleMode = ScaleMode::ScaleWithScreenSize;
+    scaler->referenceResolution = {1280, 720};
+    RectTransform* bar = MakeRect(engine, w->transform(), "SaveWarningBar", {0, 1}, {1, 1}, {0, 0}, {0, 40}, {0.5f, 1});
+    AddImage(*bar, "rounded", Color(0.55f, 0.08f, 0.05f, 0.9f));
+    RectTransform* label = MakeRect(engine, bar->transform(), "SaveWarningText", {0, 0}, {1, 1}, {0, 0}, {-24, 0});
+    AddText(*label, "", 20, Color::white());
+    saveWarning_.get() = w;
+  }
+  if (Text* t = w->GetComponentInChildren<Text>(true)) t->text = "progress is not being saved: " + saveError_;
+  w->SetActive(true);
 }
 
 PlayerManager::Change::Change(PlayerManager& pm) : pm_(pm) { ++pm_.changeDepth_; }

@@ -20,7 +20,7 @@ class HeroTanksManager;
 
 class PlayerManager : public Behaviour<PlayerManager> {
  public:
-  static PlayerManager* instance;
+  static inline EngineSlot<PlayerManager> instance;
 
   /// Zero-based index of the level last looked up by GetLevelInfo (also a failed one).
   int32_t CurrentLevelIndex = 0;
@@ -106,6 +106,14 @@ class PlayerManager : public Behaviour<PlayerManager> {
     PlayerManager& pm_;
   };
 
+  /// Why the profile is not on disk as it is in memory: the last save failed (the files
+  /// it could not write stay due and go with the next save, as one change). Empty when
+  /// every change so far is saved. While it is set a warning stays on screen.
+  const std::string& saveError() const { return saveError_; }
+  bool HasUnsavedChanges() const { return dirtyFiles_ != 0; }
+  /// Tries the due files again; true when nothing is left unsaved.
+  bool RetrySave();
+
   /// The catalogue: its instance, else the component in the loaded scenes.
   HeroTanksManager* Catalogue() const;
 
@@ -122,8 +130,13 @@ class PlayerManager : public Behaviour<PlayerManager> {
   /// the open Change scope.
   void SaveFiles(unsigned files);
 
+  void ShowSaveWarning();
+
   int changeDepth_ = 0;
   unsigned pendingFiles_ = 0;
+  unsigned dirtyFiles_ = 0;  // changed in memory, not yet saved (a save of them failed)
+  std::string saveError_;
+  NotCopied<GameObject*> saveWarning_{nullptr};
 
   // Each live manager opens its own save slots.
   NotCopied<std::unique_ptr<SaveSlot>> inventorySlot_, garageSlot_, progressSlot_;

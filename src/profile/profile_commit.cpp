@@ -48,6 +48,7 @@ std::string Errno(const std::string& what) { return what + ": " + std::strerror(
 
 /// Makes the renames so far durable before the next step depends on them.
 void SyncDir(const fs::path& dir) {
+  if (Faulted(CommitStep::SyncDir, dir)) return;
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   (void)::fsync(fd);

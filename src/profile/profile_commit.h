@@ -51,11 +51,14 @@ FileResult CommitProfileChange(const std::filesystem::path& dir, const std::vect
 void RecoverProfile(const std::filesystem::path& dir);
 
 /// The steps of a change, for fault injection and kill tests.
-enum class CommitStep { Stage, WriteRecord, KeepOld, Replace, Backup, RemoveRecord, Undo };
+/// SyncDir is the flush of the folder itself (its renames), with the folder as the path:
+/// one after the commit record is written and before the first file is replaced, one
+/// after the last replace and before the first backup (and one after an undo).
+enum class CommitStep { Stage, WriteRecord, KeepOld, Replace, Backup, RemoveRecord, Undo, SyncDir };
 
 /// Test hook called before each step with the file it concerns; returning true makes the
-/// step fail as if the disk did. A kill test may end the process inside it. Production
-/// code never sets it.
+/// step fail as if the disk did (for SyncDir: the flush is left out, as a lost flush
+/// would be). A kill test may end the process inside it. Production code never sets it.
 using CommitFaultHook = std::function<bool(CommitStep, const std::filesystem::path&)>;
 void SetCommitFaultHook(CommitFaultHook hook);
 

@@ -6,6 +6,8 @@
 #include <sstream>
 
 #include "profile/save_json.h"
+#include "content/json_reader.h"
+#include "platform/files.h"
 
 namespace ts {
 
@@ -209,11 +211,10 @@ std::vector<PassiveSkill> LoadPassiveSkills(const fs::path& dir) {
 std::vector<LevelInfo> LoadLevels(const fs::path& dir) { return ParseLevels(LoadJsonFile(dir / "levels.json", "levels.json")); }
 
 NewPlayerStart LoadNewPlayer(const fs::path& dir) {
-  std::ifstream in(dir / "new_player.json", std::ios::binary);
-  if (!in) throw ContentError("new_player.json", "", "a readable file");
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ParseNewPlayer(ss.str(), "new_player.json");
+  std::string why;
+  std::optional<std::string> text = ReadFileCapped(dir / "new_player.json", kMaxContentFileBytes, &why);
+  if (!text) throw ContentError("new_player.json", "", "a readable file (" + why + ")");
+  return ParseNewPlayer(*text, "new_player.json");
 }
 
 ProfileContent LoadProfileContent(const fs::path& dir) {

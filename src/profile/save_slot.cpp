@@ -30,14 +30,16 @@ fs::path SaveSlot::DamagedName(const fs::path& p) {
   }
 }
 
-void LogLoadFailure(const fs::path& file, const std::string& reason, const fs::path& aside) {
+void LogLoadFailure(const fs::path& file, const std::string& reason, const fs::path& aside, bool readOnly) {
   std::string msg = "cannot load " + file.string() + ": " + reason;
-  if (aside.empty()) msg += "; it could not be set aside either";
+  if (readOnly) msg += "; it was left in place";
+  else if (aside.empty()) msg += "; it could not be set aside either";
   else msg += "; the file was set aside as " + aside.filename().string();
   Log::Error(msg);
 }
 
 fs::path SaveSlot::SetAside(const fs::path& p) {
+  if (readOnly_) return {};
   fs::path target = DamagedName(p);
   std::error_code ec;
   fs::rename(p, target, ec);

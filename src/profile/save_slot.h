@@ -6,10 +6,12 @@
 // becomes the backup ("<name>.bak") only once the new one is in place; a file that is
 // not good is set aside as damaged. A failure at any step leaves the previous file and
 // backup as they were. Several slots can be saved as one all-or-nothing change.
-// Loading: a missing file is "no record" (no message). A file that cannot be read or
-// decoded is set aside as "<name>.damaged" (or ".damaged-2", ... : never overwritten),
-// an error naming the file and the reason is logged, and the backup is loaded when it
-// is good; a damaged backup is set aside too.
+// Loading: a missing file without a backup is "no record" (no message). A file that
+// cannot be read or decoded is set aside as "<name>.damaged" (or ".damaged-2", ... : never
+// overwritten), an error naming the file and the reason is logged, and the backup is
+// loaded when it is good; a damaged backup is set aside too. A missing file whose backup
+// is there (a file set aside before) loads the backup. Every command that reads the
+// profile goes through here.
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -43,6 +45,9 @@ class SaveSlot {
   FileResult Save(std::string_view bytes);
   /// Writes several slots of one folder as one change: all files or none.
   static FileResult SaveTogether(const std::vector<std::pair<SaveSlot*, std::string>>& writes);
+  /// A slot that only reads: a damaged file is reported but left in place (for a command
+  /// that may not write the data folder).
+  void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
   /// Removes the file and its backup (a reset of the profile).
   void Delete();
 
@@ -58,9 +63,12 @@ class SaveSlot {
   std::filesystem::path file_;
   Validate validate_;
   bool fileGood_ = false;  // the file on disk was loaded or written here
+  bool readOnly_ = false;
 };
 
-void LogLoadFailure(const std::filesystem::path& file, const std::string& reason, const std::filesystem::path& aside);
+/// `readOnly`: the file was left where it is on purpose.
+void LogLoadFailure(const std::filesystem::path& file, const std::string& reason, const std::filesystem::path& aside,
+                    bool readOnly = false);
 
 template <class T>
 std::optional<T> SaveSlot::Load(Decoded<T> (*decode)(std::string_view), LoadSource* source) {
@@ -69,22 +77,29 @@ std::optional<T> SaveSlot::Load(Decoded<T> (*decode)(std::string_view), LoadSour
   };
   std::error_code ec;
   fileGood_ = false;
-  if (!std::filesystem::exists(file_, ec)) {
+  const std::filesystem::path bak = backupPath();
+  const bool haveFile = std::filesystem::exists(file_, ec) || std::filesystem::is_symlink(file_, ec);
+  if (!haveFile && !std::filesystem::exists(bak, ec)) {
     set(LoadSource::Missing);
     return std::nullopt;
   }
-  std::string reason;
-  if (auto bytes = ReadBytes(file_, &reason)) {
-    Decoded<T> d = decode(*bytes);
-    if (d.ok()) {
-      fileGood_ = true;
-      set(LoadSource::File);
-      return std::move(d.value);
+  if (haveFile) {
+    std::string reason;
+    if (auto bytes = ReadBytes(file_, &reason)) {
+      Decoded<T> d = decode(*bytes);
+      if (d.ok()) {
+        fileGood_ = true;
+        set(LoadSource::File);
+        return std::move(d.value);
+      }
+      reason = d.error.Describe();
     }
-    reason = d.error.Describe();
+    LogLoadFailure(file_, reason, SetAside(file_), readOnly_);
+  } else {
+    // Only the backup is left (the file was set aside by an earlier start that could not
+    // write a new one): it is the last good state.
+    Log::Warning(file_.string() + " is missing but its backup is there");
   }
-  LogLoadFailure(file_, reason, SetAside(file_));
-  std::filesystem::path bak = backupPath();
   if (std::filesystem::exists(bak, ec)) {
     std::string breason;
     if (auto bytes = ReadBytes(bak, &breason)) {
@@ -96,7 +111,7 @@ std::optional<T> SaveSlot::Load(Decoded<T> (*decode)(std::string_view), LoadSour
       }
       breason = d.error.Describe();
     }
-    LogLoadFailure(bak, breason, SetAside(bak));
+    LogLoadFailure(bak, breason, SetAside(bak), readOnly_);
   }
   Log::Error("no good copy of " + file_.string() + ": starting from the defaults");
   set(LoadSource::Damaged);

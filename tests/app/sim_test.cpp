@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
+#include "app/sim_command.h"
 #include "app/sim_runner.h"
 #include "platform/files.h"
 #include "tests/support/app_run.h"
@@ -194,6 +199,76 @@ TEST(SimCommand, ThreeJobsGiveTheRowsOfOneAndTheSummaryFiles) {
   }
   EXPECT_EQ(std::count(csv[0].begin(), csv[0].end(), '\n'), 5) << csv[0];
   EXPECT_EQ(csv[0], csv[1]);
+}
+
+// The jobs are made one at a time, in the order the workers take them (the last level
+// first) and each with its place in the results.
+TEST(SimRunner, TheJobGridStartsFromTheLastLevelAndKeepsTheRowsOrder) {
+  SimJobSource src = SimJobGrid({"a", "b"}, 2, 3, 2);
+  ASSERT_EQ(src.count, 8u);
+  std::vector<std::string> started;
+  std::vector<size_t> places;
+  for (size_t k = 0; k < src.count; ++k) {
+    auto [place, job] = src.at(k);
+    started.push_back(job.tank + std::to_string(job.level) + "s" + std::to_string(job.seed));
+    places.push_back(place);
+  }
+  EXPECT_EQ(started, (std::vector<std::string>{"a3s1", "a3s2", "b3s1", "b3s2", "a2s1", "a2s2", "b2s1", "b2s2"}));
+  EXPECT_EQ(places, (std::vector<size_t>{2, 3, 6, 7, 0, 1, 4, 5}));
+  // A million seeds cost nothing before the first battle.
+  EXPECT_EQ(SimJobGrid({"a"}, 1, 20, 1000000).count, 20000000u);
+}
+
+// SIGINT or SIGTERM in the middle of a run: the workers end, no temporary folder is left,
+// and the battles that finished are written, marked partial.
+TEST(SimCommand, ASignalEndsTheWorkersRemovesTheirFoldersAndWritesWhatFinished) {
+  for (int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig);
+    TempDir dir;
+    const std::filesystem::path tmp = dir.path() / "tmp", out = dir.path() / "out";
+    std::filesystem::create_directories(tmp);
+    pid_t pid = fork();
+    if (pid == 0) {
+      setenv("TMPDIR", tmp.c_str(), 1);
+      SimOptions o;
+      o.levels = "1";
+      o.seeds = 4;
+      o.jobs = 2;
+      o.out = out.string();
+      o.progress = false;
+      // Seed 1 finishes at once; the others take long.
+      o.worker = {"/bin/sh", "-c",
+                  "while [ $# -gt 0 ]; do case \"$1\" in --seed) s=$2;; esac; shift; done; "
+                  "[ \"$s\" = 1 ] || exec sleep 60; "
+                  "echo \"RESULT battle outcome=win level=1 tank=t seed=1 pilot=bot game_seconds=1.5 kills=1 hero_health=7\"",
+                  "worker"};
+      std::ostringstream sout, serr;
+      int code = RunSim(GlobalOptions{}, o, sout, serr);
+      std::ofstream(dir.path() / "stdout") << sout.str() << serr.str();
+      _exit(code);
+    }
+    // Until the quick battle is in and the slow ones run.
+    for (int i = 0; i < 200; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      int running = 0;
+      for (const auto& w : std::filesystem::recursive_directory_iterator(tmp))
+        running += w.path().filename() == "data";
+      if (running == 2 && i > 20) break;
+    }
+    kill(pid, sig);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const std::string said = ReadFile(dir.path() / "stdout").value_or("");
+    ASSERT_TRUE(WIFEXITED(status)) << said;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + sig) << said;
+    EXPECT_NE(said.find("RESULT sim partial=1 battles=1/4"), std::string::npos) << said;
+    EXPECT_TRUE(std::filesystem::is_empty(tmp)) << "the workers' folders are gone";
+    const std::string json = ReadFile(out / "sim.json").value_or("");
+    EXPECT_NE(json.find("\"partial\": true"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"battles_planned\": 4"), std::string::npos) << json;
+    const std::string csv = ReadFile(out / "sim.csv").value_or("");
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 2) << csv;
+  }
 }
 
 }  // namespace

@@ -46,11 +46,6 @@ class BattleFixture : public EngineFixture {
     gm->floatingTextPlayerPrefab = playerText;
     gm->tankFireFX = fire;
   }
-  void TearDown() override {
-    engine.reset();
-    GameManager::isHeroAlive = false;
-  }
-
   template <class T = CountingTank>
   T* MakeTank(int health, Vector3 at = Vector3::zero(), const char* layer = "Enemies") {
     GameObject* obj = engine->CreateObject("Tank");

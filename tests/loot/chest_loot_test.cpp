@@ -76,12 +76,6 @@ class ChestLootTest : public ProfileFixture {
     ProfileFixture::SetUp();
     pm = &Start(LootContent());
   }
-  void TearDown() override {
-    AdvertisingService::instance = nullptr;
-    AnalyticsService::instance = nullptr;
-    grantRewardWithoutService = true;
-    ProfileFixture::TearDown();
-  }
   /// Every opened chest type gets `levels` copies of `t` (level k's gold raised by k so a
   /// level's table can be told apart).
   void SetTables(const LootChestInfo& t, int levels = 3) {

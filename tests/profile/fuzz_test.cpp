@@ -49,5 +49,10 @@ TEST(ScriptParserFuzz, RunsBrieflyOverTheSeedCorpus) {
   RunFuzzerBriefly("script_parser_fuzzer", "tests/platform/ui/script_corpus", 65536);
 }
 
+// The recording reader of `replay`: header and script lines.
+TEST(RecordingParserFuzz, RunsBrieflyOverTheSeedCorpus) {
+  RunFuzzerBriefly("recording_parser_fuzzer", "tests/app/recording_corpus", 65536);
+}
+
 }  // namespace
 }  // namespace ts::testing

@@ -129,6 +129,31 @@ TEST_F(ProfileCommit, AFaultAtAnyStepLeavesTheOldProfileAndItsBackups) {
   }
 }
 
+// The folder is flushed where a power cut would otherwise undo a rename the next step
+// relies on: after the commit record (before any file is replaced) and after the last
+// replace (before any old file becomes a backup). One file needs no record: only the
+// second flush.
+TEST_F(ProfileCommit, FlushesTheFolderAfterTheDecisionAndAfterTheLastReplace) {
+  auto stepsOf = [&](const std::vector<ProfileFileChange>& changes) {
+    std::vector<std::string> steps;
+    const char* names[] = {"stage", "record", "keep", "replace", "backup", "remove", "undo", "sync"};
+    SetCommitFaultHook([&](CommitStep s, const fs::path& p) {
+      steps.push_back(std::string(names[static_cast<int>(s)]) + (s == CommitStep::SyncDir && p != tmp.path() ? " elsewhere" : ""));
+      return false;
+    });
+    EXPECT_TRUE(CommitProfileChange(tmp.path(), changes));
+    SetCommitFaultHook(nullptr);
+    return steps;
+  };
+  PutProfile(tmp.path(), old);
+  EXPECT_EQ(stepsOf(Changes(next)),
+            (std::vector<std::string>{"stage", "stage", "stage", "record", "sync", "keep", "replace", "keep", "replace", "keep",
+                                      "replace", "sync", "backup", "backup", "backup", "remove"}));
+  EXPECT_EQ(stepsOf({{"Garage.gd", older.garage, nullptr}}),
+            (std::vector<std::string>{"stage", "keep", "replace", "sync", "backup"}));
+  EXPECT_EQ(ReadAll(tmp.path() / "Garage.gd"), older.garage);
+}
+
 // A file that cannot be replaced (a folder stands in its place) fails the change before
 // any file or backup is touched.
 TEST_F(ProfileCommit, AFileThatCannotBeReplacedChangesNothing) {

@@ -19,6 +19,7 @@ namespace {
 class GlDrawTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    engine_ = std::make_unique<Engine>();  // the material aliases are the engine's
     SetMaterialAliases(GameMaterialAliases());  // as the game's start does
     x_ = std::make_unique<testing::XvfbServer>(640, 480);
     if (!x_->ok()) GTEST_SKIP() << "no X server for the GL test: " << x_->error();
@@ -44,6 +45,7 @@ class GlDrawTest : public ::testing::Test {
   }
 
   testing::TempDir temp_;
+  std::unique_ptr<Engine> engine_;
   std::unique_ptr<testing::XvfbServer> x_;
   std::unique_ptr<SdlWindow> window_;
   Font font_;

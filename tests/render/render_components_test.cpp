@@ -334,7 +334,7 @@ namespace {
 // The shader reads generic inputs; the game's property names reach them only through the
 // aliases it installs.
 TEST(MaterialShaderInputs, GenericInputsComeFromOwnValuesOrTheGamesAliases) {
-  SetMaterialAliases({});
+  Engine engine;  // the aliases are the engine's; a fresh one has none
   Material m;
   m.SetInt("_hp", 400);
   m.SetTextureOffset("_Alpha", {0.25f, -0.5f});

@@ -2,6 +2,5 @@
 
 namespace ts {
 
-BattleMenu* BattleMenu::instance = nullptr;
 
 }  // namespace ts

@@ -4,13 +4,15 @@
 // the battle; so the battle calls it through this interface. The menu sets `instance`
 // on creation; without one (a battle built without its menu) nothing is shown and the
 // battle goes on, its end still readable from the session and the wave spawner.
+#include "platform/engine_value.h"
+
 namespace ts {
 
 enum class BattleOutcome { None, Win, Lose };
 
 class BattleMenu {
  public:
-  static BattleMenu* instance;
+  static inline EngineSlot<BattleMenu> instance;
 
   /// The waves are cleared: the win screen.
   virtual void ShowWin() = 0;

@@ -15,13 +15,6 @@
 
 namespace ts {
 
-GameManager* GameManager::instance = nullptr;
-uint32_t GameManager::heroLayer = 0;
-uint32_t GameManager::enemyLayer = 0;
-uint32_t GameManager::enemyBullets = 0;
-uint32_t GameManager::maskAutoAimRaycast = 0;
-uint32_t GameManager::maskEnemyAimRaycast = 0;
-bool GameManager::isHeroAlive = false;
 
 // A copy (a level scene built from a template) is a new battle: the per-battle state
 // starts empty, only the authored fields are copied.

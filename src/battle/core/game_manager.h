@@ -20,16 +20,16 @@ class BaseTank;
 
 class GameManager : public Behaviour<GameManager> {
  public:
-  static GameManager* instance;
+  static inline EngineSlot<GameManager> instance;
 
   // Battle-wide masks, built from the authored layer names when the manager is created.
-  static uint32_t heroLayer;            // "Hero" | "Invisible"
-  static uint32_t enemyLayer;           // "Enemies"
-  static uint32_t enemyBullets;         // "EnemyBullets"
-  static uint32_t maskAutoAimRaycast;   // "Default" | "Enemies"
-  static uint32_t maskEnemyAimRaycast;  // "Default" | "Hero" | "FakeHero"
+  static inline EngineValue<uint32_t> heroLayer;            // "Hero" | "Invisible"
+  static inline EngineValue<uint32_t> enemyLayer;           // "Enemies"
+  static inline EngineValue<uint32_t> enemyBullets;         // "EnemyBullets"
+  static inline EngineValue<uint32_t> maskAutoAimRaycast;   // "Default" | "Enemies"
+  static inline EngineValue<uint32_t> maskEnemyAimRaycast;  // "Default" | "Hero" | "FakeHero"
   /// From the hero's spawn until its death.
-  static bool isHeroAlive;
+  static inline EngineValue<bool> isHeroAlive{false};
 
   /// The spawned hero tank; stays set (reading as missing) after the hero is destroyed.
   /// The hero layer reads it as its own type (BattleHero, hero/hero_tank.h).

@@ -5,7 +5,6 @@
 
 namespace ts {
 
-float SimpleTankEnemy::dmgMulti = 1;
 
 void SimpleTankEnemy::Start() {
   BaseStart();

@@ -15,7 +15,7 @@ class SimpleTankEnemy : public Behaviour<SimpleTankEnemy, EnemyTank> {
   bool battleState = false;
   bool slavery = false;
   /// The damage factor of the simple tank that started last; enemy turrets use it.
-  static float dmgMulti;
+  static inline EngineValue<float> dmgMulti{1};
   Quaternion lastTurretToTargetRotation = Quaternion::identity();
 
   void Start() override;

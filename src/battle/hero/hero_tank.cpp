@@ -12,6 +12,7 @@
 #include "battle/weapons/weapon_catalogue.h"
 #include "platform/log.h"
 #include "platform/mathf.h"
+#include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
 
 namespace ts {
@@ -72,13 +73,29 @@ void HeroTank::UpdateTurret() {
   if (closestTarget) {
     Vector3 tp = closestTarget->position();
     if (targetMarker) targetMarker->SetPosition(Vector3(tp.x, 0.1f, tp.z));
-    Vector3 dir = tp - turret->position();
+    Vector3 dir = AimDirection(*closestTarget);
     if (dir.sqrMagnitude() > 1e-10f) rot = Quaternion::RotateTowards(rot, Quaternion::LookRotation(dir), turretRotationSpeed * dt);
   } else {
     if (targetMarker) targetMarker->SetPosition(Vector3(0, -1, 0));
     rot = Quaternion::RotateTowards(rot, transform().rotation(), 180.0f * dt);
   }
   turret->SetPositionAndRotation(transform().position(), rot);
+}
+
+Vector3 HeroTank::AimDirection(const Transform& target) const {
+  // The body's centre, not its root: a shot aimed at the root of a low tank from a muzzle
+  // above its roof flies level over it.
+  Vector3 aim = target.position();
+  if (auto* box = target.gameObject().GetComponent<BoxCollider>()) aim = target.TransformPoint(box->center());
+  const Vector3 pivot = turret ? turret->position() : transform().position();
+  const Vector3 muzzle = spawnerBulletTransform ? spawnerBulletTransform->position() : pivot;
+  // Yaw from the pivot (the muzzle swings with the turret); pitch from the muzzle, so that
+  // the shot's line runs through the aim point.
+  Vector3 flat(aim.x - pivot.x, 0, aim.z - pivot.z);
+  const float reach = Vector3(aim.x - muzzle.x, 0, aim.z - muzzle.z).magnitude();
+  if (flat.sqrMagnitude() < 1e-10f) return flat;
+  if (reach < 1e-3f) return flat;  // right under the muzzle: no pitch to aim with
+  return flat.normalized() * reach + Vector3(0, aim.y - muzzle.y, 0);
 }
 
 void HeroTank::FixedUpdate() {

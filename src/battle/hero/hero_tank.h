@@ -78,6 +78,9 @@ class HeroTank : public Behaviour<HeroTank, AutoAim> {
   /// Where the camera ray through a screen point meets the ground plane y = 0.
   Vector3 ConvertToWorldPosition(Vector2 screenPosition) const;
 
+  /// Where the turret points to hit `target`: its yaw from the pivot to the target's body
+  /// centre, its pitch from the muzzle to that centre.
+  Vector3 AimDirection(const Transform& target) const;
   void LookForTarget();
   void ShootClosestVisible();
   void RefreshHealthBar();

@@ -31,10 +31,6 @@
 
 namespace ts {
 
-DropBonusesManager* DropBonusesManager::instance = nullptr;
-float AttackSpeedDropBonus::savedEnergyRecovery = 100;
-int ReturnBulletsDropBonus::running = 0;
-int ShieldImmortalDropBonus::running = 0;
 
 // ---------------------------------------------------------------- pickup base
 
@@ -54,24 +50,17 @@ void BaseDropBonus::Start() {
   LogAnalyticsEvent("DropedBonus", {{"Name", TypeDropBonusName(typeBonus)}});
 }
 
-namespace {
-AwakeList<BaseDropBonus>& AwakeBonuses() {
-  static AwakeList<BaseDropBonus> list;
-  return list;
-}
-}  // namespace
-
 void BaseDropBonus::Awake() {
   BaseGameElement::Awake();
-  AwakeBonuses().Add(this);
+  AwakeList<BaseDropBonus>::Add(*this);
 }
 
 void BaseDropBonus::OnDestroy() {
-  AwakeBonuses().Remove(this);
+  AwakeList<BaseDropBonus>::Remove(*this);
   ReleaseLook();
 }
 
-std::vector<BaseDropBonus*> BaseDropBonus::All(const Engine& engine) { return AwakeBonuses().Live(engine); }
+std::vector<BaseDropBonus*> BaseDropBonus::All(const Engine& engine) { return AwakeList<BaseDropBonus>::Live(engine); }
 
 void BaseDropBonus::UpdateFrame() {
   float dt = Time::deltaTime();

@@ -89,7 +89,7 @@ class AttackSpeedDropBonus : public Behaviour<AttackSpeedDropBonus, BaseDropBonu
   void Activate() override;
   void Deactivate() override;
   /// The hero's energy refill before the first of overlapping attack-speed bonuses.
-  static float savedEnergyRecovery;
+  static inline EngineValue<float> savedEnergyRecovery{100};
 };
 
 class DoubleDamageDropBonus : public Behaviour<DoubleDamageDropBonus, BaseDropBonus> {
@@ -167,7 +167,7 @@ class ReturnBulletsDropBonus : public Behaviour<ReturnBulletsDropBonus, BaseDrop
   void Start() override;
   void Activate() override;
   void Deactivate() override;
-  static int running;
+  static inline EngineValue<int> running{0};
 };
 
 class ShieldImmortalDropBonus : public Behaviour<ShieldImmortalDropBonus, BaseDropBonus> {
@@ -175,7 +175,7 @@ class ShieldImmortalDropBonus : public Behaviour<ShieldImmortalDropBonus, BaseDr
   void Start() override;
   void Activate() override;
   void Deactivate() override;
-  static int running;
+  static inline EngineValue<int> running{0};
 };
 
 class SlowTimeDropBonus : public Behaviour<SlowTimeDropBonus, BaseDropBonus> {
@@ -230,7 +230,7 @@ class ChestInGame : public Behaviour<ChestInGame> {
 /// the enemy died (order drops).
 class DropBonusesManager : public Behaviour<DropBonusesManager> {
  public:
-  static DropBonusesManager* instance;
+  static inline EngineSlot<DropBonusesManager> instance;
 
   struct BonusInfo {
     int weight = 0;

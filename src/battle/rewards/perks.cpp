@@ -17,8 +17,6 @@
 
 namespace ts {
 
-HeroExperience* HeroExperience::instance = nullptr;
-PerksManager* PerksManager::instance = nullptr;
 
 bool PerkInfo::HasOptionLeft() const {
   return std::any_of(options.begin(), options.end(), [](const PerkOption& o) { return !o.isActive; });
@@ -286,6 +284,18 @@ void LevelUpButton::KeepWindowPaused() {
 }
 
 // ---------------------------------------------------------------- building
+
+namespace {
+// The running engine's two reward streams, apart from the engine's own generator.
+struct RewardsRandoms {
+  Rng rewards{1};
+  Rng effects{2};
+};
+}  // namespace
+
+Rng& RewardsRandom() { return Engine::Get().State<RewardsRandoms>().rewards; }
+
+Rng& EffectsRandom() { return Engine::Get().State<RewardsRandoms>().effects; }
 
 namespace {
 

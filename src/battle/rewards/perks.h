@@ -40,7 +40,7 @@ struct PerkInfo {
 
 class HeroExperience : public Behaviour<HeroExperience> {
  public:
-  static HeroExperience* instance;
+  static inline EngineSlot<HeroExperience> instance;
 
   int currentExp = 0;
   int currentLevel = 1;
@@ -74,7 +74,7 @@ class HeroExperience : public Behaviour<HeroExperience> {
 
 class PerksManager : public Behaviour<PerksManager> {
  public:
-  static PerksManager* instance;
+  static inline EngineSlot<PerksManager> instance;
 
   std::vector<PerkInfo> perks;
   /// Indices into `perks` of the perks offered now: at most three, all different.

@@ -190,16 +190,6 @@ std::optional<TypeDropBonus> ParseTypeDropBonus(const std::string& name) {
   return std::nullopt;
 }
 
-Rng& RewardsRandom() {
-  static Rng rng(1);
-  return rng;
-}
-
-Rng& EffectsRandom() {
-  static Rng rng(2);
-  return rng;
-}
-
 void SeedRewardsRandom(uint64_t engineSeed) {
   RewardsRandom().Seed(engineSeed * 0x9E3779B97F4A7C15ull + 0x5EEDull);
   EffectsRandom().Seed(engineSeed * 0xD1B54A32D192ED03ull + 0xF00Dull);

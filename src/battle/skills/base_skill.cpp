@@ -8,17 +8,25 @@
 namespace ts {
 
 namespace {
-int heroActivations = 0;
-std::map<std::string, int> byTitle;
+// The hero's skill activations in the running engine, for run reports.
+struct HeroSkillUse {
+  int activations = 0;
+  std::map<std::string, int> byTitle;
+};
+HeroSkillUse& Use() { return Engine::Get().State<HeroSkillUse>(); }
+// Reading: none with no engine running.
+const HeroSkillUse& Seen() {
+  static const HeroSkillUse none;
+  const Engine* e = Engine::Current();
+  const HeroSkillUse* use = e ? e->FindState<HeroSkillUse>() : nullptr;
+  return use ? *use : none;
+}
 }  // namespace
 
-const std::map<std::string, int>& HeroSkillActivationsByTitle() { return byTitle; }
+const std::map<std::string, int>& HeroSkillActivationsByTitle() { return Seen().byTitle; }
 
-int HeroSkillActivations() { return heroActivations; }
-void ResetHeroSkillActivations() {
-  heroActivations = 0;
-  byTitle.clear();
-}
+int HeroSkillActivations() { return Seen().activations; }
+void ResetHeroSkillActivations() { Use() = {}; }
 
 bool BaseSkill::Activate(Vector2 distance2) {
   const Vector3 distance(distance2.x, 0, distance2.y);
@@ -31,8 +39,9 @@ bool BaseSkill::Activate(Vector2 distance2) {
   CancelInvoke("ReadyToUse");
   SkillMain(distance);
   ++activations;
-  ++heroActivations;
-  ++byTitle[title];
+  HeroSkillUse& use = Use();
+  ++use.activations;
+  ++use.byTitle[title];
   isReady = false;
   Invoke("ReadyToUse", cooldown, [this] { ReadyToUse(); });
   return true;

@@ -115,18 +115,11 @@ bool ButtonSkill::TakeSkill() {
   return true;
 }
 
-namespace {
-AwakeList<ButtonSkill>& AwakeButtons() {
-  static AwakeList<ButtonSkill> list;
-  return list;
-}
-}  // namespace
+void ButtonSkill::Awake() { AwakeList<ButtonSkill>::Add(*this); }
 
-void ButtonSkill::Awake() { AwakeButtons().Add(this); }
+void ButtonSkill::OnDestroy() { AwakeList<ButtonSkill>::Remove(*this); }
 
-void ButtonSkill::OnDestroy() { AwakeButtons().Remove(this); }
-
-std::vector<ButtonSkill*> ButtonSkill::All(const Engine& engine) { return AwakeButtons().Live(engine); }
+std::vector<ButtonSkill*> ButtonSkill::All(const Engine& engine) { return AwakeList<ButtonSkill>::Live(engine); }
 
 void ButtonSkill::Start() {
   BaseButtonSwipe::Start();

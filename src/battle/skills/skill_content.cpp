@@ -76,16 +76,6 @@ std::string EffectTemplateName(const std::string& effect) { return "Skill/" + ef
 
 constexpr const char* kDecoyTemplate = "Skill/Decoy";
 
-struct ShieldLook {
-  float ringSize = 0;
-  Color ringColor = Color::white();
-  std::string hexes;
-};
-std::map<std::string, ShieldLook>& ShieldLooks() {
-  static std::map<std::string, ShieldLook> looks;
-  return looks;
-}
-
 SkillDef ParseSkill(const JsonNode& n, const std::set<std::string>& effects) {
   n.AllowOnly({"name", "kind", "title", "description", "cooldown", "typeActivate", "icon", "iconLarge",
                "telegraphSprite", "sound", "soundVolume", "params"});
@@ -164,11 +154,6 @@ Ref<GameObject> Effect(const SkillDef& d, const char* key) {
   return Engine::Get().GetTemplate(EffectTemplateName(it->second));
 }
 
-const SkillLibrary*& ActiveLibrarySlot() {
-  static const SkillLibrary* active = nullptr;
-  return active;
-}
-
 }  // namespace
 
 const SkillDef* SkillLibrary::Find(const std::string& name) const {
@@ -199,7 +184,7 @@ SkillLibrary ParseSkillLibrary(const JsonNode& root) {
         look.hexes = h->Name();
         if (!effectNames.count(look.hexes)) h->Fail("an effect of \"effects\", found \"" + look.hexes + "\"");
       }
-      ShieldLooks()[name] = look;
+      lib.shieldLooks[name] = look;
     }
   }
   if (auto d = root.Optional("decoy")) {
@@ -256,8 +241,8 @@ void CheckHeroSkills(const std::filesystem::path& contentDir) {
 void BuildSkillTemplates(Engine& engine, const SkillLibrary& library) {
   for (const auto& [name, def] : library.effects) {
     GameObject* root = BuildEffectTemplate(engine, EffectTemplateName(name), def);
-    auto it = ShieldLooks().find(name);
-    if (it == ShieldLooks().end()) continue;
+    auto it = library.shieldLooks.find(name);
+    if (it == library.shieldLooks.end()) continue;
     const ShieldLook& look = it->second;
     if (look.ringSize > 0) {
       auto* ring = root->AddComponent<GroundSprite>();
@@ -295,16 +280,17 @@ void BuildSkillTemplates(Engine& engine, const SkillLibrary& library) {
   auto* fake = decoy->AddComponent<FakeHeroTank>();
   fake->rigidBody = rb;
   ResetHeroSkillActivations();
-  static SkillLibrary kept;
-  kept = library;
-  ActiveLibrarySlot() = &kept;
+  engine.State<SkillLibrary>() = library;
 }
 
 void LoadSkillTemplates(Engine& engine, const std::filesystem::path& contentDir) {
   BuildSkillTemplates(engine, LoadSkillLibrary(contentDir));
 }
 
-const SkillLibrary* ActiveSkillLibrary() { return ActiveLibrarySlot(); }
+const SkillLibrary* ActiveSkillLibrary() {
+  const Engine* engine = Engine::Current();
+  return engine ? engine->FindState<SkillLibrary>() : nullptr;
+}
 
 BaseSkill* AddSkill(GameObject& obj, const SkillDef& d) {
   BaseSkill* s = nullptr;

@@ -46,10 +46,18 @@ struct SkillButtonsDef {
   Color areaColor = Color(1, 0.8f, 0.3f, 0.8f);
 };
 
+/// The extra look of a shield effect: a ring on the ground and a hexes effect.
+struct ShieldLook {
+  float ringSize = 0;
+  Color ringColor = Color::white();
+  std::string hexes;
+};
+
 struct SkillLibrary {
   std::string file;
   std::vector<SkillDef> skills;
   std::map<std::string, BattleEffectDef> effects;
+  std::map<std::string, ShieldLook> shieldLooks;  // by effect name
   float decoySpeed = 6;
   SkillButtonsDef buttons;
   const SkillDef* Find(const std::string& name) const;
@@ -65,7 +73,7 @@ void CheckHeroSkills(const std::filesystem::path& contentDir);
 void BuildSkillTemplates(Engine& engine, const SkillLibrary& library);
 /// LoadSkillLibrary then BuildSkillTemplates.
 void LoadSkillTemplates(Engine& engine, const std::filesystem::path& contentDir);
-/// The library of the last BuildSkillTemplates, or nullptr.
+/// The library of the running engine's last BuildSkillTemplates, or nullptr.
 const SkillLibrary* ActiveSkillLibrary();
 
 /// A skill component made from its definition on `obj`; nullptr for a kind not built.

@@ -12,28 +12,12 @@
 
 namespace ts {
 
-SuperWaveSpawner* SuperWaveSpawner::instance = nullptr;
-int SuperWaveSpawner::activeEnemies = 0;
-int SuperWaveSpawner::startWaveIndex = 0;
-int SuperWaveSpawner::currentWaveIndex = 0;
-bool SuperWaveSpawner::isGenerateFirstChest = false;
-bool SuperWaveSpawner::isGenerateSecondChest = false;
-int SuperWaveSpawner::numberTryRepair = 0;
-int SuperWaveSpawner::killedEnemies = 0;
 
 void WavePreset::RecomputeWeight() {
   waveWeight = 0;
   for (const PresetGroup& g : presetGroups)
     for (const PresetSlot& s : g.presetGroup)
       if (s.tank) waveWeight += s.tank->weight * s.count;
-}
-
-void SuperWaveSpawner::ResetValues() {
-  startWaveIndex = 0;
-  isGenerateFirstChest = false;
-  isGenerateSecondChest = false;
-  numberTryRepair = 0;
-  killedEnemies = 0;
 }
 
 int SuperWaveSpawner::GetCountChestDroped() { return (isGenerateFirstChest ? 1 : 0) + (isGenerateSecondChest ? 1 : 0); }

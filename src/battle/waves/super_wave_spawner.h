@@ -8,12 +8,13 @@
 // passed; after the last wave the win follows once the field is clear.
 //
 // The counters that must outlive a scene reload (a continuation after the hero's death
-// resumes at the wave where it fell) are static; `ResetValues` starts a fresh battle.
+// resumes at the wave where it fell) are per-battle values; BeginBattle starts a fresh battle.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "battle/core/battle_events.h"
+#include "battle/core/battle_state.h"
 #include "platform/engine.h"
 #include "platform/nav/nav_mesh.h"
 
@@ -64,21 +65,20 @@ class SuperWaveSpawner : public Behaviour<SuperWaveSpawner> {
   int percentageDropChest1 = 10;
   int numberWaveAccessDropChest1 = 3;
 
-  static SuperWaveSpawner* instance;
-  static int activeEnemies;
-  static int startWaveIndex;
-  static int currentWaveIndex;
-  static bool isGenerateFirstChest;
-  static bool isGenerateSecondChest;
-  static int numberTryRepair;
-  static int killedEnemies;
+  static inline EngineSlot<SuperWaveSpawner> instance;
+  static inline EngineValue<int> activeEnemies{0};
+  static inline BattleValue<int> startWaveIndex{0};
+  static inline EngineValue<int> currentWaveIndex{0};
+  static inline BattleValue<bool> isGenerateFirstChest{false};
+  static inline BattleValue<bool> isGenerateSecondChest{false};
+  static inline BattleValue<int> numberTryRepair{0};
+  static inline BattleValue<int> killedEnemies{0};
 
   /// The waves are all cleared (the win, whether or not a win screen is opened).
   bool allWavesCleared = false;
   /// Waves started so far in this scene (for run reports).
   int wavesStarted = 0;
 
-  static void ResetValues();
   /// One enemy fewer (the running spawner's reaction to a kill); true when the kill at
   /// `position` earns a battle chest (the rewards place it).
   static bool DecreaseActiveEnemiesCounter(Vector3 position);

@@ -109,6 +109,41 @@ CLI::Option* AddRealOption(CLI::App& app, const std::string& name, std::optional
       help + " (" + RangeText(min, max) + ")");
 }
 
+CLI::Option* AddIntegerOption(CLI::App& app, const std::string& name, int& out, int64_t min, int64_t max,
+                              const std::string& help) {
+  return app.add_option_function<std::string>(
+      name,
+      [&out, name, min, max](const std::string& text) {
+        std::string error;
+        auto v = ParseIntegerArg(name, text, min, max, &error);
+        if (!v) throw CLI::ValidationError(error);
+        out = static_cast<int>(*v);
+      },
+      help + " (" + std::to_string(min) + " to " + std::to_string(max) + ")");
+}
+
+CLI::Option* AddRealOption(CLI::App& app, const std::string& name, float& out, double min, double max, const std::string& help) {
+  return app.add_option_function<std::string>(
+      name,
+      [&out, name, min, max](const std::string& text) {
+        std::string error;
+        auto v = ParseRealArg(name, text, min, max, &error);
+        if (!v) throw CLI::ValidationError(error);
+        out = static_cast<float>(*v);
+      },
+      help + " (" + RangeText(min, max) + ")");
+}
+
+CLI::Option* AddTextOption(CLI::App& app, const std::string& name, std::string& out, const std::string& help) {
+  return app.add_option_function<std::string>(
+      name,
+      [&out, name](const std::string& text) {
+        if (text.empty()) throw CLI::ValidationError(name + ": expected a value, found \"\" (leave the option out for the default)");
+        out = text;
+      },
+      help);
+}
+
 int64_t IntegerArgAt(const std::vector<std::string>& args, size_t i, int64_t min, int64_t max) {
   if (i + 1 >= args.size()) throw CLI::ValidationError(args[i] + ": a value must follow");
   std::string error;
@@ -123,6 +158,42 @@ double RealArgAt(const std::vector<std::string>& args, size_t i, double min, dou
   auto v = ParseRealArg(args[i], args[i + 1], min, max, &error);
   if (!v) throw CLI::ValidationError(error);
   return *v;
+}
+
+OptionReader& OptionReader::Integer(std::string name, int& out, int64_t min, int64_t max) {
+  specs_.push_back({.name = std::move(name), .integer = &out, .min = static_cast<double>(min), .max = static_cast<double>(max)});
+  return *this;
+}
+
+OptionReader& OptionReader::Real(std::string name, float& out, double min, double max) {
+  specs_.push_back({.name = std::move(name), .real = &out, .min = min, .max = max});
+  return *this;
+}
+
+OptionReader& OptionReader::Flag(std::string name, bool& out, bool value) {
+  specs_.push_back({.name = std::move(name), .flag = &out, .flagValue = value});
+  return *this;
+}
+
+void OptionReader::Read(const std::vector<std::string>& args) const {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const Spec* spec = nullptr;
+    for (const Spec& s : specs_)
+      if (s.name == args[i]) spec = &s;
+    if (!spec) {
+      std::string known;
+      for (const Spec& s : specs_) known += (known.empty() ? "" : ", ") + s.name + (s.flag ? "" : " N");
+      throw CLI::ValidationError("unknown option " + QuoteEscaped(args[i]) +
+                                 (known.empty() ? std::string(" (this one takes none)") : " (known: " + known + ")"));
+    }
+    if (spec->flag) {
+      *spec->flag = spec->flagValue;
+    } else if (spec->integer) {
+      *spec->integer = static_cast<int>(IntegerArgAt(args, i++, static_cast<int64_t>(spec->min), static_cast<int64_t>(spec->max)));
+    } else {
+      *spec->real = static_cast<float>(RealArgAt(args, i++, spec->min, spec->max));
+    }
+  }
 }
 
 }  // namespace ts

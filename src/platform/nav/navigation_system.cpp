@@ -18,6 +18,9 @@ namespace ts {
 namespace {
 constexpr const char* kBuiltinAreas[] = {"Walkable", "Not Walkable", "Jump", "Spawn"};
 constexpr int kQueryNodes = 2048;
+/// Free room a navmesh cache write leaves on the disk, for the saves (a save file is at
+/// most 16 MiB).
+constexpr std::uintmax_t kCacheReserveBytes = 16u << 20;
 
 std::string SafeFileName(std::string_view name) {
   std::string out;
@@ -135,8 +138,17 @@ NavLoadResult NavigationSystem::Load(const NavMeshSource& source, const NavBakeS
       return result;
     }
     if (!file.empty()) {
-      FileResult w = WriteFileAtomic(file, nav::EncodeCache(result.key, tile));
-      if (!w) Log::Warning("navmesh cache " + file.string() + " not written: " + w.error);
+      const std::string bytes = nav::EncodeCache(result.key, tile);
+      // The cache is only a speed-up: it never takes the room the saves of the profile
+      // in the same folder need.
+      std::error_code ec;
+      const std::filesystem::space_info room = std::filesystem::space(file.parent_path().parent_path(), ec);
+      if (!ec && room.available < bytes.size() + kCacheReserveBytes) {
+        Log::Warning("navmesh cache " + file.string() + " not written: the disk is nearly full (the room is kept for the saves)");
+      } else {
+        FileResult w = WriteFileAtomic(file, bytes);
+        if (!w) Log::Warning("navmesh cache " + file.string() + " not written: " + w.error);
+      }
     }
   }
 

@@ -1,5 +1,7 @@
 #include "platform/render/font.h"
 
+#include "platform/files.h"
+
 #include <fstream>
 #include <iterator>
 
@@ -34,12 +36,13 @@ std::vector<uint32_t> DecodeUtf8(std::string_view s) {
 }
 
 bool Font::Load(const std::filesystem::path& ttf, std::string* error) {
-  std::ifstream in(ttf, std::ios::binary);
-  if (!in) {
-    if (error) *error = "cannot open font " + ttf.string();
+  std::string why;
+  std::optional<std::string> bytes = ReadFileCapped(ttf, 64u << 20, &why);
+  if (!bytes) {
+    if (error) *error = "cannot open font " + ttf.string() + ": " + why;
     return false;
   }
-  std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<unsigned char> data(bytes->begin(), bytes->end());
   stbtt_fontinfo info;
   if (data.size() < 12 || !stbtt_InitFont(&info, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0))) {
     if (error) *error = "not a TrueType font: " + ttf.string();

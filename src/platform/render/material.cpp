@@ -1,14 +1,22 @@
 #include "platform/render/material.h"
 
+#include "platform/engine.h"
+
 namespace ts {
 namespace {
-std::vector<MaterialAlias>& Aliases() {
-  static std::vector<MaterialAlias> aliases;
-  return aliases;
+// The running engine's aliases; none with no engine running.
+struct AliasList {
+  std::vector<MaterialAlias> list;
+};
+const std::vector<MaterialAlias>& Aliases() {
+  static const std::vector<MaterialAlias> none;
+  const Engine* e = Engine::Current();
+  const AliasList* a = e ? e->FindState<AliasList>() : nullptr;
+  return a ? a->list : none;
 }
 }  // namespace
 
-void SetMaterialAliases(std::vector<MaterialAlias> aliases) { Aliases() = std::move(aliases); }
+void SetMaterialAliases(std::vector<MaterialAlias> aliases) { Engine::Get().State<AliasList>().list = std::move(aliases); }
 const std::vector<MaterialAlias>& MaterialAliases() { return Aliases(); }
 
 float Material::ShaderInput(std::string_view input, float fallback) const {

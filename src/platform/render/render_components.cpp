@@ -25,17 +25,14 @@ CameraState StateOf(const Camera& c) {
 
 namespace {
 // Cameras between OnEnable and OnDisable: live, enabled, on active objects. Asked for
-// every frame by the HUD, so looking through every object for them costs too much. An
-// entry is trusted only while its id still resolves to it in the running engine, so an
-// engine torn down without its cameras' OnDisable leaves nothing that can be returned.
+// every frame by the HUD, so looking through every object for them costs too much. The
+// list is the running engine's; an entry is trusted only while its id still resolves to
+// it.
 struct LiveCamera {
   ObjectId id;
   Camera* camera;
 };
-std::vector<LiveCamera>& LiveCameras() {
-  static std::vector<LiveCamera> list;
-  return list;
-}
+std::vector<LiveCamera>& LiveCameras() { return Engine::Get().State<std::vector<LiveCamera>>(); }
 
 // Where FindObjectsOfType would meet the camera: object slot, then place on the object.
 std::pair<uint32_t, size_t> ScanOrder(const Camera& c) {

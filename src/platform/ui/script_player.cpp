@@ -24,9 +24,10 @@ ScriptPlayer::ScriptPlayer(std::vector<ScriptCommand> commands, std::string sour
 }
 
 std::unique_ptr<ScriptPlayer> ScriptPlayer::Load(const std::filesystem::path& file, std::string* error) {
-  std::optional<std::string> text = ReadFile(file, 16u << 20);
+  std::string why;
+  std::optional<std::string> text = ReadFileCapped(file, kMaxScriptBytes, &why);
   if (!text) {
-    if (error) *error = "cannot read the script " + file.string();
+    if (error) *error = "cannot read the script " + file.string() + ": " + why;
     return nullptr;
   }
   ScriptParseResult r = ParseScript(*text, file.string());

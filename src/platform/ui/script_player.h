@@ -77,6 +77,8 @@ class ScriptPlayer : public EngineSystem {
   static constexpr int kOrder = 110;     // before the input system reads its queue
   static constexpr int kPointerId = 1000;
   static constexpr uint64_t kMaxFrame = 100'000'000;
+  /// The largest script file read.
+  static constexpr uint64_t kMaxScriptBytes = 16u << 20;
 
   ScriptPlayer(std::vector<ScriptCommand> commands, std::string sourceName);
   /// Reads and parses a script file; nullptr with `error` set when it cannot.

@@ -9,13 +9,10 @@
 
 namespace ts {
 
-LoadingScreenManager* LoadingScreenManager::instance = nullptr;
-std::string LoadingScreenManager::sceneToLoad1;
-std::string LoadingScreenManager::sceneToLoad2;
 
 namespace {
 // From a LoadScenes call until its loading screen is gone.
-bool g_loading = false;
+EngineValue<bool> g_loading{false};
 }  // namespace
 
 void LoadingScreenManager::LoadScene(const std::string& loadScene) { LoadScenes(loadScene, ""); }

@@ -19,7 +19,7 @@ namespace ts {
 class LoadingScreenManager : public Behaviour<LoadingScreenManager> {
  public:
   /// Set while a loading screen is open (one at a time).
-  static LoadingScreenManager* instance;
+  static inline EngineSlot<LoadingScreenManager> instance;
 
   /// The full-screen overlay that fades; its CanvasGroup (when it has one) fades its
   /// children with it.
@@ -31,7 +31,7 @@ class LoadingScreenManager : public Behaviour<LoadingScreenManager> {
   Color colorFade{1, 1, 1, 1};
 
   /// The scenes requested by the last LoadScenes.
-  static std::string sceneToLoad1, sceneToLoad2;
+  static inline EngineValue<std::string> sceneToLoad1, sceneToLoad2;
   static constexpr const char* loadingScene = "Loading";
 
   /// LoadScenes(loadScene, "").

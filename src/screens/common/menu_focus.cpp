@@ -14,7 +14,6 @@
 
 namespace ts {
 
-MenuFocus* MenuFocus::instance = nullptr;
 
 void MenuFocus::Awake() { ClaimPersistentInstance(instance, *this); }
 void MenuFocus::OnDestroy() { ReleaseInstance(instance, *this); }

@@ -25,7 +25,7 @@ class FocusScope : public Behaviour<FocusScope> {
 /// Long-lived (it survives scene loads; a second copy removes itself).
 class MenuFocus : public Behaviour<MenuFocus> {
  public:
-  static MenuFocus* instance;
+  static inline EngineSlot<MenuFocus> instance;
   /// The frame drawn around the focused button (on a canvas over every screen).
   Ref<RectTransform> frame;
   /// Stick travel past which the stick counts as a d-pad press.

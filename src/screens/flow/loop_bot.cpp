@@ -15,7 +15,6 @@
 
 namespace ts {
 
-LoopBot* LoopBot::instance = nullptr;
 
 void LoopBot::Awake() { ClaimPersistentInstance(instance, *this); }
 void LoopBot::OnDestroy() { ReleaseInstance(instance, *this); }

@@ -15,7 +15,7 @@ namespace ts {
 
 class LoopBot : public Behaviour<LoopBot> {
  public:
-  static LoopBot* instance;
+  static inline EngineSlot<LoopBot> instance;
   /// Bot: plays everything. Idle: presses nothing and puts the idle pilot in every
   /// battle (the hero does not shoot by itself; keys and scripts still drive it), so a
   /// scripted run decides everything itself.

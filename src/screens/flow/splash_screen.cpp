@@ -19,7 +19,6 @@
 
 namespace ts {
 
-GameRoot* GameRoot::instance = nullptr;
 
 void GameRoot::Awake() { ClaimPersistentInstance(instance, *this); }
 void GameRoot::OnDestroy() { ReleaseInstance(instance, *this); }

@@ -14,7 +14,7 @@ struct GameContent;
 /// and what the start-up has to tell the player. Long-lived (one per run).
 class GameRoot : public Behaviour<GameRoot> {
  public:
-  static GameRoot* instance;
+  static inline EngineSlot<GameRoot> instance;
   const GameContent* content = nullptr;
   /// Shown once on the menu: what went wrong with the save files at start ("" nothing).
   std::string startupNotice;

@@ -15,7 +15,6 @@
 
 namespace ts {
 
-bool GameOverUI::developmentRun = false;
 
 namespace {
 

@@ -22,7 +22,7 @@ class GameOverUI : public Behaviour<GameOverUI> {
   Ref<Text> subtitle;
   /// The offer shows only in a development run (never in a release build of the game);
   /// the app sets it for its development commands.
-  static bool developmentRun;
+  static inline EngineValue<bool> developmentRun{false};
 
   void Start() override;
   void Update() override;

@@ -16,7 +16,6 @@
 
 namespace ts {
 
-MenuInGame* MenuInGame::instance = nullptr;
 
 std::string GameTimeBracket(float seconds) {
   // Truncated to whole seconds first, so 29.9 s is still in the first bracket.
@@ -143,7 +142,7 @@ void MenuInGame::ClickRestart() {
   const std::string level = CurrentLevelSceneName();
   LogAnalytics("Restart", {{"Level", level}});
   LoadGameScenes(level, "InGameMenu");
-  SuperWaveSpawner::ResetValues();
+  BeginBattle(gameObject().engine());
   if (PlayerManager* pm = PlayerManager::instance) pm->ResetBoosters();
   if (SuperWaveSpawner* s = SuperWaveSpawner::instance) s->timeSpent = 0;
   if (GameManager* gm = GameManager::instance) gm->ResumeGame();
@@ -209,7 +208,7 @@ void MenuInGame::ShowWin() {
     hero->StopShooting();
   }
   // 8.
-  SuperWaveSpawner::ResetValues();
+  BeginBattle(gameObject().engine());
 }
 
 void MenuInGame::ShowGameOver() {

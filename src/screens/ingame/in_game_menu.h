@@ -22,7 +22,7 @@ class GameOverUI;
 
 class MenuInGame : public Behaviour<MenuInGame>, public BattleMenu {
  public:
-  static MenuInGame* instance;
+  static inline EngineSlot<MenuInGame> instance;
 
   // --- authored (the scene builder fills them)
   /// Buttons of the level scene; shown or hidden by the current level's switches. Found

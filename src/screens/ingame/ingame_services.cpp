@@ -5,7 +5,6 @@
 
 namespace ts {
 
-InterstitialAds* InterstitialAds::instance = nullptr;
 
 void LogAnalytics(const std::string& name, const EventParameters& parameters) { LogAnalyticsEvent(name, parameters); }
 

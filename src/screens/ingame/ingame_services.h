@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/engine_value.h"
+
 namespace ts {
 
 using EventParameters = std::vector<std::pair<std::string, std::string>>;
@@ -17,7 +19,7 @@ void LogAnalytics(const std::string& name, const EventParameters& parameters);
 /// videos go through loot/loot_services.h).
 class InterstitialAds {
  public:
-  static InterstitialAds* instance;
+  static inline EngineSlot<InterstitialAds> instance;
   virtual ~InterstitialAds() = default;
   virtual void ShowInterstitialAds(const std::string& location, const std::string& buttonName) = 0;
 };

@@ -2,7 +2,6 @@
 
 namespace ts {
 
-ReplaySaver* ReplaySaver::instance = nullptr;
 
 std::string ButtonSaveReplay::Describe(const ReplaySaveResult& r) {
   if (r.ok) return "Replay saved: " + r.shownPath;

@@ -22,7 +22,7 @@ struct ReplaySaveResult {
 
 class ReplaySaver {
  public:
-  static ReplaySaver* instance;
+  static inline EngineSlot<ReplaySaver> instance;
   virtual ~ReplaySaver() = default;
   /// Writes the run's recording so far to the data folder's "replays/". The file is
   /// written once the current frame is complete (a replay ends on a whole frame), then

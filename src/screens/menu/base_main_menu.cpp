@@ -17,8 +17,6 @@
 
 namespace ts {
 
-BaseMainMenu* BaseMainMenu::instance = nullptr;
-bool BaseMainMenu::isDoneLoading = true;
 
 namespace {
 const char* const kPages[] = {"MainMenu", "Garage", "Shop", "Inventory"};

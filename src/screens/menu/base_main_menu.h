@@ -16,9 +16,9 @@ namespace ts {
 
 class BaseMainMenu : public Behaviour<BaseMainMenu> {
  public:
-  static BaseMainMenu* instance;
+  static inline EngineSlot<BaseMainMenu> instance;
   /// False while a page is loading (page requests are ignored then).
-  static bool isDoneLoading;
+  static inline EngineValue<bool> isDoneLoading{true};
 
   Ref<GameObject> topPanel, bottomPanel, settingsPanel;
   Ref<Image> fadeOverlay;

@@ -22,7 +22,6 @@
 
 namespace ts {
 
-NewMainMenu* NewMainMenu::instance = nullptr;
 
 void PreGameMenu::Show() {
   gameObject().SetActive(true);
@@ -129,7 +128,7 @@ void NewMainMenu::ClickBattle() {
     return;
   }
   LoadingScreenManager::LoadScenes(level->nameScene, GetNameMenuInGameScene(level->nameScene));
-  SuperWaveSpawner::ResetValues();
+  BeginBattle(gameObject().engine());
   LogAnalyticsEvent("GameStarted", {{"Level", level->nameScene}, {"Tank", pm->garage.selectedPlayTankId.value_or("")}});
 }
 

@@ -23,7 +23,7 @@ class PreGameMenu : public Behaviour<PreGameMenu> {
 
 class NewMainMenu : public Behaviour<NewMainMenu> {
  public:
-  static NewMainMenu* instance;
+  static inline EngineSlot<NewMainMenu> instance;
 
   Ref<GameObject> mainPanel;
   Ref<PreGameMenu> preGamePanel;

@@ -66,8 +66,6 @@ class EnemyFixture : public BattleFixture {
   void SetUp() override {
     BattleFixture::SetUp();
     engine->SetTags(LoadTags(ContentDir() / "physics.json"));
-    SuperWaveSpawner::ResetValues();
-    SuperWaveSpawner::activeEnemies = 0;
     Arena arena;
     arena.name = "test yard";
     arena.size = {40, 40};
@@ -84,12 +82,6 @@ class EnemyFixture : public BattleFixture {
     LoadWeaponTemplates(*engine, ContentDir());
     BuildEnemyTemplates(*engine, LoadEnemyContent(ContentDir()));
   }
-  void TearDown() override {
-    BattleFixture::TearDown();
-    SuperWaveSpawner::ResetValues();
-    SuperWaveSpawner::activeEnemies = 0;
-  }
-
   HeroTank* MakeHero(Vector3 at, int health = 100000) {
     GameObject* obj = engine->CreateObject("Hero");
     obj->tag = "Hero";

@@ -42,10 +42,6 @@ class LevelSceneTest : public EngineFixture {
     RegisterLoadingScene(*engine);
     RegisterLevelScenes(*engine, levels);
   }
-  void TearDown() override {
-    engine.reset();
-    GameManager::isHeroAlive = false;
-  }
   void Enter(const std::string& scene) {
     engine->scenes().LoadScene("Loading");
     engine->scenes().LoadScene(scene, LoadSceneMode::Additive);

@@ -491,10 +491,12 @@ TEST(SkillsBattle, TheBotUsesBothSkillsOfTwoTanksAndRepeatsForASeed) {
       b.level = 5;
       b.tank = tank;
       b.pilot = "bot";
+      b.atEnd = [&](Engine&) {
+        for (const auto& [title, n] : HeroSkillActivationsByTitle()) used[title] += n;
+      };
       std::ostringstream out, err;
       ASSERT_EQ(RunBattle(opts, b, out, err), 0) << err.str();
       EXPECT_NE(out.str().find(" skills="), std::string::npos);
-      for (const auto& [title, n] : HeroSkillActivationsByTitle()) used[title] += n;
       if (seed == 1) firstLine = out.str();
     }
     std::string seen;

@@ -270,10 +270,11 @@ TEST_F(SuperWaveSpawnerTest, ChestsDropByTheRulesAndNotAgainAfterARepair) {
   EXPECT_EQ(SuperWaveSpawner::numberTryRepair, 1);
   RunUntil([&] { return s->allWavesCleared; }, 10);
   EXPECT_TRUE(s->allWavesCleared);
-  SuperWaveSpawner::ResetValues();
+  BeginBattle(*engine);
   EXPECT_EQ(SuperWaveSpawner::GetCountChestDroped(), 0);
   EXPECT_EQ(SuperWaveSpawner::startWaveIndex, 0);
   EXPECT_EQ(SuperWaveSpawner::numberTryRepair, 0);
+  EXPECT_EQ(SuperWaveSpawner::killedEnemies, 0);
 }
 
 TEST_F(SuperWaveSpawnerTest, StartOnTriggerWaitsForTheHeroOnce) {

@@ -385,6 +385,33 @@ TEST_F(NavTest, NotWalkableVolumeCutsAHoleKeptClearByTheRadius) {
   EXPECT_GE(path.corners.size(), 3u);  // round the hole
 }
 
+TEST_F(NavTest, NoGroundInsideSolidObstaclesButUnderOneHighEnoughToDriveUnder) {
+  // Each shape's inside is far from its walls (more than the sample reach plus the agent
+  // radius), so only ground baked inside it can answer there.
+  Arena a;
+  a.name = "solid";
+  a.size = {60, 60};
+  a.obstacles.push_back(Box({-15, 2.5f, -15}, {12, 5, 12}));
+  ArenaObstacle pillar;
+  pillar.shape = ObstacleShape::Cylinder;
+  pillar.center = {15, 1.5f, -15};
+  pillar.radius = 6;
+  pillar.height = 3;
+  a.obstacles.push_back(pillar);
+  ArenaObstacle ell;  // an L, not convex
+  ell.shape = ObstacleShape::Polygon;
+  ell.points = {{5, 5}, {25, 5}, {25, 25}, {17, 25}, {17, 13}, {5, 13}};
+  ell.height = 4;
+  a.obstacles.push_back(ell);
+  a.obstacles.push_back(Box({-15, 4, 15}, {12, 2, 12}));  // a roof 3 units up: ground below
+  ASSERT_TRUE(nav->Load(ArenaNavSource(a)).ok);
+  NavMeshHit hit;
+  for (Vector3 inside : {Vector3{-15, 0, -15}, Vector3{15, 0, -15}, Vector3{21, 0, 19}, Vector3{11, 0, 9}})
+    EXPECT_FALSE(NavMesh::SamplePosition(inside, hit, 2, NavMesh::AllAreas)) << ToString(inside) << " -> " << ToString(hit.position);
+  EXPECT_TRUE(NavMesh::SamplePosition({-15, 0, 15}, hit, 0.2f, NavMesh::AllAreas));
+  EXPECT_TRUE(NavMesh::SamplePosition({0, 0, 0}, hit, 0.2f, NavMesh::AllAreas));
+}
+
 TEST_F(NavTest, AgentEnabledBeforeTheMeshIsPlacedWhenItLoads) {
   nav->Clear();
   NavMeshAgent* a = SpawnAgent({-10, 0.4f, -15});

@@ -53,8 +53,6 @@ class InGameMenuTest : public ProfileFixture {
  protected:
   void SetUp() override {
     ProfileFixture::SetUp();
-    SuperWaveSpawner::ResetValues();
-    SuperWaveSpawner::currentWaveIndex = 0;
     ui = &InstallUi(*engine).ui;
     CreateMenuFocus(*engine);  // the game makes it at start
     RegisterLoadingScreenScene(*engine);
@@ -69,10 +67,6 @@ class InGameMenuTest : public ProfileFixture {
       });
       engine->scenes().Register("Level" + std::to_string(i), std::move(def));
     }
-  }
-  void TearDown() override {
-    SuperWaveSpawner::ResetValues();
-    ProfileFixture::TearDown();
   }
 
   /// The profile at `level`, then that level with the menu beside it, as the battle

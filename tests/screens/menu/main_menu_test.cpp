@@ -57,7 +57,7 @@ TEST_F(MainMenu, APageRequestWhileAPageLoadsIsIgnoredAndTheOpenPageIsNotReloaded
   EXPECT_FALSE(BaseMainMenu::isDoneLoading);
   EXPECT_FALSE(menu->LoadScene("MainMenu"));
   menu->OpenMainMenu();
-  ASSERT_TRUE(RunUntil([] { return BaseMainMenu::isDoneLoading; }, 5));
+  ASSERT_TRUE(RunUntil([] { return BaseMainMenu::isDoneLoading.get(); }, 5));
   EXPECT_EQ(ActiveScene(), "Garage");
   EXPECT_EQ(OpenScenes(), (std::vector<std::string>{"MainScene", "Garage"}));
   EXPECT_EQ(menu->oldLoadingSceneString, "MainMenu");
@@ -70,7 +70,7 @@ TEST_F(MainMenu, APageRequestWhileAPageLoadsIsIgnoredAndTheOpenPageIsNotReloaded
   EXPECT_TRUE(BaseMainMenu::isDoneLoading);
   // Back returns to the page before.
   menu->ClickBack();
-  ASSERT_TRUE(RunUntil([] { return BaseMainMenu::isDoneLoading; }, 5));
+  ASSERT_TRUE(RunUntil([] { return BaseMainMenu::isDoneLoading.get(); }, 5));
   EXPECT_EQ(ActiveScene(), "MainMenu");
   EXPECT_EQ(y(menu->mapImage.get()), menu->tabHeightSelected);
 }
