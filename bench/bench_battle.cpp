@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/cli/cli_numbers.h"
+#include "battle/core/battle_builders.h"
 #include "battle/core/game_manager.h"
 #include "battle/session/level_scene.h"
-#include "battle/enemies/enemy_content.h"
+#include "battle/enemies/enemy_builders.h"
 #include "battle/enemies/enemy_tank.h"
 #include "battle/hero/hero_params.h"
 #include "battle/hero/hero_tank.h"
@@ -32,12 +32,13 @@
 #include "battle/rewards/rewards_scene.h"
 #include "battle/skills/base_skill.h"
 #include "battle/skills/button_skill.h"
-#include "battle/skills/skill_content.h"
+#include "battle/skills/skill_builders.h"
 #include "battle/weapons/base_bullet.h"
 #include "battle/weapons/weapon_catalogue.h"
 #include "bench/bench.h"
 #include "content/engine_settings.h"
 #include "content/json_reader.h"
+#include "platform/cli/cli_numbers.h"
 #include "platform/audio/audio_system.h"
 #include "platform/log.h"
 #include "platform/nav/nav_mesh.h"

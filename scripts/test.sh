@@ -20,4 +20,4 @@ ctest --preset debug -j "$JOBS"
 # process, in a shuffled order; the seed is printed and TEST_SHUFFLE_SEED=N repeats it.
 SHUFFLE_SEED="${TEST_SHUFFLE_SEED:-20}"
 echo "test: the whole test binary in one process, shuffled with seed $SHUFFLE_SEED"
-(cd build/debug && ./treadstorm_tests --gtest_shuffle --gtest_random_seed="$SHUFFLE_SEED" --gtest_brief=1)
+(cd build/debug && ./tests/treadstorm_tests --gtest_shuffle --gtest_random_seed="$SHUFFLE_SEED" --gtest_brief=1)

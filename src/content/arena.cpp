@@ -110,6 +110,10 @@ void CheckObstacleOnArena(const Arena& a, const ArenaObstacle& ob, const JsonNod
 
 }  // namespace
 
+bool Arena::OnGround(Vector2 p, float margin) const {
+  return std::abs(p.x) <= size.x * 0.5f - margin && std::abs(p.y) <= size.y * 0.5f - margin;
+}
+
 int Arena::AreaFromName(const std::string& n) const {
   for (int i = 0; i < 4; ++i)
     if (n == kBuiltinAreaNames[i]) return i;

@@ -72,6 +72,8 @@ struct Arena {
 
   /// Area type index for a name (built-in or declared); -1 when unknown.
   int AreaFromName(const std::string& areaName) const;
+  /// Whether (x, z) is on the ground at least `margin` inside its edge.
+  bool OnGround(Vector2 point, float margin = 0) const;
 };
 
 /// Loads and validates one arena; ContentError naming the file and JSON path on any

@@ -29,6 +29,8 @@ struct EngineSettings {
 };
 /// Both of the above from "physics.json" in `contentDir`. Throws ContentError.
 EngineSettings LoadEngineSettings(const std::filesystem::path& contentDir);
+// Applying the settings (engine_setup.cpp; the reading above includes no engine header).
+
 /// The game's material properties that drive the mesh shader: "_hp" (an int, health
 /// points of a bar: one segment per 100 points) and the texture offset "_Alpha" (x
 /// scrolls the stripes; y fades from -1 invisible to 0 fully shown).

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -90,7 +91,9 @@ JsonNode JsonNode::operator[](const std::string& key) const {
 std::optional<JsonNode> JsonNode::Optional(const std::string& key) const {
   if (!node_->is_object()) Fail(std::string("an object, found ") + TypeName(*node_));
   auto it = node_->find(key);
-  if (it == node_->end() || it->is_null()) return std::nullopt;
+  // Only an absent member takes the default: null is a value of the wrong type, so a
+  // number written as null is refused by the accessor rather than silently defaulted.
+  if (it == node_->end()) return std::nullopt;
   return JsonNode(root_, &*it, file_, path_ + "/" + EscapePointer(key));
 }
 
@@ -219,32 +222,29 @@ std::string JsonNode::String(const std::string& key, const std::string& def) con
   return n ? n->String() : def;
 }
 
+std::string Join(const std::vector<std::string>& names, const std::string& separator) {
+  std::string out;
+  for (const std::string& n : names) out += (out.empty() ? "" : separator) + n;
+  return out;
+}
+
 void JsonNode::AllowOnly(std::initializer_list<const char*> allowed) const {
+  AllowOnly(std::vector<std::string>(allowed.begin(), allowed.end()));
+}
+
+void JsonNode::AllowOnly(const std::vector<std::string>& allowed, const std::string& what) const {
   if (!node_->is_object()) Fail(std::string("an object, found ") + TypeName(*node_));
-  for (auto it = node_->begin(); it != node_->end(); ++it) {
-    bool ok = false;
-    for (const char* a : allowed) ok = ok || it.key() == a;
-    if (!ok) {
-      std::string list;
-      for (const char* a : allowed) list += std::string(list.empty() ? "" : ", ") + a;
-      throw ContentError(*file_, path_ + "/" + EscapePointer(it.key()), "one of the known members (" + list + ")");
-    }
-  }
+  for (auto it = node_->begin(); it != node_->end(); ++it)
+    if (std::find(allowed.begin(), allowed.end(), it.key()) == allowed.end())
+      throw ContentError(*file_, path_ + "/" + EscapePointer(it.key()),
+                         "one of the known members" + (what.empty() ? "" : " of " + what) + " (" + Join(allowed) + ")");
 }
 
 void JsonNode::Keys(std::initializer_list<const char*> required, std::initializer_list<const char*> optional) const {
   if (!node_->is_object()) Fail(std::string("an object, found ") + TypeName(*node_));
-  for (auto it = node_->begin(); it != node_->end(); ++it) {
-    bool ok = false;
-    for (const char* a : required) ok = ok || it.key() == a;
-    for (const char* a : optional) ok = ok || it.key() == a;
-    if (!ok) {
-      std::string list;
-      for (auto l : {required, optional})
-        for (const char* a : l) list += std::string(list.empty() ? "" : ", ") + a;
-      throw ContentError(*file_, path_ + "/" + EscapePointer(it.key()), "one of the known members (" + list + ")");
-    }
-  }
+  std::vector<std::string> known(required.begin(), required.end());
+  known.insert(known.end(), optional.begin(), optional.end());
+  AllowOnly(known);
   for (const char* r : required)
     if (!node_->contains(r)) throw ContentError(*file_, path_ + "/" + EscapePointer(r), std::string("the required member \"") + r + "\"");
 }

@@ -49,6 +49,7 @@ class JsonNode {
 
   /// Required member (the node must be an object).
   JsonNode operator[](const std::string& key) const;
+  /// The member, or nothing when it is absent (a member set to null is present).
   std::optional<JsonNode> Optional(const std::string& key) const;
   /// Array elements (the node must be an array).
   std::vector<JsonNode> Items() const;
@@ -71,14 +72,16 @@ class JsonNode {
   /// "#RRGGBB", "#RRGGBBAA" or [r, g, b(, a)] in 0..1.
   Color ColorValue() const;
 
-  // Members with defaults when absent.
+  // Members with defaults when absent (null is no number, string or boolean: an error).
   int Int(const std::string& key, int def) const;
   float Float(const std::string& key, float def) const;
   bool Bool(const std::string& key, bool def) const;
   std::string String(const std::string& key, const std::string& def) const;
 
-  /// Fails on any member not in `allowed` (catches misspelt keys).
+  /// Fails on any member not in `allowed` (catches misspelt keys), naming the member and
+  /// the known ones (of `what`, when given: "a SniperTankEnemy template").
   void AllowOnly(std::initializer_list<const char*> allowed) const;
+  void AllowOnly(const std::vector<std::string>& allowed, const std::string& what = "") const;
   /// Fails on a missing member of `required` and on any member in neither list. Loaders
   /// name their optional keys here, next to the defaults they fall back on.
   void Keys(std::initializer_list<const char*> required, std::initializer_list<const char*> optional) const;
@@ -91,6 +94,9 @@ class JsonNode {
   std::shared_ptr<const std::string> file_;
   std::string path_;
 };
+
+/// "a, b, c": names for a message listing the accepted values.
+std::string Join(const std::vector<std::string>& names, const std::string& separator = ", ");
 
 /// Caps of an authored file, checked before and while it is parsed.
 inline constexpr size_t kMaxContentFileBytes = 64u << 20;

@@ -51,7 +51,7 @@ TankCatalogue ParseTankCatalogue(const JsonNode& root) {
   c.powerScale1 = root["powerScale1"].Float(0.0f, 10.0f);
   c.powerScale2 = root["powerScale2"].Float();
   c.prefabPellickRagdoll = root.String("prefabPellickRagdoll", "");
-  std::set<std::string> ids;
+  std::set<std::string> ids, prefabs;
   for (const auto& t : root["tanks"].Items()) {
     // Optional: the two garage icons (none: the cell shows no picture).
     t.Keys({"id", "name", "rarity", "countCardsForBuy", "prefab", "health", "powerInPercentage", "moveSpeed", "energy",
@@ -63,12 +63,17 @@ TankCatalogue ParseTankCatalogue(const JsonNode& root) {
     info.name = t["name"].Name();
     info.rarity = ParseRarity(t["rarity"]);
     info.countCardsForBuy = t["countCardsForBuy"].Int(0, kI32Max);
-    info.prefab = t["prefab"].String();
+    // The hero template of the tank is built under this name: two tanks sharing one
+    // would both play as the hero built last.
+    info.prefab = t["prefab"].Name();
+    if (!prefabs.insert(info.prefab).second)
+      t["prefab"].Fail("a hero template name of this tank only, found \"" + info.prefab + "\" again");
     info.icon = t.String("icon", "");
     info.iconLocked = t.String("iconLocked", "");
     info.health = t["health"].Int(1, 1000000);
     info.powerInPercentage = t["powerInPercentage"].Int(1, 1000000);
     info.moveSpeed = t["moveSpeed"].Float(0.0f, 1000.0f);
+    if (info.moveSpeed <= 0) t["moveSpeed"].Fail("a move speed above 0");
     info.energy = t["energy"].Float(0.0f, 1000000.0f);
     info.energyRecoveryInSecond = t["energyRecoveryInSecond"].Float(0.0f, 1000000.0f);
     info.armor = t["armor"].Float();

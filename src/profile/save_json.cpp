@@ -23,17 +23,12 @@ class Reader {
     for (auto it = j.begin(); it != j.end(); ++it) {
       bool known = false;
       for (const char* f : fields) known |= it.key() == f;
-      if (!known) Fail(path + "/" + it.key(), "no such field (known: " + Join(fields) + ")");
+      if (!known)
+        Fail(path + "/" + it.key(), "no such field (known: " + Join(std::vector<std::string>(fields.begin(), fields.end())) + ")");
     }
     for (const char* f : fields)
       if (!j.contains(f)) Fail(path + "/" + f, "the field " + std::string(f));
   }
-  static std::string Join(std::initializer_list<const char*> fields) {
-    std::string s;
-    for (const char* f : fields) s += (s.empty() ? "" : ", ") + std::string(f);
-    return s;
-  }
-
   int32_t Int(const OrderedJson& j, const std::string& path) const {
     if (j.is_number_integer()) {
       if (j.is_number_unsigned()) {

@@ -79,6 +79,62 @@ TEST(ContentCheck, EveryReferenceAndRequiredKeyIsChecked) {
   }
 }
 
+// What a level may hold and what a player can play: caps on enemies at once and in
+// all, levels that cannot be won or started as authored, and null for a number.
+TEST(ContentCheck, RefusesLevelsAndTanksThatCannotBePlayedAsAuthored) {
+  auto slots = [](Json& level, int wave, Json list) {
+    level["waves"]["waves"][wave]["randomWavesContainer"][0]["presetGroups"][0]["presetGroup"] = std::move(list);
+  };
+  struct Case {
+    const char* name;
+    const char* file;
+    std::function<void(Json&)> edit;
+    const char* message;  // file: at path: expected ...
+  } cases[] = {
+      {"no waves", "levels/Level1.json", [](Json& j) { j["waves"]["waves"] = Json::array(); },
+       "levels/Level1.json: at /waves/waves: expected a non-empty array of waves"},
+      {"too many enemies in one wave", "levels/Level1.json",
+       [&](Json& j) { slots(j, 0, Json::parse(R"([{"tank": "LineTank", "count": 150}, {"tank": "LineTank", "count": 150}])")); },
+       "levels/Level1.json: at /waves/waves/0/randomWavesContainer/0: expected a preset of at most 200 enemies (the cap "
+       "of one wave), found 300"},
+      {"too many enemies in all", "levels/Level1.json",
+       [&](Json& j) {
+         Json wave = j["waves"]["waves"][0];
+         j["waves"]["waves"] = Json::array();
+         for (int i = 0; i < 6; ++i) j["waves"]["waves"].push_back(wave);
+         for (int i = 0; i < 6; ++i) slots(j, i, Json::parse(R"([{"tank": "LineTank", "count": 200}])"));
+       },
+       "levels/Level1.json: at /waves/waves/5: expected waves of at most 1000 enemies in all"},
+      {"hero spawn off the ground", "levels/Level1.json", [](Json& j) { j["hero"]["spawn"] = {40, 0}; },
+       "levels/Level1.json: at /hero/spawn: expected a hero spawn on the ground of the arena 'outpost'"},
+      {"hero spawn in the border", "levels/Level1.json", [](Json& j) { j["hero"]["spawn"] = {0, -30}; },
+       "levels/Level1.json: at /hero/spawn: expected a hero spawn on the ground"},
+      {"empty prefab", "tanks.json", [](Json& j) { j["tanks"][0]["prefab"] = ""; },
+       "tanks.json: at /tanks/0/prefab: expected a non-empty string"},
+      {"prefab of another tank", "tanks.json", [](Json& j) { j["tanks"][1]["prefab"] = j["tanks"][0]["prefab"]; },
+       "tanks.json: at /tanks/1/prefab: expected a hero template name of this tank only"},
+      {"tank that does not move", "tanks.json", [](Json& j) { j["tanks"][0]["moveSpeed"] = 0; },
+       "tanks.json: at /tanks/0/moveSpeed: expected a move speed above 0"},
+      {"hero that does not move", "heroes.json", [](Json& j) { j["heroes"][0]["params"]["startMoveSpeed"] = 0; },
+       "heroes.json: at /heroes/0/params/startMoveSpeed: expected a move speed above 0"},
+      {"null for an optional number", "battle.json", [](Json& j) { j["gameManager"]["floatingText"]["rise"] = nullptr; },
+       "battle.json: at /gameManager/floatingText/rise: expected a number, found null"},
+      {"null for an optional integer", "tanks.json", [](Json& j) { j["tanks"][0]["passiveSkills"][0]["levelOpen"] = nullptr; },
+       "tanks.json: at /tanks/0/passiveSkills/0/levelOpen: expected an integer, found null"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    CopyContent(dir.path());
+    Json j = Read(dir.path() / c.file);
+    c.edit(j);
+    Write(dir.path() / c.file, j);
+    std::ostringstream out, err;
+    EXPECT_EQ(AllContentChecks().RunAll(dir.path(), out, err), 1);
+    EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+  }
+}
+
 TEST(ContentCheck, AnOverflowingNumberIsAContentError) {
   TempDir dir;
   CopyContent(dir.path());

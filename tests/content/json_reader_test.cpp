@@ -40,6 +40,10 @@ TEST(JsonReader, ErrorsNameFilePathAndExpectation) {
       {R"({"big": 3000000000})", [](const JsonNode& r) { r["big"].Int(); },
        "tanks.json: at /big: expected a 32-bit integer"},
       {R"([1,)", [](const JsonNode&) {}, "tanks.json: at /: expected valid JSON"},
+      // null is a value, not an absent member: it never stands for the default.
+      {R"({"speed": null})", [](const JsonNode& r) { r.Float("speed", 1); }, "tanks.json: at /speed: expected a number, found null"},
+      {R"({"level": null})", [](const JsonNode& r) { if (auto v = r.Optional("level")) v->Int(); },
+       "tanks.json: at /level: expected an integer, found null"},
   };
   for (auto& c : cases) {
     std::string got = ErrorOf(c.json, c.read);

@@ -2,44 +2,10 @@
 
 #include <algorithm>
 
-#include "battle/core/auto_destroy.h"
-#include "battle/core/floating_text.h"
-#include "platform/audio/audio_system.h"
-#include "platform/render/effects.h"
-#include "platform/ui/canvas.h"
-#include "platform/ui/graphic.h"
-#include "platform/ui/rect_transform.h"
 
 namespace ts {
 
 namespace {
-
-EmitterDef ParseEmitter(const JsonNode& n) {
-  n.AllowOnly({"burst", "rate", "duration", "looping", "lifetime", "speed", "size", "endSize", "startColor", "endColor",
-               "gravity", "drag", "shape", "radius", "coneAngle", "offset", "euler"});
-  EmitterDef e;
-  if (auto v = n.Optional("burst")) e.burst = v->Int(0, 1000);
-  if (auto v = n.Optional("rate")) e.rate = v->Float(0, 10000);
-  if (auto v = n.Optional("duration")) e.duration = v->Float(0.01f, 600);
-  e.looping = n.Bool("looping", e.looping);
-  if (auto v = n.Optional("lifetime")) e.lifetime = v->Float(0.01f, 60);
-  if (auto v = n.Optional("speed")) e.speed = v->Float(0, 200);
-  if (auto v = n.Optional("size")) e.size = v->Float(0, 50);
-  if (auto v = n.Optional("endSize")) e.endSize = v->Float(0, 50);
-  if (auto v = n.Optional("startColor")) e.startColor = v->ColorValue();
-  if (auto v = n.Optional("endColor")) e.endColor = v->ColorValue();
-  if (auto v = n.Optional("gravity")) e.gravity = v->Float(-100, 100);
-  if (auto v = n.Optional("drag")) e.drag = v->Float(0, 100);
-  if (auto v = n.Optional("shape")) {
-    e.shape = v->Name();
-    if (e.shape != "sphere" && e.shape != "cone" && e.shape != "ring") v->Fail("one of \"sphere\", \"cone\", \"ring\"");
-  }
-  if (auto v = n.Optional("radius")) e.radius = v->Float(0, 100);
-  if (auto v = n.Optional("coneAngle")) e.coneAngle = v->Float(0, 180);
-  if (auto v = n.Optional("offset")) e.offset = v->Vec3();
-  if (auto v = n.Optional("euler")) e.euler = v->Vec3();
-  return e;
-}
 
 FloatingTextDef ParseFloatingText(const JsonNode& n) {
   n.AllowOnly({"offset", "euler", "fontSize", "color", "rise", "lifetime", "fadeAfter", "popScale"});
@@ -95,72 +61,12 @@ DummyDef ParseDummy(const JsonNode& n) {
   return d;
 }
 
-ParticleShape ShapeOf(const std::string& s) {
-  if (s == "cone") return ParticleShape::Cone;
-  if (s == "ring") return ParticleShape::Ring;
-  return ParticleShape::Sphere;
-}
-
-void FillEmitter(ParticleSystem& ps, const EmitterDef& e) {
-  ps.emission.burstCount = e.burst;
-  ps.emission.rateOverTime = e.rate;
-  ps.duration = e.duration;
-  ps.looping = e.looping;
-  ps.startLifetime = e.lifetime;
-  ps.startSpeed = e.speed;
-  ps.startSize = e.size;
-  ps.endSizeFactor = e.size > 0 ? e.endSize / e.size : 0;
-  ps.startColor = e.startColor;
-  ps.endColor = e.endColor;
-  ps.gravity = e.gravity;
-  ps.drag = e.drag;
-  ps.shape = ShapeOf(e.shape);
-  ps.shapeRadius = e.radius;
-  ps.coneAngle = e.coneAngle;
-}
-
-GameObject* BuildFloatingText(Engine& engine, const char* name, const FloatingTextDef& d) {
-  GameObject* root = engine.CreateTemplate(name);
-  root->transform().SetLocalPosition(d.offset);
-  root->transform().SetLocalEulerAngles(d.euler);
-  auto* canvas = root->AddComponent<Canvas>();
-  canvas->renderMode = RenderMode::WorldSpace;
-  canvas->sortingOrder = 5;
-  auto* rt = root->AddComponent<RectTransform>();
-  rt->sizeDelta = {d.fontSize * 4, d.fontSize * 1.4f};
-  root->AddComponent<CanvasGroup>()->blocksRaycasts = false;
-  auto* life = root->AddComponent<FloatingText>();
-  life->rise = d.rise;
-  life->lifetime = d.lifetime;
-  life->fadeAfter = d.fadeAfter;
-  life->popScale = d.popScale;
-  // A dark pill under the number keeps it readable over bright ground and fire.
-  GameObject* back = engine.CreateObject("Back", &root->transform());
-  auto* brt = back->AddComponent<RectTransform>();
-  brt->sizeDelta = {d.fontSize * 2.2f, d.fontSize * 1.15f};
-  auto* pill = back->AddComponent<Image>();
-  pill->sprite = "rounded";
-  pill->color = Color(0, 0, 0, 0.45f);
-  pill->raycastTarget = false;
-  GameObject* t = engine.CreateObject("Text", &root->transform());
-  auto* trt = t->AddComponent<RectTransform>();
-  trt->anchorMin = {0, 0};
-  trt->anchorMax = {1, 1};
-  trt->sizeDelta = {0, 0};
-  auto* text = t->AddComponent<Text>();
-  text->fontSize = d.fontSize;
-  text->color = d.color;
-  text->raycastTarget = false;
-  return root;
-}
-
 }  // namespace
 
 BattleEffectDef ParseEffect(const JsonNode& n) {
   n.AllowOnly({"emitters", "lifetime"});
   BattleEffectDef d;
-  for (const JsonNode& e : n["emitters"].Items()) d.emitters.push_back(ParseEmitter(e));
-  if (d.emitters.empty()) n["emitters"].Fail("at least one emitter");
+  d.emitters = ParseEmitters(n["emitters"]);
   if (auto v = n.Optional("lifetime")) d.lifetime = v->Float(0, 600);
   return d;
 }
@@ -224,34 +130,6 @@ BattleContent ParseBattleContent(const JsonNode& root) {
 
 BattleContent LoadBattleContent(const std::filesystem::path& contentDir) {
   return ParseBattleContent(LoadJsonFile(contentDir / "battle.json", "battle.json"));
-}
-
-GameObject* BuildEffectTemplate(Engine& engine, const std::string& name, const BattleEffectDef& def) {
-  GameObject* root = engine.CreateTemplate(name);
-  for (size_t i = 0; i < def.emitters.size(); ++i) {
-    const EmitterDef& e = def.emitters[i];
-    GameObject* host = root;
-    if (i > 0 || e.offset != Vector3::zero() || e.euler != Vector3::zero()) {
-      host = engine.CreateObject("Emitter" + std::to_string(i), &root->transform());
-      host->transform().SetLocalPosition(e.offset);
-      host->transform().SetLocalEulerAngles(e.euler);
-    }
-    FillEmitter(*host->AddComponent<ParticleSystem>(), e);
-  }
-  return root;
-}
-
-void BuildBattleTemplates(Engine& engine, const BattleContent& c) {
-  engine.RegisterTemplate(kFloatingTextTemplate, BuildFloatingText(engine, kFloatingTextTemplate, c.floatingText));
-  engine.RegisterTemplate(kFloatingTextPlayerTemplate,
-                          BuildFloatingText(engine, kFloatingTextPlayerTemplate, c.floatingTextPlayer));
-  engine.RegisterTemplate(kTankFireTemplate, BuildEffectTemplate(engine, kTankFireTemplate, c.tankFire));
-  GameObject* death = BuildEffectTemplate(engine, kTankDeathTemplate, c.tankDeath);
-  if (c.tankDeath.lifetime > 0) death->AddComponent<AutoDestroy>()->time = c.tankDeath.lifetime;
-  death->AddComponent<AudioSource>();
-  engine.RegisterTemplate(kTankDeathTemplate, death);
-  engine.RegisterTemplate(kEmpMainTemplate, BuildEffectTemplate(engine, kEmpMainTemplate, c.empMain));
-  engine.RegisterTemplate(kEmpElectrizedTemplate, BuildEffectTemplate(engine, kEmpElectrizedTemplate, c.empElectrized));
 }
 
 }  // namespace ts

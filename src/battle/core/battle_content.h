@@ -2,38 +2,18 @@
 // Battle-wide authored data ("battle.json"): the battle session's authored fields, the
 // floating damage texts, the flame, EMP and death effects, the hero's floating bars and
 // target marker, the camera rig, the on-screen controls and the practice targets. Every
-// problem is a ContentError naming the file and the JSON path.
+// problem is a ContentError naming the file and the JSON path. What is built from these
+// records is in battle_builders.h.
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "content/emitter_content.h"
 #include "content/json_reader.h"
 #include "platform/color.h"
-#include "platform/engine.h"
 #include "platform/vector.h"
 
 namespace ts {
-
-/// One particle emitter (see ParticleSystem for each value's meaning).
-struct EmitterDef {
-  int burst = 20;
-  float rate = 0;
-  float duration = 0.2f;
-  bool looping = false;
-  float lifetime = 0.5f;
-  float speed = 4;
-  float size = 0.4f;
-  float endSize = 0.2f;
-  Color startColor = Color(1, 0.8f, 0.3f, 1);
-  Color endColor = Color(0.5f, 0.1f, 0, 0);
-  float gravity = 0;
-  float drag = 1.5f;
-  std::string shape = "sphere";  // sphere, cone, ring
-  float radius = 0.1f;
-  float coneAngle = 25;
-  Vector3 offset;                // local position of the emitter
-  Vector3 euler;                 // local rotation (cones point along +Z)
-};
 
 struct BattleEffectDef {
   std::vector<EmitterDef> emitters;
@@ -118,18 +98,12 @@ CameraRigDef ParseCameraRig(const JsonNode& node, CameraRigDef base);
 ControlsDef ParseControls(const JsonNode& node, ControlsDef base);
 BattleEffectDef ParseEffect(const JsonNode& node);
 
-/// A template of particle emitters under one root.
-GameObject* BuildEffectTemplate(Engine& engine, const std::string& name, const BattleEffectDef& def);
-
-/// Template names the battle content registers.
+/// Template names the battle content registers (see BuildBattleTemplates).
 inline constexpr const char* kFloatingTextTemplate = "FloatingText";
 inline constexpr const char* kFloatingTextPlayerTemplate = "FloatingTextPlayer";
 inline constexpr const char* kTankFireTemplate = "TankFireFX";
 inline constexpr const char* kTankDeathTemplate = "TankDeathFX";
 inline constexpr const char* kEmpMainTemplate = "EmpMainFX";
 inline constexpr const char* kEmpElectrizedTemplate = "EmpElectrizedFX";
-
-/// Builds and registers the templates above (again on every call: the latest wins).
-void BuildBattleTemplates(Engine& engine, const BattleContent& content);
 
 }  // namespace ts

@@ -1,7 +1,7 @@
 #pragma once
 // The authored enemy templates (data/enemies/*.json, one template per file) as typed
-// records, and the builder that turns each into an engine template registered under its
-// id. Loading checks every value and reference (the kind, the projectile, the sound)
+// records (enemy_builders.h turns each into an engine template registered under its
+// id). Loading checks every value and reference (the kind, the projectile, the sound)
 // and throws ContentError naming the file and JSON path.
 //
 //   {
@@ -23,7 +23,6 @@
 #include <vector>
 
 #include "platform/color.h"
-#include "platform/engine.h"
 #include "platform/vector.h"
 
 namespace ts {
@@ -78,11 +77,5 @@ std::vector<EnemyDef> LoadEnemyTemplates(const std::filesystem::path& contentDir
 /// The templates with their references checked against data/weapons and the built-in
 /// sounds of the same content folder.
 std::vector<EnemyDef> LoadEnemyContent(const std::filesystem::path& contentDir);
-
-/// Builds the template and registers it under its id. The projectile must already be a
-/// registered template (its component is the enemy's `bulletPrefab`).
-GameObject* BuildEnemyTemplate(Engine& engine, const EnemyDef& def);
-/// Builds every template (the weapon templates must be built already).
-void BuildEnemyTemplates(Engine& engine, const std::vector<EnemyDef>& defs);
 
 }  // namespace ts

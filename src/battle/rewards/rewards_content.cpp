@@ -17,11 +17,6 @@ constexpr const char* kKindNames[] = {"Freeze",  "FireBullets", "SlowTime", "Ret
 const std::vector<std::string> kBonusClasses = {"Freeze", "FireBullets", "SlowTime", "ReturnBullets", "Expirience",
                                                 "AttackSpeed", "DoubleDamage", "FireRain", "Repair", "ShieldImmortal"};
 
-std::string Join(const std::vector<std::string>& v) {
-  std::string s;
-  for (const std::string& x : v) s += (s.empty() ? "" : ", ") + x;
-  return s;
-}
 
 std::string Icon(const JsonNode& n) {
   std::string s = n.String();

@@ -5,7 +5,7 @@
 
 #include "battle/hero/hero_params.h"
 #include "battle/hero/hero_tank.h"
-#include "battle/skills/skill_content.h"
+#include "battle/skills/skill_builders.h"
 #include "battle/weapons/weapon_content.h"
 #include "platform/audio/audio_system.h"
 #include "platform/log.h"
@@ -71,6 +71,7 @@ HeroTemplateDef ParseHero(const JsonNode& n, const TankCatalogue& catalogue, con
   p.AllowOnly({"startMoveSpeed", "maxEnergy", "currentEnergy", "energyRecoveryInSecond", "koefCriticalDamage",
                "attackSpeed", "health"});
   d.startMoveSpeed = p["startMoveSpeed"].Float(0, 100);
+  if (d.startMoveSpeed <= 0) p["startMoveSpeed"].Fail("a move speed above 0");
   d.maxEnergy = p["maxEnergy"].Float(1, 100000);
   d.currentEnergy = p["currentEnergy"].Float(0, d.maxEnergy);
   d.energyRecoveryInSecond = p["energyRecoveryInSecond"].Float(0, 100000);

@@ -7,7 +7,7 @@
 #include "battle/core/level_def.h"
 #include "battle/hero/hero_key_input.h"
 #include "battle/hero/hero_tank.h"
-#include "battle/skills/skill_content.h"
+#include "battle/skills/skill_builders.h"
 #include "platform/analytics.h"
 #include "platform/awake_list.h"
 #include "platform/log.h"

@@ -4,6 +4,7 @@
 // numbers and effects; the skill effects; the decoy; the skill buttons' layout. Skills
 // of kinds not built yet are listed too, so a tank naming one is not a typo: its slot
 // stays empty (logged once). Every problem is a ContentError naming file and JSON path.
+// skill_builders.h makes the templates and the skill components from these records.
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -13,12 +14,8 @@
 
 #include "battle/core/battle_content.h"
 #include "content/json_reader.h"
-#include "platform/engine.h"
 
 namespace ts {
-
-class BaseSkill;
-class HeroTank;
 
 struct SkillDef {
   std::string name;    // what tanks and hero templates name
@@ -46,11 +43,12 @@ struct SkillButtonsDef {
   Color areaColor = Color(1, 0.8f, 0.3f, 0.8f);
 };
 
-/// The extra look of a shield effect: a ring on the ground and a hexes effect.
+/// What a shield effect adds to its emitters: a ring on the ground, and the effect shown
+/// where shots touch the bubble.
 struct ShieldLook {
-  float ringSize = 0;
+  float ringSize = 0;  // 0: no ring
   Color ringColor = Color::white();
-  std::string hexes;
+  std::string hexes;   // an effect of the library, or ""
 };
 
 struct SkillLibrary {
@@ -67,19 +65,5 @@ SkillLibrary ParseSkillLibrary(const JsonNode& root);
 SkillLibrary LoadSkillLibrary(const std::filesystem::path& contentDir);
 /// The skill library and heroes.json together: every skill a hero names must be listed.
 void CheckHeroSkills(const std::filesystem::path& contentDir);
-
-/// Builds the skill effect and decoy templates and makes the library the one hero
-/// templates take their skills from.
-void BuildSkillTemplates(Engine& engine, const SkillLibrary& library);
-/// LoadSkillLibrary then BuildSkillTemplates.
-void LoadSkillTemplates(Engine& engine, const std::filesystem::path& contentDir);
-/// The library of the running engine's last BuildSkillTemplates, or nullptr.
-const SkillLibrary* ActiveSkillLibrary();
-
-/// A skill component made from its definition on `obj`; nullptr for a kind not built.
-BaseSkill* AddSkill(GameObject& obj, const SkillDef& def);
-/// Fills the hero's two slots from the active library; a skill not built (or no
-/// library) leaves its slot empty and is logged once per name in `reported`.
-void AttachHeroSkills(HeroTank& hero, const std::vector<std::string>& names, std::set<std::string>& reported);
 
 }  // namespace ts

@@ -2,12 +2,6 @@
 
 #include <algorithm>
 
-#include "battle/enemies/enemy_tank.h"
-#include "battle/waves/super_wave_spawner.h"
-#include "battle/weapons/weapon_catalogue.h"
-#include "platform/log.h"
-#include "platform/physics/collider.h"
-#include "platform/physics/layers.h"
 
 namespace ts {
 
@@ -59,11 +53,13 @@ WaveSpawnerDef ParseWaveSpawner(const JsonNode& node, const std::vector<EnemyDef
   d.numberWaveAccessDropChest1 = node.Has("numberWaveAccessDropChest1") ? node["numberWaveAccessDropChest1"].Int(1, 1000) : 3;
 
   JsonNode waves = node["waves"];
-  if (!waves.isArray()) waves.Fail("an array of waves");
+  if (!waves.isArray() || waves.size() == 0) waves.Fail("a non-empty array of waves (a level with none is won at once)");
+  int levelEnemies = 0;
   for (const JsonNode& w : waves.Items()) {
     w.AllowOnly({"waveDuration", "randomWavesContainer"});
     WaveDef wave;
     wave.waveDuration = w["waveDuration"].Float(0, 3600);
+    int heaviest = 0;
     JsonNode presets = w["randomWavesContainer"];
     if (!presets.isArray() || presets.size() == 0) presets.Fail("a non-empty array of presets (one is chosen per wave)");
     for (const JsonNode& p : presets.Items()) {
@@ -85,59 +81,29 @@ WaveSpawnerDef ParseWaveSpawner(const JsonNode& node, const std::vector<EnemyDef
           slot.tank = tank.Name();
           auto e = std::find_if(enemies.begin(), enemies.end(), [&](const EnemyDef& x) { return x.id == slot.tank; });
           if (e == enemies.end()) tank.Fail("an enemy template id of data/enemies (not '" + slot.tank + "')");
-          slot.count = s.Has("count") ? s["count"].Int(1, 500) : 1;
+          slot.count = s.Has("count") ? s["count"].Int(1, kMaxEnemiesPerWave) : 1;
           preset.waveWeight += e->weight * slot.count;
           group.slots.push_back(slot);
         }
         preset.groups.push_back(std::move(group));
       }
+      int enemies = 0;
+      for (const PresetGroupDef& g : preset.groups)
+        for (const PresetSlotDef& s : g.slots) enemies += s.count;
+      if (enemies > kMaxEnemiesPerWave)
+        p.Fail("a preset of at most " + std::to_string(kMaxEnemiesPerWave) + " enemies (the cap of one wave), found " +
+               std::to_string(enemies));
+      heaviest = std::max(heaviest, enemies);
       wave.presets.push_back(std::move(preset));
     }
+    levelEnemies += heaviest;
+    if (levelEnemies > kMaxEnemiesPerLevel)
+      w.Fail("waves of at most " + std::to_string(kMaxEnemiesPerLevel) +
+             " enemies in all (the cap of a level, each wave counted by its heaviest preset), found " +
+             std::to_string(levelEnemies) + " up to this wave");
     d.waves.push_back(std::move(wave));
   }
   return d;
-}
-
-SuperWaveSpawner* BuildWaveSpawner(Engine& engine, const WaveSpawnerDef& def) {
-  GameObject* obj = engine.CreateObject("SuperWaveSpawner");
-  auto* s = obj->AddComponent<SuperWaveSpawner>();
-  s->canCallWin = def.canCallWin;
-  s->startOnTrigger = def.startOnTrigger;
-  s->spawnArea = static_cast<uint8_t>(def.spawnArea);
-  s->percentageDropChest1 = def.percentageDropChest1;
-  s->numberWaveAccessDropChest1 = def.numberWaveAccessDropChest1;
-  if (!def.spawnFX.empty()) s->spawnFX = FindEffectTemplate(def.spawnFX);
-  if (def.startOnTrigger) {
-    obj->transform().SetPosition({def.triggerCenter.x, 0, def.triggerCenter.y});
-    // A sensor for the hero alone, on the layer of the pickups: shots and sight lines cross it.
-    obj->SetLayer(std::max(0, LayerMask::NameToLayer("Pickups")));
-    auto* box = obj->AddComponent<BoxCollider>();
-    box->SetIsTrigger(true);
-    box->SetSize({def.triggerSize.x, 4, def.triggerSize.y});
-    box->SetCenter({0, 2, 0});
-  }
-  for (size_t w = 0; w < def.waves.size(); ++w) {
-    WavesRandomizerContainer wave;
-    wave.waveDuration = def.waves[w].waveDuration;
-    for (const WavePresetDef& p : def.waves[w].presets) {
-      auto* preset = engine.CreateObject(p.name, &obj->transform())->AddComponent<WavePreset>();
-      for (const PresetGroupDef& g : p.groups) {
-        PresetGroup group;
-        group.groupSpawnPauseTime = g.groupSpawnPauseTime;
-        for (const PresetSlotDef& slot : g.slots) {
-          GameObject* t = engine.GetTemplate(slot.tank);
-          EnemyTank* tank = t ? t->GetComponent<EnemyTank>() : nullptr;
-          if (!tank) Log::Error("wave spawner: no enemy template " + slot.tank);
-          group.presetGroup.push_back({tank, slot.count});
-        }
-        preset->presetGroups.push_back(std::move(group));
-      }
-      preset->RecomputeWeight();
-      wave.randomWavesContainer.push_back(preset);
-    }
-    s->waves.push_back(std::move(wave));
-  }
-  return s;
 }
 
 }  // namespace ts

@@ -16,18 +16,21 @@
 //   }
 //
 // Every reference is checked (enemy templates, the spawn effect, the spawn area on the
-// level's arena); problems are ContentErrors naming the file and JSON path.
+// level's arena); problems are ContentErrors naming the file and JSON path. The spawner
+// object is built in wave_builders.h.
 #include <string>
 #include <vector>
 
 #include "battle/enemies/enemy_content.h"
 #include "content/arena.h"
 #include "content/json_reader.h"
-#include "platform/engine.h"
 
 namespace ts {
 
-class SuperWaveSpawner;
+/// What a level may bring: one wave's heaviest preset (the enemies of one wave on the
+/// field together) and all its waves. The shipped levels bring at most 11 and 43.
+inline constexpr int kMaxEnemiesPerWave = 200;
+inline constexpr int kMaxEnemiesPerLevel = 1000;
 
 struct PresetSlotDef {
   std::string tank;
@@ -64,9 +67,5 @@ struct WaveSpawnerDef {
 /// `effects`: the effect template ids the spawn effect may name.
 WaveSpawnerDef ParseWaveSpawner(const JsonNode& node, const std::vector<EnemyDef>& enemies, const Arena& arena,
                                 const std::vector<std::string>& effects);
-
-/// Builds the spawner (with one child object per preset) into the scene being built.
-/// Enemy and effect templates are looked up by id; they must be built already.
-SuperWaveSpawner* BuildWaveSpawner(Engine& engine, const WaveSpawnerDef& def);
 
 }  // namespace ts

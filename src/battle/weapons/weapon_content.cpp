@@ -5,7 +5,6 @@
 
 #include "platform/audio/audio_clip.h"
 #include "content/engine_settings.h"
-#include "platform/physics/layers.h"
 
 namespace ts {
 
@@ -17,18 +16,6 @@ constexpr int kMaxDamage = 1'000'000;
 
 bool Contains(const std::vector<std::string>& v, const std::string& s) {
   return std::find(v.begin(), v.end(), s) != v.end();
-}
-
-std::string Join(const std::vector<std::string>& v) {
-  std::string out;
-  for (const auto& s : v) out += (out.empty() ? "" : ", ") + s;
-  return out;
-}
-
-void AllowOnly(const JsonNode& n, const std::vector<std::string>& allowed) {
-  if (!n.isObject()) n.Fail("an object");
-  for (const auto& [key, child] : n.Members())
-    if (!Contains(allowed, key)) child.Fail("no member \"" + key + "\" here; known members: " + Join(allowed));
 }
 
 std::string OneOf(const JsonNode& n, const std::vector<std::string>& choices, const std::string& what) {
@@ -43,33 +30,10 @@ std::vector<std::string> SoundNames() {
   return v;
 }
 
-ParticleDef ParseParticles(const JsonNode& n) {
-  AllowOnly(n, {"burst", "rate", "emitDuration", "looping", "lifetime", "speed", "size", "endSize", "startColor",
-                "endColor", "gravity", "drag", "shape", "radius", "coneAngle"});
-  ParticleDef p;
-  if (auto b = n.Optional("burst")) p.burst = b->Int(0, 1000);
-  if (auto r = n.Optional("rate")) p.rate = r->Float(0, 2000);
-  if (auto d = n.Optional("emitDuration")) p.emitDuration = d->Float(0.01f, 60);
-  p.looping = n.Bool("looping", false);
-  p.lifetime = n["lifetime"].Float(0.01f, 30);
-  p.speed = n["speed"].Float(0, 200);
-  p.size = n["size"].Float(0.001f, 50);
-  if (auto e = n.Optional("endSize")) p.endSize = e->Float(0, 20);
-  p.startColor = n["startColor"].ColorValue();
-  p.endColor = n["endColor"].ColorValue();
-  if (auto g = n.Optional("gravity")) p.gravity = g->Float(-100, 100);
-  if (auto d = n.Optional("drag")) p.drag = d->Float(0, 50);
-  if (auto s = n.Optional("shape")) p.shape = OneOf(*s, {"sphere", "cone", "ring"}, "a particle shape");
-  if (auto r = n.Optional("radius")) p.radius = r->Float(0, 50);
-  if (auto a = n.Optional("coneAngle")) p.coneAngle = a->Float(0, 180);
-  if (p.burst == 0 && p.rate == 0) n.Fail("an emitter with \"burst\" or \"rate\" above 0");
-  return p;
-}
-
 }  // namespace
 
 EffectDef ParseEffectDef(const std::string& id, const JsonNode& n) {
-  AllowOnly(n, {"duration", "delay", "damage", "colliderRadius", "groundFlash", "particles"});
+  n.AllowOnly({"duration", "delay", "damage", "colliderRadius", "groundFlash", "particles"});
   EffectDef e;
   e.id = id;
   if (auto d = n.Optional("duration")) e.duration = d->Float(0, 60);
@@ -77,14 +41,12 @@ EffectDef ParseEffectDef(const std::string& id, const JsonNode& n) {
   if (auto d = n.Optional("damage")) e.damage = d->Int(0, kMaxDamage);
   if (auto r = n.Optional("colliderRadius")) e.colliderRadius = r->Float(0, 100);
   if (auto g = n.Optional("groundFlash")) {
-    AllowOnly(*g, {"color", "size"});
+    g->AllowOnly({"color", "size"});
     e.groundFlash = true;
     e.flashColor = (*g)["color"].ColorValue();
     e.flashSize = (*g)["size"].Float(0.01f, 100);
   }
-  JsonNode list = n["particles"];
-  if (!list.isArray() || list.size() == 0) list.Fail("a non-empty array of emitters");
-  for (const JsonNode& p : list.Items()) e.particles.push_back(ParseParticles(p));
+  e.particles = ParseEmitters(n["particles"]);
   return e;
 }
 
@@ -93,7 +55,7 @@ namespace {
 const std::vector<std::string> kLookKinds = {"bullet", "bolt", "shell", "rocket", "grenade", "mine", "beam", "orb"};
 
 ProjectileLook ParseLook(const JsonNode& n) {
-  AllowOnly(n, {"kind", "color", "glow", "size", "length", "trail"});
+  n.AllowOnly({"kind", "color", "glow", "size", "length", "trail"});
   ProjectileLook l;
   l.kind = OneOf(n["kind"], kLookKinds, "a projectile look");
   l.color = n["color"].ColorValue();
@@ -101,7 +63,7 @@ ProjectileLook ParseLook(const JsonNode& n) {
   l.size = n["size"].Float(0.01f, 10);
   if (auto len = n.Optional("length")) l.length = len->Float(0.01f, 20);
   if (auto t = n.Optional("trail")) {
-    AllowOnly(*t, {"color", "time", "width"});
+    t->AllowOnly({"color", "time", "width"});
     l.trail = true;
     l.trailColor = (*t)["color"].ColorValue();
     l.trailTime = (*t)["time"].Float(0.01f, 10);
@@ -138,7 +100,7 @@ ProjectileDef ParseProjectile(const std::string& id, const JsonNode& n, const st
   p.cls = OneOf(n["class"], ProjectileClasses(), "a projectile class");
   std::vector<std::string> allowed = kCommonProjectileKeys;
   for (auto& k : ClassKeys(p.cls)) allowed.push_back(k);
-  AllowOnly(n, allowed);
+  n.AllowOnly(allowed);
   p.layer = OneOf(n["layer"], layers, "a layer of physics.json");
   if (auto t = n.Optional("tag")) p.tag = OneOf(*t, tags, "a tag of physics.json");
   p.damage = n["damage"].Int(0, kMaxDamage);
@@ -150,7 +112,7 @@ ProjectileDef ParseProjectile(const std::string& id, const JsonNode& n, const st
   if (p.cls != "Mine" && p.radiusAttack <= 0) range.Fail("a range above 0");
   p.explosionFX = n.String("explosionFX", "");
   JsonNode col = n["collider"];
-  AllowOnly(col, {"radius"});
+  col.AllowOnly({"radius"});
   p.colliderRadius = col["radius"].Float(0.01f, 20);
   if (auto m = n.Optional("mass")) p.mass = m->Float(0.001f, 10000);
   p.useGravity = n.Bool("useGravity", p.cls == "TimeDelayGrenade");
@@ -175,7 +137,7 @@ ProjectileDef ParseProjectile(const std::string& id, const JsonNode& n, const st
 }
 
 GunModelDef ParseGunModel(const JsonNode& n) {
-  AllowOnly(n, {"barrels", "length", "width", "spacing", "housing", "launcher", "color"});
+  n.AllowOnly({"barrels", "length", "width", "spacing", "housing", "launcher", "color"});
   GunModelDef m;
   m.barrels = n["barrels"].Int(1, 8);
   m.length = n["length"].Float(0.05f, 10);
@@ -206,7 +168,7 @@ GunDef ParseGun(const std::string& id, const JsonNode& n, const std::vector<Proj
   std::vector<std::string> allowed = {"class", "bullet", "energyOneShoot", "reloadDuration", "iconGun", "shootSound",
                                       "gunModel"};
   for (auto& k : GunClassKeys(g.cls)) allowed.push_back(k);
-  AllowOnly(n, allowed);
+  n.AllowOnly(allowed);
   JsonNode bullet = n["bullet"];
   g.bullet = bullet.Name();
   auto it = std::find_if(projectiles.begin(), projectiles.end(), [&](const ProjectileDef& p) { return p.id == g.bullet; });
@@ -271,13 +233,13 @@ WeaponContent ParseWeaponContent(const JsonNode& effects, const JsonNode& projec
   std::set<std::string> ids;
   const std::vector<std::string> sounds = SoundNames();
 
-  AllowOnly(effects, {"effects"});
+  effects.AllowOnly({"effects"});
   for (const auto& [id, n] : effects["effects"].Members()) {
     CheckNewId(ids, id, n);
     out.effects.push_back(ParseEffectDef(id, n));
   }
 
-  AllowOnly(projectiles, {"projectiles"});
+  projectiles.AllowOnly({"projectiles"});
   for (const auto& [id, n] : projectiles["projectiles"].Members()) {
     CheckNewId(ids, id, n);
     ProjectileDef p = ParseProjectile(id, n, layerNames, tagNames, sounds);
@@ -286,7 +248,7 @@ WeaponContent ParseWeaponContent(const JsonNode& effects, const JsonNode& projec
     out.projectiles.push_back(std::move(p));
   }
 
-  AllowOnly(guns, {"guns"});
+  guns.AllowOnly({"guns"});
   for (const auto& [id, n] : guns["guns"].Members()) {
     CheckNewId(ids, id, n);
     out.guns.push_back(ParseGun(id, n, out.projectiles, sounds));

@@ -9,30 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "content/emitter_content.h"
 #include "content/json_reader.h"
 #include "platform/color.h"
 #include "platform/vector.h"
 
 namespace ts {
-
-/// One particle emitter of an effect (see ParticleSystem for the meaning of each value).
-struct ParticleDef {
-  int burst = 20;
-  float rate = 0;          // particles per second over `emitDuration`
-  float emitDuration = 0.2f;
-  bool looping = false;
-  float lifetime = 0.5f;
-  float speed = 5;
-  float size = 0.4f;
-  float endSize = 0.2f;
-  Color startColor = Color(1, 0.8f, 0.3f, 1);
-  Color endColor = Color(0.5f, 0.1f, 0, 0);
-  float gravity = 0;
-  float drag = 1.5f;
-  std::string shape = "sphere";  // "sphere", "cone", "ring"
-  float radius = 0.1f;
-  float coneAngle = 25;
-};
 
 /// An impact or explosion effect: particle emitters under a root that an `Explosion`
 /// removes `delay` + `duration` seconds after it appears.
@@ -45,7 +27,7 @@ struct EffectDef {
   bool groundFlash = false;     // a fading scorch ring on the ground
   Color flashColor = Color(1, 0.6f, 0.2f, 0.8f);
   float flashSize = 2;
-  std::vector<ParticleDef> particles;
+  std::vector<EmitterDef> particles;
 };
 
 /// How a projectile looks; every look is built from primitive meshes (see weapon_looks).
@@ -130,7 +112,7 @@ const std::vector<std::string>& ProjectileClasses();
 const std::vector<std::string>& GunClasses();
 
 /// One effect of the effects schema (also used by other content that shows particle
-/// effects built by BuildEffectLook).
+/// effects built by BuildEffectLook); its "particles" are emitters of emitter_content.h.
 EffectDef ParseEffectDef(const std::string& id, const JsonNode& n);
 
 /// Parses the three files from already loaded documents; `layerNames` and `tagNames` are

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "battle/core/battle_builders.h"
 #include "platform/render/effects.h"
 
 namespace ts {
@@ -67,54 +68,28 @@ void AddTrail(Engine& engine, GameObject& root, const ProjectileLook& l, Vector3
   t->maxPoints = 24;
 }
 
-ParticleShape ShapeOf(const std::string& s) {
-  if (s == "cone") return ParticleShape::Cone;
-  if (s == "ring") return ParticleShape::Ring;
-  return ParticleShape::Sphere;
-}
-
-void ApplyParticles(ParticleSystem& ps, const ParticleDef& p) {
-  ps.duration = p.emitDuration;
-  ps.looping = p.looping;
-  ps.playOnAwake = true;
-  ps.startLifetime = p.lifetime;
-  ps.startSpeed = p.speed;
-  ps.startSize = p.size;
-  ps.endSizeFactor = p.endSize;
-  ps.startColor = p.startColor;
-  ps.endColor = p.endColor;
-  ps.gravity = p.gravity;
-  ps.drag = p.drag;
-  ps.emission.burstCount = p.burst;
-  ps.emission.rateOverTime = p.rate;
-  ps.shape = ShapeOf(p.shape);
-  ps.shapeRadius = p.radius;
-  ps.coneAngle = p.coneAngle;
-  ps.maxParticles = std::max(16, p.burst + static_cast<int>(p.rate * (p.looping ? p.lifetime : p.emitDuration)) + 8);
-}
-
 // A rocket's exhaust: a short looping cone of sparks pointing backwards.
 void AddFlame(Engine& engine, GameObject& root, const ProjectileLook& l, float z) {
   GameObject* o = engine.CreateObject("Flame", &root.transform());
   o->transform().SetLocalPosition({0, 0, z});
   o->transform().SetLocalRotation(Quaternion::Euler(0, 180, 0));
   auto* ps = o->AddComponent<ParticleSystem>();
-  ParticleDef d;
+  EmitterDef d;
   d.burst = 0;
   d.rate = 40;
-  d.emitDuration = 1;
+  d.duration = 1;
   d.looping = true;
   d.lifetime = 0.15f;
   d.speed = 3;
   d.size = l.size * 0.9f;
-  d.endSize = 0.2f;
+  d.endSize = d.size * 0.2f;
   d.startColor = l.glow;
   d.endColor = Color(1, 0.3f, 0, 0);
   d.drag = 0;
   d.shape = "cone";
   d.radius = l.size * 0.2f;
   d.coneAngle = 12;
-  ApplyParticles(*ps, d);
+  FillParticleSystem(*ps, d);
   ps->worldSpace = true;
 }
 
@@ -237,9 +212,11 @@ void BuildProjectileLook(Engine& engine, GameObject& root, const ProjectileLook&
 
 void BuildEffectLook(Engine& engine, GameObject& root, const EffectDef& def) {
   int i = 0;
-  for (const ParticleDef& p : def.particles) {
+  for (const EmitterDef& p : def.particles) {
     GameObject* o = engine.CreateObject("Emitter" + std::to_string(i++), &root.transform());
-    ApplyParticles(*o->AddComponent<ParticleSystem>(), p);
+    o->transform().SetLocalPosition(p.offset);
+    o->transform().SetLocalEulerAngles(p.euler);
+    FillParticleSystem(*o->AddComponent<ParticleSystem>(), p);
   }
   if (def.groundFlash) {
     GameObject* o = engine.CreateObject("Flash", &root.transform());

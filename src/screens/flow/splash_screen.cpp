@@ -2,10 +2,10 @@
 
 #include <string_view>
 
-#include "battle/core/battle_content.h"
-#include "battle/enemies/enemy_content.h"
+#include "battle/core/battle_builders.h"
+#include "battle/enemies/enemy_builders.h"
 #include "battle/session/hero_templates.h"
-#include "battle/skills/skill_content.h"
+#include "battle/skills/skill_builders.h"
 #include "battle/weapons/weapon_catalogue.h"
 #include "content/json_reader.h"
 #include "platform/log.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "battle/core/battle_events.h"
-#include "battle/enemies/enemy_content.h"
+#include "battle/enemies/enemy_builders.h"
 #include "battle/enemies/enemy_tank.h"
 #include "battle/hero/hero_tank.h"
 #include "battle/waves/super_wave_spawner.h"

@@ -2,9 +2,10 @@
 // turret aims and the shot flies at the body whatever the muzzle's height and the body's.
 #include <gtest/gtest.h>
 
+#include "battle/core/battle_builders.h"
 #include "battle/core/game_manager.h"
 #include "battle/session/level_scene.h"
-#include "battle/enemies/enemy_content.h"
+#include "battle/enemies/enemy_builders.h"
 #include "battle/enemies/enemy_tank.h"
 #include "battle/hero/hero_params.h"
 #include "battle/hero/hero_tank.h"
@@ -35,11 +36,6 @@ class HeroGunsHitEnemiesTest : public EngineFixture {
     RegisterLoadingScene(*engine);
     RegisterLevelScenes(*engine, levels);
   }
-  void TearDown() override {
-    engine.reset();
-    GameManager::isHeroAlive = false;
-  }
-
   LevelScenes levels;
   ProfileContent profile;
   std::vector<EnemyDef> enemies;

@@ -1,5 +1,6 @@
 // Level scenes as the game loads them: the loading scene active, the level added to it,
 // the battle session spawning the selected hero.
+#include "battle/core/battle_builders.h"
 #include "battle/session/level_scene.h"
 
 #include <gtest/gtest.h>

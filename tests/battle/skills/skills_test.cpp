@@ -12,7 +12,7 @@
 #include "battle/hero/hero_params.h"
 #include "battle/skills/button_skill.h"
 #include "battle/skills/hero_skills.h"
-#include "battle/skills/skill_content.h"
+#include "battle/skills/skill_builders.h"
 #include "battle/weapons/missiles.h"
 #include "content/json_reader.h"
 #include "platform/files.h"

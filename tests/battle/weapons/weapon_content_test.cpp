@@ -69,7 +69,7 @@ TEST(WeaponContent, ABrokenEntryNamesFileAndPath) {
       {"unknown gun class", 2, R"("class": "OneGun")", R"("class": "LaserGun")",
        "weapons/guns.json: at /guns/G/class: expected a gun class"},
       {"a key of another class", 2, R"("reloadDuration": 0.3,)", R"("reloadDuration": 0.3, "countBullets": 4,)",
-       "weapons/guns.json: at /guns/G/countBullets: expected no member \"countBullets\" here"},
+       "weapons/guns.json: at /guns/G/countBullets: expected one of the known members"},
       {"unknown tag", 1, R"("layer": "BulletHero")", R"("layer": "BulletHero", "tag": "Rocket")",
        "weapons/projectiles.json: at /projectiles/B/tag: expected a tag of physics.json"},
       {"unknown layer", 1, R"("layer": "BulletHero")", R"("layer": "Bullets")",
