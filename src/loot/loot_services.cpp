@@ -18,8 +18,4 @@ void ShowRewardVideo(const std::string& location, const std::string& buttonName,
   if (closed) closed();
 }
 
-void LogAnalyticsEvent(const std::string& name, const AnalyticsParameters& parameters) {
-  if (AnalyticsService* a = AnalyticsService::instance) a->LogEvent(name, parameters);
-}
-
 }  // namespace ts

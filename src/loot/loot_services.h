@@ -2,12 +2,14 @@
 // What the loot views (and other screens) ask of the advertising and analytics managers.
 // Those managers do not exist yet: they will implement these interfaces and set
 // `instance` on creation. Callers go through the free functions below, which check for
-// an instance as every caller of a manager does.
+// an instance as every caller of a manager does. The analytics side lives in the engine
+// layer (platform/analytics.h), where the battle reaches it too.
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/analytics.h"
 #include "platform/engine_value.h"
 
 namespace ts {
@@ -22,15 +24,6 @@ class AdvertisingService {
                                std::function<void()> closed = {}, std::function<void()> loadFailed = {}) = 0;
 };
 
-using AnalyticsParameters = std::vector<std::pair<std::string, std::string>>;
-
-class AnalyticsService {
- public:
-  static inline EngineSlot<AnalyticsService> instance;
-  virtual ~AnalyticsService() = default;
-  virtual void LogEvent(const std::string& name, const AnalyticsParameters& parameters) = 0;
-};
-
 /// Asks the advertising service for a rewarded video. Without a service (every build
 /// until the advertising manager exists) the reward is granted at once, so that buttons
 /// offering a reward work during development; the info line "No advertising service:
@@ -39,8 +32,5 @@ class AnalyticsService {
 void ShowRewardVideo(const std::string& location, const std::string& buttonName, std::function<void()> rewarded,
                      std::function<void()> closed = {});
 extern EngineValue<bool> grantRewardWithoutService;  // = true
-
-/// Sends the event when an analytics service exists; otherwise nothing happens.
-void LogAnalyticsEvent(const std::string& name, const AnalyticsParameters& parameters = {});
 
 }  // namespace ts

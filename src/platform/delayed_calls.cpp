@@ -63,6 +63,7 @@ void DelayedCalls::RunDue(int64_t nowNs) {
         call.cancelled = true;
       }
       // `call` may dangle after the call: it may schedule more calls.
+      ++fired_;
       if (fn) fn();
       else if (!owner->CallMethod(name))
         Log::Error(std::string("delayed call: ") + owner->typeName() + " has no method '" + name + "'");

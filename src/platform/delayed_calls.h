@@ -25,6 +25,8 @@ class DelayedCalls {
   /// when they are due too. Calls of missing or dying owners are dropped.
   void RunDue(int64_t nowNs);
   size_t pending() const;
+  /// How many calls have fired so far (a diagnostic).
+  uint64_t fired() const { return fired_; }
 
  private:
   struct Call {
@@ -38,6 +40,7 @@ class DelayedCalls {
   };
   std::vector<Call> calls_;
   uint64_t order_ = 0;
+  uint64_t fired_ = 0;
 };
 
 }  // namespace ts

@@ -565,6 +565,7 @@ bool Engine::HasInvoke(const Component& owner, std::optional<std::string_view> n
 }
 
 size_t Engine::pendingInvokeCount() const { return calls_.pending(); }
+uint64_t Engine::firedInvokeCount() const { return calls_.fired(); }
 
 // ---------------------------------------------------------------------------- sequences
 

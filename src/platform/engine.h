@@ -249,6 +249,8 @@ class Engine {
   /// Diagnostics for tests and benchmarks.
   size_t runningSequenceCount() const;
   size_t pendingInvokeCount() const;
+  /// Delayed calls fired since the engine started.
+  uint64_t firedInvokeCount() const;
 
  private:
   friend class GameObject;

@@ -17,6 +17,11 @@
 
 namespace ts {
 
+namespace {
+// A wait that makes a delayed call due in the next frame, never in the current one.
+constexpr float kNextFrameWait = 1e-6f;
+}  // namespace
+
 void HeroTank::Awake() {
   if (!rigidBody) rigidBody = gameObject().GetComponent<Rigidbody>();
   if (rigidBody) lastRbPosition = rigidBody->position();
@@ -168,8 +173,17 @@ void HeroTank::ShootClosestVisible() {
   float cost = gun->energyOneShoot;
   if (heroParams->currentEnergy < cost || !enabledAttack) {
     float shortfall = cost - heroParams->currentEnergy;
-    float wait = shortfall > 0 && heroParams->energyRecoveryInSecond > 0 ? shortfall / heroParams->energyRecoveryInSecond : 0;
-    ArmShooting(wait, reloadDuration);
+    if (shortfall > 0 && !(heroParams->energyRecoveryInSecond > 0)) {
+      // Without a refill the energy never suffices: nothing waits for it. A later change
+      // of the refill (the attack-speed bonus) re-arms the cadence through
+      // RefreshReloadDuration.
+      CancelInvoke("ShootClosestVisible");
+      return;
+    }
+    float wait = shortfall > 0 ? shortfall / heroParams->energyRecoveryInSecond : 0;
+    // "At once" is the next frame: a call due now would run again within this frame's
+    // delayed calls, over and over, while the attack stays off.
+    ArmShooting(std::max(wait, kNextFrameWait), reloadDuration);
     return;
   }
   if (!closestTarget) return;
@@ -186,7 +200,9 @@ void HeroTank::RefreshReloadDuration() {
   float f = heroParams && heroParams->rapidFire >= 2 ? 2.0f : 1.0f;
   float attackSpeed = heroParams ? heroParams->attackSpeed : 1.0f;
   reloadDuration = gun->reloadDuration / attackSpeed / f;
-  if (IsInvoking("ShootClosestVisible"))
+  // The cadence is re-armed while shooting is on, also when it waits for energy that has
+  // no refill (no call is pending then).
+  if (shootTrigger)
     ArmShooting(Mathf::Clamp((nextShootTime - Time::time()) / f, 0.0f, 60.0f), reloadDuration);
 }
 

@@ -7,6 +7,7 @@
 #include "battle/rewards/bonus_effects.h"
 #include "battle/weapons/weapon_links.h"
 #include "battle/weapons/weapon_looks.h"
+#include "platform/analytics.h"
 #include "platform/audio/audio_system.h"
 #include "platform/awake_list.h"
 #include "battle/core/game_manager.h"
@@ -19,6 +20,7 @@
 #include "platform/log.h"
 #include "platform/nav/nav_mesh.h"
 #include "platform/physics/collider.h"
+#include "platform/physics/layers.h"
 #include "platform/physics/physics.h"
 #include "platform/mathf.h"
 #include "platform/random.h"
@@ -44,6 +46,8 @@ HeroParams* BaseDropBonus::Params() {
 void BaseDropBonus::Start() {
   coll = gameObject().GetComponent<Collider>();
   look_ = transform().Find("Look");
+  // The kind the template carries: the subclasses that fix their kind do so after this.
+  LogAnalyticsEvent("DropedBonus", {{"Name", TypeDropBonusName(typeBonus)}});
 }
 
 void BaseDropBonus::Awake() {
@@ -271,6 +275,8 @@ void GunBoxDropBonus::Start() {
   if (gun.empty() && DropBonusesManager::instance) {
     if (const auto* w = DropBonusesManager::instance->GetRandomGun()) SetGun(w->gun);
   }
+  const BaseGun* g = gun.empty() ? nullptr : FindGunTemplate(gun);
+  LogAnalyticsEvent("DropedGun", {{"Name", g ? g->gameObject().name : gun}});
 }
 
 void GunBoxDropBonus::SetGun(const std::string& value) {
@@ -662,6 +668,8 @@ Look LookOf(const RewardsContent* content, const std::string& kind) {
 GameObject* PickupShell(Engine& engine, const std::string& name, const Look& look) {
   GameObject* root = engine.CreateTemplate(name);
   root->transform().SetLocalPosition({0, 0.8f, 0});
+  // Only the hero's tank touches this layer: shots and sight lines cross pickups.
+  root->SetLayer(std::max(0, LayerMask::NameToLayer("Pickups")));
   auto* col = root->AddComponent<SphereCollider>();
   col->SetRadius(1.3f);
   col->SetIsTrigger(true);
@@ -790,6 +798,7 @@ DropBonusesManager* BuildDropBonuses(Engine& engine, const RewardsContent& conte
     look.icon.clear();  // the gun itself is the icon
     box = PickupShell(engine, "Pickup/GunBox", look);
     auto* gb = box->AddComponent<GunBoxDropBonus>();
+    gb->typeBonus = TypeDropBonus::Gun;
     ApplyLook(engine, &content, "GunBox", *gb);
     Transform* body = box->transform().Find("Look");
     GameObject* icon = engine.CreateObject("GunIcon", body);

@@ -75,6 +75,8 @@ HeroTemplateDef ParseHero(const JsonNode& n, const TankCatalogue& catalogue, con
   d.maxEnergy = p["maxEnergy"].Float(1, 100000);
   d.currentEnergy = p["currentEnergy"].Float(0, d.maxEnergy);
   d.energyRecoveryInSecond = p["energyRecoveryInSecond"].Float(0, 100000);
+  // Every shot waits for its energy: without a refill the hero would never fire again.
+  if (!(d.energyRecoveryInSecond > 0)) p["energyRecoveryInSecond"].Fail("an energy refill above 0 per second");
   d.koefCriticalDamage = p["koefCriticalDamage"].Float(0, 100);
   if (auto v = p.Optional("attackSpeed")) d.attackSpeed = v->Float(0.01f, 100);
   if (auto v = p.Optional("health")) d.health = v->Int(1, 10000000);

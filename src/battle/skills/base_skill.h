@@ -19,6 +19,10 @@ enum class TypeActivateSkill : int { Tap = 0, Direction = 1, Area = 2 };
 
 class BaseSkill : public Behaviour<BaseSkill> {
  public:
+  /// The skill's name in the skill content ("RepairSkill"): the name of the skill's own
+  /// object where each skill has one. The skills share the hull's object here, so the
+  /// name is kept on the skill; empty for skills made in code.
+  std::string skillName;
   std::string title;
   std::string description;
   float cooldown = 1;  // seconds of game time after a use

@@ -8,6 +8,7 @@
 #include "battle/hero/hero_key_input.h"
 #include "battle/hero/hero_tank.h"
 #include "battle/skills/skill_builders.h"
+#include "platform/analytics.h"
 #include "platform/awake_list.h"
 #include "platform/log.h"
 #include "platform/ui/event_trigger.h"
@@ -174,6 +175,7 @@ void ButtonSkill::TouchEnded(Vector2 distance) {
 
 void ButtonSkill::ActivateSkill(Vector2 distance) {
   if (!skill || !skill->Activate(distance)) return;
+  LogAnalyticsEvent("SkillActivated", {{"Name", skill->skillName.empty() ? skill->gameObject().name : skill->skillName}});
   isReloading = true;
   reloadTime = skill->cooldown;
   if (reloadImage) {

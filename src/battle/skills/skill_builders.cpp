@@ -145,6 +145,7 @@ BaseSkill* AddSkill(GameObject& obj, const SkillDef& d) {
   s->title = d.title;
   s->description = d.description;
   s->cooldown = d.cooldown;
+  s->skillName = d.name;
   s->icon = d.icon;
   s->iconLarge = d.iconLarge;
   s->telegraphSprite = d.telegraphSprite;

@@ -1,10 +1,13 @@
 #include "battle/waves/wave_builders.h"
 
+#include <algorithm>
+
 #include "battle/enemies/enemy_tank.h"
 #include "battle/waves/super_wave_spawner.h"
 #include "battle/weapons/weapon_catalogue.h"
 #include "platform/log.h"
 #include "platform/physics/collider.h"
+#include "platform/physics/layers.h"
 
 namespace ts {
 
@@ -19,6 +22,8 @@ SuperWaveSpawner* BuildWaveSpawner(Engine& engine, const WaveSpawnerDef& def) {
   if (!def.spawnFX.empty()) s->spawnFX = FindEffectTemplate(def.spawnFX);
   if (def.startOnTrigger) {
     obj->transform().SetPosition({def.triggerCenter.x, 0, def.triggerCenter.y});
+    // A sensor for the hero alone, on the layer of the pickups: shots and sight lines cross it.
+    obj->SetLayer(std::max(0, LayerMask::NameToLayer("Pickups")));
     auto* box = obj->AddComponent<BoxCollider>();
     box->SetIsTrigger(true);
     box->SetSize({def.triggerSize.x, 4, def.triggerSize.y});

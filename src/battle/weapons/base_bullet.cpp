@@ -39,12 +39,17 @@ void BaseBullet::DestroyBullet() {
   Destroy(&gameObject());
 }
 
+bool IsHeroShieldBubble(const Collider& c) {
+  return c.isTrigger() && !c.gameObject().CompareTag("Hero") &&
+         ((WeaponLinks::HeroMask() >> c.gameObject().layer()) & 1u) != 0;
+}
+
 BulletContact ContactOf(const Collider& c) {
   const GameObject& o = c.gameObject();
   if (o.CompareTag("Enemy")) return BulletContact::Damage;
   if (o.CompareTag("Hero")) return WeaponLinks::HeroReflects() ? BulletContact::FlyOn : BulletContact::Damage;
   if (o.CompareTag("ReflectBarrier")) return BulletContact::FlyOn;
-  if (c.isTrigger()) return BulletContact::FlyOn;
+  if (IsHeroShieldBubble(c)) return BulletContact::FlyOn;
   return BulletContact::Obstacle;
 }
 

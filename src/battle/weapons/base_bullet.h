@@ -52,13 +52,16 @@ class BaseBullet : public Behaviour<BaseBullet> {
 /// What a projectile's touch of collider `c` means.
 enum class BulletContact {
   Damage,       // a tank that this projectile may hurt
-  FlyOn,        // the reflecting barrier, a reflecting hero, or a sensor that is no obstacle
+  FlyOn,        // the reflecting barrier, a reflecting hero, or the hero's shield bubble
   Obstacle,     // a wall or a prop: the projectile ends
 };
 /// "Enemy" → Damage; "Hero" → Damage unless the hero reflects bullets, else FlyOn;
-/// "ReflectBarrier" → FlyOn; any other trigger collider (pickups, mines, sensors) →
-/// FlyOn, because only solid things stop a projectile; everything else → Obstacle.
+/// "ReflectBarrier" and the hero's shield bubble → FlyOn; everything else, untagged
+/// triggers included, → Obstacle. (Pickups sit on a layer that projectiles never touch.)
 BulletContact ContactOf(const Collider& c);
+/// An untagged trigger on the hero's layers: the shield bubble round the hero, which
+/// shows where enemy shots touch it and lets them on to the hero.
+bool IsHeroShieldBubble(const Collider& c);
 
 /// A copy of an effect template at the pose, its size multiplied by `scale` (the
 /// transform's scale and the emitters' radius, speed and particle size, so a blast

@@ -96,8 +96,7 @@ void PiercerBullet::OnTriggerEnter(Collider& other) {
     }
     return;
   }
-  if (o.CompareTag("ReflectBarrier")) return;
-  if (other.isTrigger() && !o.CompareTag("Enemy")) return;  // sensors and pickups are no obstacle
+  if (o.CompareTag("ReflectBarrier") || IsHeroShieldBubble(other)) return;
   DisableBullet();
 }
 

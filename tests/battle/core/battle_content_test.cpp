@@ -72,6 +72,8 @@ TEST(BattleContent, BadHeroTemplatesNameFileAndPath) {
       {"misspelt key", [](auto& j) { j["heroes"][0]["params"]["maxEnergie"] = 3; }, "/heroes/0/params/maxEnergie",
        "known members"},
       {"one skill", [](auto& j) { j["heroes"][0]["skills"].erase(1); }, "/heroes/0/skills", "two skill names"},
+      {"no energy refill", [](auto& j) { j["heroes"][5]["params"]["energyRecoveryInSecond"] = 0; },
+       "/heroes/5/params/energyRecoveryInSecond", "above 0"},
   };
   for (const BadCase& c : cases) {
     nlohmann::json j = Shipped("heroes.json");

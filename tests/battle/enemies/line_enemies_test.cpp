@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
 
 #include "battle/enemies/fast_and_small_enemy_tank.h"
 #include "battle/enemies/melee_enemy_tank.h"
@@ -24,6 +26,42 @@ class LineEnemiesTest : public EnemyFixture {
     return engine->time() - t0;
   }
 };
+
+// Each kind sees a hero within its reach across open ground and none sees one behind the
+// wall, at the same distance (7 units: inside every kind's reach).
+TEST_F(LineEnemiesTest, EachKindSeesAHeroInReachUnlessAWallIsBetween) {
+  struct Kind {
+    const char* templ;
+    std::function<EnemyTank*(Vector3)> spawn;
+    std::function<bool(EnemyTank&)> sees;
+  };
+  const Kind kinds[] = {
+      {"LineTank", [this](Vector3 at) { return Spawn<SimpleTankEnemy>("LineTank", at); },
+       [](EnemyTank& e) { return static_cast<SimpleTankEnemy&>(e).isVisualContactWithPlayer; }},
+      {"Sniper", [this](Vector3 at) { return Spawn<SniperTankEnemy>("Sniper", at); },
+       [](EnemyTank& e) { return static_cast<SniperTankEnemy&>(e).isVisualContactWithPlayer; }},
+      {"Scout", [this](Vector3 at) { return Spawn<FastAndSmallEnemyTank>("Scout", at); },
+       [](EnemyTank& e) { return static_cast<FastAndSmallEnemyTank&>(e).isVisualContactWithPlayer; }},
+      {"Burner", [this](Vector3 at) { return Spawn<MeleeEnemyTank>("Burner", at); },
+       [](EnemyTank& e) { return static_cast<MeleeEnemyTank&>(e).isVisualContactWithPlayer; }},
+  };
+  for (const Kind& k : kinds) {
+    for (bool wall : {true, false}) {
+      SCOPED_TRACE(std::string(k.templ) + (wall ? " behind the wall" : " in the open"));
+      SetUp();
+      const float x = wall ? 0 : 12;  // the wall spans x -5..5 at z = 6
+      MakeHero({x, 0, 3});
+      EnemyTank* e = k.spawn({x, 0, 10});
+      ASSERT_NE(e, nullptr);
+      Frames(1);
+      e->AddStatusEffect(100, SE::freeze);  // rooted where it stands, still looking
+      Seconds(1.5f);
+      EXPECT_EQ(k.sees(*e), !wall);
+      TearDown();
+    }
+  }
+  SetUp();
+}
 
 TEST_F(LineEnemiesTest, SimpleTankSpreadsWholeDegreesFromMinus15To14) {
   auto* e = Spawn<SimpleTankEnemy>("LineTank", {0, 0, -12});

@@ -101,6 +101,27 @@ TEST_F(HeroParamsTest, MoreHealthRaisesTheMaximumAndHealsTheRise) {
   EXPECT_EQ(hero->currentHealth, 580);
 }
 
+// The "Drone" perk puts a copy of the drone template at the hero's x and z, at the
+// template's own height; without a template it does nothing.
+TEST_F(HeroParamsTest, DronePerkPutsADroneOverTheHeroAtItsOwnHeight) {
+  HeroParams* p = MakeHero();
+  hero->transform().SetPosition({3, 0.4f, -4});
+  GameObject* drone = engine->CreateTemplate("HeroDrone");
+  drone->transform().SetLocalPosition({50, 1.6f, 50});
+  p->IncreaseParam("Drone", 1);
+  EXPECT_EQ(CountNamed("HeroDrone"), 0) << "no template: no drone";
+  p->droneHeroPrefab = drone;
+  p->IncreaseParam("Drone", 1);
+  p->IncreaseParam("Drone", 1);
+  std::vector<GameObject*> drones = Named("HeroDrone");
+  ASSERT_EQ(drones.size(), 2u) << "one per perk step";
+  for (GameObject* d : drones) {
+    EXPECT_NEAR(d->transform().position().x, 3, 1e-4f);
+    EXPECT_NEAR(d->transform().position().y, 1.6f, 1e-4f);
+    EXPECT_NEAR(d->transform().position().z, -4, 1e-4f);
+  }
+}
+
 TEST_F(HeroParamsTest, CriticalHitsMultiplyBeforeTruncation) {
   HeroParams* p = MakeHero();
   p->koefAttackDamage = 1.5f;

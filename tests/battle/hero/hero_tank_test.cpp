@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "battle/hero/hero_in_game_ui.h"
 #include "platform/mathf.h"
@@ -140,6 +141,72 @@ TEST_F(HeroTankTest, ShotsPayEnergyAndWaitForItWhenShort) {
   hero->StopShooting();
   engine->RunSeconds(2, 0.01f);
   EXPECT_EQ(gun->shotTimes.size(), n);
+}
+
+// A shot call that finds the attack off or the energy short waits: for the next frame
+// when nothing is short, not at all when the energy has no refill. It never runs over and
+// over inside one frame, and shooting comes back when the cause goes.
+TEST_F(HeroTankTest, AShotCallThatCannotFireWaitsAtLeastAFrame) {
+  struct Case {
+    const char* what;
+    bool attack;
+    float energy, recovery;
+    std::function<void(HeroTank&, HeroParams&)> cure;
+  } cases[] = {
+      {"attack off, energy enough", false, 200, 100, [](HeroTank& h, HeroParams&) { h.enabledAttack = true; }},
+      {"energy short, no refill", true, 30, 0,
+       [](HeroTank& h, HeroParams& p) {
+         p.energyRecoveryInSecond = 300;  // as the attack-speed bonus sets it
+         h.RefreshReloadDuration();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    MakeHero();
+    params->energyRecoveryInSecond = c.recovery;
+    MakeEnemyBox({0, 1, 10});
+    Frames(1);
+    params->currentEnergy = c.energy;
+    hero->enabledAttack = c.attack;
+    hero->StartShooting();
+    const uint64_t before = engine->firedInvokeCount();
+    engine->RunFrames(30, 0.01f);
+    // The shot call at most once a frame, plus the target search and the regeneration.
+    EXPECT_LE(engine->firedInvokeCount() - before, 30u + 3u);
+    EXPECT_TRUE(gun->shotTimes.empty());
+    c.cure(*hero, *params);
+    engine->RunFrames(20, 0.01f);
+    EXPECT_FALSE(gun->shotTimes.empty()) << "shooting resumes";
+  }
+}
+
+// The running cadence is the reload times koefAttackSpeed; after a stop, a new start waits
+// for nextShootTime (the reload after the last shot) instead of firing at once.
+TEST_F(HeroTankTest, CadenceTakesTheAttackSpeedFactorAndARestartWaitsForTheNextShotTime) {
+  for (float koef : {1.0f, 0.5f}) {
+    SCOPED_TRACE(koef);
+    SetUp();
+    MakeHero();
+    params->maxEnergy = params->currentEnergy = 100000;
+    params->koefAttackSpeed = koef;
+    gun->reloadDuration = 1;
+    MakeEnemyBox({0, 1, 10});
+    Frames(1);
+    hero->StartShooting();
+    engine->RunSeconds(2.05f, 0.01f);
+    ASSERT_GE(gun->shotTimes.size(), 3u);
+    for (size_t i = 1; i < gun->shotTimes.size(); ++i)
+      EXPECT_NEAR(gun->shotTimes[i] - gun->shotTimes[i - 1], koef, 0.02f);
+    hero->StopShooting();
+    const float last = gun->shotTimes.back();
+    EXPECT_NEAR(hero->nextShootTime, last + 1, 1e-3f);
+    const size_t n = gun->shotTimes.size();
+    hero->StartShooting();
+    engine->RunSeconds(1.2f, 0.01f);
+    ASSERT_GT(gun->shotTimes.size(), n);
+    EXPECT_NEAR(gun->shotTimes[n], last + 1, 0.02f) << "a restart does not fire before nextShootTime";
+  }
 }
 
 TEST_F(HeroTankTest, NoTargetNoShotAndNoCost) {

@@ -3,6 +3,7 @@
 // weapon box and the drone's zaps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 #include <set>
 
@@ -16,6 +17,7 @@
 #include "content/engine_settings.h"
 #include "platform/random.h"
 #include "tests/battle/hero/hero_fixture.h"
+#include "tests/support/recording_analytics.h"
 
 namespace ts::testing {
 namespace {
@@ -375,6 +377,44 @@ TEST_F(RewardsTest, FireRainIgnitesEnemiesInReachOncePerSecond) {
   EXPECT_EQ(far->currentHealth, 1000);
 }
 
+// The shipped freeze and fire rain reach 100 units round the pickup, so on the largest
+// arenas they hold or burn every enemy: a freeze roots them for its duration.
+TEST_F(RewardsTest, ShippedFreezeAndFireRainReachAHundredUnits) {
+  const RewardsContent shipped = LoadRewardsContent(ContentDir());
+  auto shippedDef = [&](const std::string& kind) {
+    for (const BonusDef& b : shipped.DropsFor("Level1").bonuses)
+      if (b.kind == kind) return b;
+    ADD_FAILURE() << kind << " is not in the shipped drop table";
+    return BonusDef{kind, 1, 1};
+  };
+  struct Case {
+    const char* what;
+    Vector3 at;
+    bool reached;
+  } cases[] = {{"near", {10, 0.5f, 0}, true}, {"far", {0, 0.5f, 95}, true}, {"out of reach", {-105, 0.5f, 0}, false}};
+  std::vector<StillEnemy*> enemies;
+  for (const Case& c : cases) {
+    enemies.push_back(MakeEnemyBox(c.at)->AddComponent<StillEnemy>());
+    enemies.back()->startHealth = 100000;  // the burn never kills here
+  }
+  const BonusDef freezeDef = shippedDef("Freeze");
+  auto* freeze = Instantiate(*BonusTemplate(*engine, freezeDef, "shipped/freeze"), Vector3(0, 0.8f, 0),
+                             Quaternion::identity())->GetComponent<FreezeDropBonus>();
+  auto* rain = Instantiate(*BonusTemplate(*engine, shippedDef("FireRain"), "shipped/rain"), Vector3(0, 0.8f, 0),
+                           Quaternion::identity())->GetComponent<FireRainDropBonus>();
+  Frames(1);
+  freeze->PickUp();
+  rain->PickUp();
+  for (size_t i = 0; i < enemies.size(); ++i) EXPECT_EQ(enemies[i]->isRooted, cases[i].reached) << cases[i].what;
+  Seconds(freezeDef.duration - 0.5f);
+  for (size_t i = 0; i < enemies.size(); ++i) {
+    EXPECT_EQ(enemies[i]->isRooted, cases[i].reached) << cases[i].what << ": rooted for the whole freeze";
+    EXPECT_EQ(enemies[i]->currentHealth < 100000, cases[i].reached) << cases[i].what << ": burnt";
+  }
+  Seconds(1);
+  for (StillEnemy* e : enemies) EXPECT_FALSE(e->isRooted) << "free again after the freeze";
+}
+
 class WeaponBoxTest : public RewardsTest {
  protected:
   void SetUp() override {
@@ -401,6 +441,29 @@ TEST_F(WeaponBoxTest, SwapsTheGunAndRefreshesTheReload) {
   auto* loose = MakeBonus<GunBoxDropBonus>(0);
   Frames(1);
   EXPECT_EQ(loose->gun, "TwinCannon");
+}
+
+// Whatever appears is told to the analytics on its first frame: each pickup its kind
+// (the damage bonus counts as attack speed), each weapon box its gun as well.
+TEST_F(WeaponBoxTest, AppearingPickupsAndBoxesAreReported) {
+  RecordingAnalytics analytics;
+  Instantiate(*BonusTemplate(*engine, BonusDef{"Freeze", 1, 4}, "test/freeze"), Vector3(40, 0.8f, 40),
+              Quaternion::identity());
+  Instantiate(*BonusTemplate(*engine, BonusDef{"DoubleDamage", 1, 4}, "test/double"), Vector3(-40, 0.8f, 40),
+              Quaternion::identity());
+  manager->dropWeapons = {{1, "Browning"}};
+  manager->percentageDropBonus = 100;
+  manager->weightDropBonuses = 0;
+  manager->weightDropWeapons = 1;
+  manager->GenerateDropBonus({40, 0, -40});
+  EXPECT_TRUE(analytics.events.empty()) << "sent on the first frame, not on creation";
+  Frames(1);
+  std::vector<AnalyticsParameters> bonuses = analytics.All("DropedBonus");
+  std::sort(bonuses.begin(), bonuses.end());
+  EXPECT_EQ(bonuses, (std::vector<AnalyticsParameters>{{{"Name", "AttackSpeed"}}, {{"Name", "Freeze"}}, {{"Name", "Gun"}}}));
+  EXPECT_EQ(analytics.All("DropedGun"), (std::vector<AnalyticsParameters>{{{"Name", "Browning"}}}));
+  Frames(5);
+  EXPECT_EQ(analytics.events.size(), 4u) << "once each";
 }
 
 TEST_F(RewardsTest, DroneZapsTheClosestEnemyNearTheHeroAtItsRate) {

@@ -18,6 +18,7 @@
 #include "platform/files.h"
 #include "platform/ui/canvas.h"
 #include "tests/battle/enemies/enemy_fixture.h"
+#include "tests/support/recording_analytics.h"
 
 namespace ts::testing {
 namespace {
@@ -141,10 +142,14 @@ TEST_F(SkillButtonsTest, TelegraphShowsPerKindAndHidesOnRelease) {
 }
 
 TEST_F(SkillButtonsTest, ReloadShadeShrinksInGameTimeAndBlocksPresses) {
+  RecordingAnalytics analytics;
   Build(TypeActivateSkill::Direction, 4);
+  button->skill->skillName = "DamageX2Skill";
   button->TouchBegan(Finger(0, 0));
   button->TouchEnded(Finger(0, 0));
   ASSERT_TRUE(button->isReloading);
+  const AnalyticsParameters named{{"Name", "DamageX2Skill"}};
+  EXPECT_EQ(analytics.All("SkillActivated"), (std::vector<AnalyticsParameters>{named}));
   EXPECT_TRUE(button->reloadImage->gameObject().activeSelf());
   Seconds(1);
   EXPECT_NEAR(button->reloadImage->fillAmount, 0.75f, 0.02f);
@@ -156,12 +161,14 @@ TEST_F(SkillButtonsTest, ReloadShadeShrinksInGameTimeAndBlocksPresses) {
   EXPECT_FALSE(telegraph->ArrowShown(0)) << "a reloading button shows no aim";
   button->TouchEnded(Finger(1, 0));
   EXPECT_EQ(button->skill->activations, 1);
+  EXPECT_EQ(analytics.All("SkillActivated").size(), 1u) << "a refused press sends nothing";
   Seconds(3.1f);
   EXPECT_FALSE(button->isReloading);
   EXPECT_FALSE(button->reloadImage->gameObject().activeSelf());
   button->TouchBegan(Finger(1, 0));
   button->TouchEnded(Finger(1, 0));
   EXPECT_EQ(button->skill->activations, 2);
+  EXPECT_EQ(analytics.All("SkillActivated"), (std::vector<AnalyticsParameters>{named, named}));
 }
 
 // --- hero skills

@@ -13,7 +13,7 @@ class BulletsTest : public WeaponFixture {};
 
 // Fired along +Z from the origin at something 4 units ahead.
 TEST_F(BulletsTest, StraightBulletContactsByTagAndLayer) {
-  enum class Target { Enemy, Hero, Wall, Barrier, Pickup };
+  enum class Target { Enemy, Hero, Wall, Barrier, Trigger, ShieldBubble, Pickup };
   struct Case {
     const char* name;
     const char* bullet;
@@ -30,7 +30,11 @@ TEST_F(BulletsTest, StraightBulletContactsByTagAndLayer) {
       {"enemy bullet on an enemy (layers never touch)", "EnemyBullet", Target::Enemy, false, false, true},
       {"hero bullet on a wall", "HeroBullet", Target::Wall, false, false, false},
       {"hero bullet on the reflecting barrier", "HeroBullet", Target::Barrier, false, false, true},
-      {"enemy bullet on a pickup sensor", "EnemyBullet", Target::Pickup, false, false, true},
+      {"hero bullet on an untagged trigger", "HeroBullet", Target::Trigger, false, false, false},
+      {"enemy bullet on an untagged trigger", "EnemyBullet", Target::Trigger, false, false, false},
+      {"enemy bullet on the hero's shield bubble", "EnemyBullet", Target::ShieldBubble, false, false, true},
+      {"hero bullet on a pickup (layers never touch)", "HeroBullet", Target::Pickup, false, false, true},
+      {"enemy bullet on a pickup (layers never touch)", "EnemyBullet", Target::Pickup, false, false, true},
   };
   for (const Case& c : cases) {
     TearDown();
@@ -46,7 +50,9 @@ TEST_F(BulletsTest, StraightBulletContactsByTagAndLayer) {
         break;
       case Target::Wall: Wall(at, {4, 2, 1}); break;
       case Target::Barrier: Sensor(at, "ReflectBarrier"); break;
-      case Target::Pickup: Sensor(at, "Untagged"); break;
+      case Target::Trigger: Sensor(at, "Untagged"); break;
+      case Target::ShieldBubble: Sensor(at, "Untagged", 1, "Hero"); break;
+      case Target::Pickup: Sensor(at, "Untagged", 1, "Pickups"); break;
     }
     if (tank) startHealth = tank->currentHealth;
     Ref<BaseBullet> b = Fire(c.bullet, {0, 1, 0}, Quaternion::identity(), 7);
@@ -174,6 +180,32 @@ TEST_F(BulletsTest, PiercingBoltPassesThroughTheHeroAndStopsOnAWall) {
     EXPECT_FLOAT_EQ(bolt->transform().position().z, z);
     Seconds(0.7f);
     EXPECT_FALSE(bolt) << "gone when its range time is up";
+  }
+}
+
+// Anything but the hero, the reflecting barrier and the hero's shield bubble stops a bolt,
+// untagged triggers included.
+TEST_F(BulletsTest, PiercingBoltStopsOnAnUntaggedTriggerAndPassesTheShieldBubble) {
+  struct Case {
+    const char* what;
+    const char* layer;
+    bool stops;
+  } cases[] = {{"untagged trigger", "Default", true}, {"shield bubble", "Hero", false}, {"pickup", "Pickups", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    Sensor({0, 1, 4}, "Untagged", 1, c.layer);
+    Ref<PiercerBullet> bolt = Fire<PiercerBullet>("EnemyBolt", {0, 1, 0}, Quaternion::identity(), 12);
+    bolt->startSpeed = 20;
+    bolt->radiusAttack = 30;
+    Seconds(0.5f);
+    ASSERT_TRUE(bolt);
+    EXPECT_EQ(bolt->m_rb->isKinematic(), c.stops);
+    EXPECT_EQ(bolt->col->enabled(), !c.stops);
+    EXPECT_EQ(CountNamed("BoltSpark"), c.stops ? 1 : 0);
+    if (c.stops) EXPECT_LT(bolt->transform().position().z, 4.5f);
+    else EXPECT_GT(bolt->transform().position().z, 8.0f);
   }
 }
 

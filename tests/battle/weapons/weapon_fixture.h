@@ -57,10 +57,11 @@ class WeaponFixture : public BattleFixture {
     w->AddComponent<BoxCollider>()->SetSize(size);
     return w;
   }
-  /// A static trigger (a pickup, the reflecting barrier) with the given tag.
-  GameObject* Sensor(Vector3 at, const char* tag, float radius = 1) {
+  /// A static trigger (a pickup, the reflecting barrier) with the given tag and layer.
+  GameObject* Sensor(Vector3 at, const char* tag, float radius = 1, const char* layer = "Default") {
     GameObject* s = engine->CreateObject("Sensor");
     s->tag = tag;
+    s->SetLayer(LayerMask::NameToLayer(layer));
     s->transform().SetPosition(at);
     auto* c = s->AddComponent<SphereCollider>();
     c->SetRadius(radius);
