@@ -161,37 +161,37 @@ double RealArgAt(const std::vector<std::string>& args, size_t i, double min, dou
 }
 
 OptionReader& OptionReader::Integer(std::string name, int& out, int64_t min, int64_t max) {
-  specs_.push_back({.name = std::move(name), .integer = &out, .min = static_cast<double>(min), .max = static_cast<double>(max)});
+  options_.push_back({.name = std::move(name), .integer = &out, .min = static_cast<double>(min), .max = static_cast<double>(max)});
   return *this;
 }
 
 OptionReader& OptionReader::Real(std::string name, float& out, double min, double max) {
-  specs_.push_back({.name = std::move(name), .real = &out, .min = min, .max = max});
+  options_.push_back({.name = std::move(name), .real = &out, .min = min, .max = max});
   return *this;
 }
 
 OptionReader& OptionReader::Flag(std::string name, bool& out, bool value) {
-  specs_.push_back({.name = std::move(name), .flag = &out, .flagValue = value});
+  options_.push_back({.name = std::move(name), .flag = &out, .flagValue = value});
   return *this;
 }
 
 void OptionReader::Read(const std::vector<std::string>& args) const {
   for (size_t i = 0; i < args.size(); ++i) {
-    const Spec* spec = nullptr;
-    for (const Spec& s : specs_)
-      if (s.name == args[i]) spec = &s;
-    if (!spec) {
+    const Option* option = nullptr;
+    for (const Option& s : options_)
+      if (s.name == args[i]) option = &s;
+    if (!option) {
       std::string known;
-      for (const Spec& s : specs_) known += (known.empty() ? "" : ", ") + s.name + (s.flag ? "" : " N");
+      for (const Option& s : options_) known += (known.empty() ? "" : ", ") + s.name + (s.flag ? "" : " N");
       throw CLI::ValidationError("unknown option " + QuoteEscaped(args[i]) +
                                  (known.empty() ? std::string(" (this one takes none)") : " (known: " + known + ")"));
     }
-    if (spec->flag) {
-      *spec->flag = spec->flagValue;
-    } else if (spec->integer) {
-      *spec->integer = static_cast<int>(IntegerArgAt(args, i++, static_cast<int64_t>(spec->min), static_cast<int64_t>(spec->max)));
+    if (option->flag) {
+      *option->flag = option->flagValue;
+    } else if (option->integer) {
+      *option->integer = static_cast<int>(IntegerArgAt(args, i++, static_cast<int64_t>(option->min), static_cast<int64_t>(option->max)));
     } else {
-      *spec->real = static_cast<float>(RealArgAt(args, i++, spec->min, spec->max));
+      *option->real = static_cast<float>(RealArgAt(args, i++, option->min, option->max));
     }
   }
 }

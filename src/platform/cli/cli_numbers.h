@@ -53,7 +53,7 @@ class OptionReader {
   void Read(const std::vector<std::string>& args) const;
 
  private:
-  struct Spec {
+  struct Option {
     std::string name;
     int* integer = nullptr;
     float* real = nullptr;
@@ -61,7 +61,7 @@ class OptionReader {
     bool flagValue = true;
     double min = 0, max = 0;
   };
-  std::vector<Spec> specs_;
+  std::vector<Option> options_;
 };
 
 /// Ranges shared by several commands.

@@ -43,10 +43,13 @@ class LevelSceneTest : public EngineFixture {
     CreateProfileObjects(*engine, profile);
     BuildBattleTemplates(*engine, levels.battle);
     LoadWeaponTemplates(*engine, dir);
+    // Without the skill templates the hero's slots stay empty (what most of these tests want).
+    if (WithSkills()) LoadSkillTemplates(*engine, dir);
     BuildHeroTemplates(*engine, heroes);
     RegisterLoadingScene(*engine);
     RegisterLevelScenes(*engine, levels);
   }
+  virtual bool WithSkills() const { return false; }
   void Enter(const std::string& scene) {
     engine->scenes().LoadScene("Loading");
     engine->scenes().LoadScene(scene, LoadSceneMode::Additive);
@@ -193,20 +196,7 @@ TEST_F(LevelSceneTest, DummiesStandOnTheMeshAwayFromTheHeroAndCount) {
 // stands on.
 class SkillLooksTest : public LevelSceneTest {
  protected:
-  void SetUp() override {
-    EngineFixture::SetUp();
-    std::filesystem::path dir = ContentDir();
-    levels = LoadLevelScenes(dir);
-    profile = LoadProfileContent(dir);
-    heroes = LoadHeroTemplates(dir);
-    CreateProfileObjects(*engine, profile);
-    BuildBattleTemplates(*engine, levels.battle);
-    LoadWeaponTemplates(*engine, dir);
-    LoadSkillTemplates(*engine, dir);
-    BuildHeroTemplates(*engine, heroes);
-    RegisterLoadingScene(*engine);
-    RegisterLevelScenes(*engine, levels);
-  }
+  bool WithSkills() const override { return true; }
   // What is drawn near the hero right now: enabled ground sprites and emitting particle
   // systems of live objects within 4 units of it.
   std::set<uint64_t> Showing(HeroTank& hero) {
