@@ -6,6 +6,7 @@
 #include "battle/core/battle_menu.h"
 #include "battle/core/game_manager.h"
 #include "battle/hero/fake_hero_tank.h"
+#include "battle/hero/hero_death.h"
 #include "battle/hero/hero_in_game_ui.h"
 #include "battle/hero/hero_params.h"
 #include "battle/weapons/base_gun.h"
@@ -290,6 +291,7 @@ void HeroTank::Dead() {
   if (BattleMenu::instance) BattleMenu::instance->ShowGameOver();
   if (heroInGameUI) Destroy(&heroInGameUI->gameObject());
   if (targetMarker) Destroy(&targetMarker->gameObject());
+  LeaveHeroWreck(*this);
   if (GameManager* gm = GameManager::instance) {
     gm->PlayerIsDestroyed();
     LeaveDecoy(*gm);

@@ -16,6 +16,7 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_build.h"
 #include "platform/ui/ui_system.h"
+#include "profile/level_words.h"
 
 namespace ts {
 
@@ -470,7 +471,7 @@ void BuildPerkUi(Engine& engine, const RewardsContent& content) {
   RectTransform* flash = MakeRect(engine, t, "LevelUpFlash", {0.5f, 0.95f}, {0.5f, 0.95f}, Fill(), {520, 64});
   AddImage(*flash, "rounded", Color(0.1f, 0.35f, 0.8f, 0.9f));
   RectTransform* flashText = MakeRect(engine, flash->transform(), "Text", {0, 0}, {1, 1}, Fill(), Fill());
-  AddText(*flashText, "LEVEL UP!", 44, Color::Hex(0xffe066));
+  AddText(*flashText, kRankUpBanner, 44, Color::Hex(0xffe066));
   flash->gameObject().SetActive(false);
   exp->levelUpFlash = &flash->gameObject();
 }

@@ -7,6 +7,7 @@
 #include "battle/hero/camera_follow.h"
 #include "battle/hero/hero_in_game_ui.h"
 #include "battle/hero/hero_key_input.h"
+#include "battle/hero/hero_warnings.h"
 #include "battle/hero/joysticks.h"
 #include "battle/session/arena_scene.h"
 #include "platform/mathf.h"
@@ -84,6 +85,8 @@ void BuildBattleCanvas(Engine& engine, const ControlsDef& c) {
   scaler->referenceResolution = c.referenceResolution;
   scaler->matchWidthOrHeight = c.matchWidthOrHeight;
   Transform& t = root->transform();
+  // Under the controls: the glow along the edges while the hero's health is low.
+  BuildLowHealthWarning(engine, t);
 
   // The right part of the screen is the attack area, the left part the joystick's.
   RectTransform* attack = MakeRect(engine, t, "AttackArea", {0.45f, 0}, {1, 1}, {0, 0}, {0, 0});

@@ -10,6 +10,7 @@
 #include "platform/audio/audio_system.h"
 #include "platform/log.h"
 #include "platform/ui/input_system.h"
+#include "profile/level_words.h"
 #include "profile/player_manager.h"
 #include "screens/ingame/game_over_ui.h"
 #include "screens/ingame/ingame_services.h"
@@ -91,7 +92,7 @@ void MenuInGame::Start() {
   timeStart = Time::time();
   Log::Info("timeStart = " + std::to_string(timeStart));
   if (waveProgressBarText && PlayerManager::instance)
-    waveProgressBarText->text = "LEVEL " + std::to_string(PlayerManager::instance->GetCurrentLevel());
+    waveProgressBarText->text = StageText(PlayerManager::instance->GetCurrentLevel());
   // The counter shows the enemies already registered before this scene's first frame.
   if (GameManager* gm = GameManager::instance) gm->RefreshCountEnemiesText();
   started_ = true;

@@ -5,12 +5,15 @@
 #include "battle/core/game_manager.h"
 #include "battle/hero/hero_params.h"
 #include "battle/hero/hero_tank.h"
+#include "battle/rewards/perks.h"
 #include "battle/waves/super_wave_spawner.h"
 #include "loot/chest_loot.h"
 #include "platform/audio/audio_system.h"
 #include "platform/scene_manager.h"
 #include "platform/ui/back_action.h"
 #include "platform/ui/input_system.h"
+#include "profile/hero_tanks_manager.h"
+#include "profile/level_words.h"
 #include "profile/player_manager.h"
 #include "screens/common/menu_focus.h"
 #include "screens/common/screen_widgets.h"
@@ -45,7 +48,13 @@ class DebugParamsView : public Behaviour<DebugParamsView> {
       return;
     }
     std::ostringstream s;
-    s << "Tank " << p->tankId << "\n"
+    PlayerManager* pm = PlayerManager::instance;
+    const TankInfo* info = pm && pm->Catalogue() ? pm->Catalogue()->GetTankInfo(p->tankId) : nullptr;
+    const TankSavedData* saved = pm ? pm->GetTankData(p->tankId) : nullptr;
+    s << (info ? info->name : p->tankId);
+    if (saved) s << "   " << TankLevelText(saved->level);
+    if (HeroExperience* exp = HeroExperience::instance) s << "   " << RankText(exp->currentLevel);
+    s << "\n"
       << "Health " << hero->currentHealth << " / " << p->health << "   Shield " << p->energyShield << "\n"
       << "Energy " << static_cast<int>(p->currentEnergy) << " / " << static_cast<int>(p->maxEnergy) << "   +"
       << FloatText(p->energyRecoveryInSecond) << "/s\n"
@@ -153,7 +162,7 @@ void BuildMainPanel(Engine& engine, Transform& root, MenuInGame& menu) {
 
   RectTransform* bar = Card(engine, main->transform(), "WaveBar", {0.5f, 1}, {0, -50}, {250, 84},
                             Color(0.05f, 0.07f, 0.1f, 0.6f), false);
-  menu.waveProgressBarText = Label(engine, bar->transform(), "LevelText", {0.5f, 1}, {0, -15}, {240, 26}, "LEVEL", 20,
+  menu.waveProgressBarText = Label(engine, bar->transform(), "LevelText", {0.5f, 1}, {0, -15}, {240, 26}, kStageWord, 20,
                                    S::kAccent);
   Label(engine, bar->transform(), "EnemiesLabel", {0.5f, 0}, {-58, 27}, {130, 36}, "ENEMIES", 20,
         Color(1, 1, 1, 0.75f), UiTextAlign::MiddleRight);
@@ -329,7 +338,7 @@ void BuildWinPanel(Engine& engine, Transform& root, MenuInGame& menu) {
       if (o != c) c->otherChests.emplace_back(o);
 
   Ref<WinUI> wref = win;
-  MadeButton next = MakeButton(engine, p, N::kNextLevel, "NEXT LEVEL", {0.5f, 0}, {0.5f, 0}, {170, 70}, {300, 76},
+  MadeButton next = MakeButton(engine, p, N::kNextLevel, "NEXT STAGE", {0.5f, 0}, {0.5f, 0}, {170, 70}, {300, 76},
                                S::kPrimary, 32, [wref] {
                                  if (wref) wref->ClickNextLevel();
                                });

@@ -13,6 +13,7 @@
 #include "platform/ui/back_action.h"
 #include "platform/ui/input_system.h"
 #include "platform/ui/scroll_rect.h"
+#include "profile/level_words.h"
 #include "profile/player_manager.h"
 #include "screens/common/loading_screen_manager.h"
 #include "screens/common/menu_focus.h"
@@ -50,7 +51,7 @@ void NewMainMenu::Start() {
 void NewMainMenu::Update() {
   PlayerManager* pm = PlayerManager::instance;
   if (textCurrentLevel && pm) {
-    std::string line = "LEVEL " + std::to_string(pm->GetCurrentLevel());
+    std::string line = StageText(pm->GetCurrentLevel());
     const LevelInfo* info = pm->GetCurrentLevel() >= 1 && pm->GetCurrentLevel() <= pm->GetCountLevels()
                                 ? &pm->levels[static_cast<size_t>(pm->GetCurrentLevel() - 1)]
                                 : nullptr;
@@ -177,7 +178,7 @@ void RegisterMainMenuScene(Engine& engine, const LevelScenes& levelScenes, const
     RectTransform* main = MakeFill(engine, root, "MainPanel");
     main->gameObject().AddComponent<FocusScope>()->priority = 0;
     RectTransform* levelLine = MakeRect(engine, main->transform(), "CurrentLevel", {0.5f, 0}, {0.5f, 0}, {0, 306}, {700, 50});
-    page->textCurrentLevel = AddText(*levelLine, "LEVEL 1", 40, Color::white());
+    page->textCurrentLevel = AddText(*levelLine, StageText(1), 40, Color::white());
     MadeButton battle = MakeButton(engine, main->transform(), "ButtonBattle", "BATTLE", {0.5f, 0}, {0.5f, 0},
                                    {0, 226}, {380, 100}, ScreenStyle::kPrimary, 52, [page] { page->OpenPreGame(); });
     main->gameObject().GetComponent<FocusScope>()->defaultButton = battle.button;
@@ -195,7 +196,7 @@ void RegisterMainMenuScene(Engine& engine, const LevelScenes& levelScenes, const
     RectTransform* topBar = MakeRect(engine, pre->transform(), "TopBar", {0, 1}, {1, 1}, {0, 0}, {0, 84}, {0.5f, 1});
     AddImage(*topBar, "", Color(0.03f, 0.05f, 0.08f, 0.78f));
     RectTransform* title = MakeRect(engine, topBar->transform(), "Title", {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {700, 60});
-    AddText(*title, "CHOOSE LEVEL AND TANK", 40, ScreenStyle::kAccent);
+    AddText(*title, "CHOOSE STAGE AND TANK", 40, ScreenStyle::kAccent);
     MakeButton(engine, topBar->transform(), "ButtonBack", "BACK", {0, 0.5f}, {0, 0.5f}, {100, 0}, {160, 60},
                ScreenStyle::kSecondary, 30, [page] { page->ClosePreGame(); });
     RectTransform* tankName = MakeRect(engine, pre->transform(), "SelectedTank", {0.5f, 0}, {0.5f, 0}, {0, 404}, {700, 44});
@@ -217,7 +218,7 @@ void RegisterMainMenuScene(Engine& engine, const LevelScenes& levelScenes, const
       return scroll;
     };
     ScrollRect* tanksView = scrollView("TanksScroll", {0, 0}, {1, 0}, {30, 160}, {-60, 180}, "TANK");
-    ScrollRect* levelsView = scrollView("LevelsScroll", {0, 0}, {1, 0}, {30, 16}, {-420, 110}, "LEVEL");
+    ScrollRect* levelsView = scrollView("LevelsScroll", {0, 0}, {1, 0}, {30, 16}, {-420, 110}, kStageWord);
 
     auto* tanks = tanksView->gameObject().AddComponent<PregameTanksScroll>();
     tanks->scrollRect = tanksView;

@@ -5,6 +5,7 @@
 #include "platform/log.h"
 #include "platform/ui/input_system.h"
 #include "platform/ui/selectable.h"
+#include "profile/level_words.h"
 #include "profile/player_manager.h"
 #include "screens/common/screen_widgets.h"
 #include "screens/menu/new_main_menu.h"
@@ -107,7 +108,7 @@ ButtonSelectLevel* BuildLevelCell(Engine& engine, Transform& content, PregameLev
   auto* cell = rt->gameObject().AddComponent<ButtonSelectLevel>();
   cell->imageBkg = AddImage(*rt, "rounded", cell->passiveSprite, true);
   RectTransform* caption = MakeRect(engine, rt->transform(), "Caption", {0, 1}, {1, 1}, {0, -16}, {0, 24});
-  AddText(*caption, "LEVEL", 16, ScreenStyle::kTextDim);
+  AddText(*caption, kStageWord, 16, ScreenStyle::kTextDim);
   RectTransform* number = MakeRect(engine, rt->transform(), "Number", {0, 0}, {1, 1}, {0, -8}, {0, -24});
   cell->textNumber = AddText(*number, "1", 44, Color::white());
   cell->levelsScroll = &scroll;
