@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "battle/core/battle_content.h"
 #include "battle/core/game_manager.h"
 #include "battle/rewards/bonus_effects.h"
 #include "battle/weapons/weapon_links.h"
@@ -398,6 +399,7 @@ void BuildPerkUi(Engine& engine, const RewardsContent& content) {
   // the battle's controls keep along the bottom edge (the skill buttons reach 335 units
   // up): a press meant for a skill button lands on the dim backdrop, never on a card.
   scaler->matchWidthOrHeight = 1;
+  scaler->minWidth = kBattleCanvasMinWidth;
   RectTransform* panel = MakeRect(engine, t, "PerkWindow", {0, 0}, {1, 1}, Fill(), Fill());
   AddImage(*panel, "", Color(0, 0, 0, 0.6f), true);
   // The title and the count sit left and right of the battle's level and enemy counter,

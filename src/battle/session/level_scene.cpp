@@ -84,6 +84,7 @@ void BuildBattleCanvas(Engine& engine, const ControlsDef& c) {
   scaler->uiScaleMode = ScaleMode::ScaleWithScreenSize;
   scaler->referenceResolution = c.referenceResolution;
   scaler->matchWidthOrHeight = c.matchWidthOrHeight;
+  scaler->minWidth = kBattleCanvasMinWidth;
   Transform& t = root->transform();
   // Under the controls: the glow along the edges while the hero's health is low.
   BuildLowHealthWarning(engine, t);

@@ -100,7 +100,7 @@ void MenuInGame::Start() {
 
 void MenuInGame::Update() {
   const bool perkWindow = upgradePanel && upgradePanel->activeInHierarchy();
-  // The hint would cover the perk window's cards (it is drawn over that canvas).
+  // The hint would sit over the perk window's dimmed field beside the cards.
   if (controlsHint && PlayerPrefs::GetInt(kControlsHintPref, 0) == 0 && controlsHint->activeSelf() == perkWindow)
     controlsHint->SetActive(!perkWindow);
   // The back key (when no panel took it: the pause, the hero stats, the hint and the perk

@@ -1,7 +1,9 @@
 // The "InGameMenu" scene, built in code: the battle screen's counter and pause button,
 // and the pause, debug, win and game-over panels over it.
+#include <algorithm>
 #include <sstream>
 
+#include "battle/core/battle_content.h"
 #include "battle/core/game_manager.h"
 #include "battle/hero/hero_params.h"
 #include "battle/hero/hero_tank.h"
@@ -30,6 +32,8 @@ namespace S = ScreenStyle;
 namespace N = InGameNames;
 
 constexpr Color kDim{0, 0, 0, 0.62f};
+/// Over the battle canvas (10) and the bonus list (15), under the rewards canvas (20).
+constexpr int kMainPanelSortingOrder = 18;
 constexpr Color kDefeat{1, 0.38f, 0.32f, 1};
 constexpr Color kWood = Color::Hex(0x9a5b2e);
 constexpr Color kWoodDark = Color::Hex(0x6b3b1c);
@@ -65,6 +69,25 @@ class DebugParamsView : public Behaviour<DebugParamsView> {
       << "Wave " << SuperWaveSpawner::currentWaveIndex + 1 << "   Kills " << SuperWaveSpawner::killedEnemies
       << "   Damage dealt " << gm->damageGiven;
     text->text = s.str();
+  }
+};
+
+/// Keeps the wave bar clear of the rank display and its button at the top left (they end
+/// `kTopLeftReach` units in): centred while there is room, else moved right of them.
+class WaveBarPlace : public Behaviour<WaveBarPlace> {
+ public:
+  static constexpr float kTopLeftReach = 400;
+  Ref<RectTransform> bar;
+  void LateUpdate() override {
+    // The root canvas holds the scaler (the battle screen's own layer is a nested one).
+    Canvas* canvas = nullptr;
+    for (Transform* t = bar ? &bar->transform() : nullptr; t; t = t->parent())
+      if (auto* c = t->gameObject().GetComponent<Canvas>()) canvas = c;
+    const float scale = canvas ? canvas->scaleFactor() : 0;
+    const DisplayState& d = gameObject().engine().display();
+    if (!(scale > 0) || d.width <= 0) return;
+    const float width = static_cast<float>(d.width) / scale;
+    bar->anchoredPosition.x = std::max(0.0f, kTopLeftReach + bar->sizeDelta.x * 0.5f - width * 0.5f);
   }
 };
 
@@ -159,9 +182,15 @@ void SaveReplayButton(Engine& engine, Transform& parent, Vector2 anchor, Vector2
 void BuildMainPanel(Engine& engine, Transform& root, MenuInGame& menu) {
   RectTransform* main = MakeFill(engine, root, "MainPanel");
   menu.mainPanel = &main->gameObject();
+  // The battle screen's own counter and buttons sit under the battle's reward layer (the
+  // "RANK UP!" banner, the perk window), while this menu's panels stay over everything.
+  auto* layer = main->gameObject().AddComponent<Canvas>();
+  layer->overrideSorting = true;
+  layer->sortingOrder = kMainPanelSortingOrder;
 
   RectTransform* bar = Card(engine, main->transform(), "WaveBar", {0.5f, 1}, {0, -50}, {250, 84},
                             Color(0.05f, 0.07f, 0.1f, 0.6f), false);
+  bar->gameObject().AddComponent<WaveBarPlace>()->bar = bar;
   menu.waveProgressBarText = Label(engine, bar->transform(), "LevelText", {0.5f, 1}, {0, -15}, {240, 26}, kStageWord, 20,
                                    S::kAccent);
   Label(engine, bar->transform(), "EnemiesLabel", {0.5f, 0}, {-58, 27}, {130, 36}, "ENEMIES", 20,
@@ -415,6 +444,7 @@ void BuildInGameMenu(Engine& engine) {
   GameObject* root = MakeScreenCanvas(engine, "InGameMenu", 30);
   // Landscape screens: the layout keeps its height and gains or loses width.
   root->GetComponent<CanvasScaler>()->matchWidthOrHeight = 1;
+  root->GetComponent<CanvasScaler>()->minWidth = kBattleCanvasMinWidth;
   auto* menu = root->AddComponent<MenuInGame>();
   static const std::shared_ptr<const AudioClip> win = Jingle("win", {523.25f, 659.25f, 783.99f, 1046.5f}, 0.12f);
   static const std::shared_ptr<const AudioClip> lose = Jingle("lose", {392.0f, 311.13f, 261.63f, 196.0f}, 0.2f);
