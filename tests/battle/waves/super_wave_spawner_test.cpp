@@ -221,7 +221,8 @@ TEST_F(SuperWaveSpawnerTest, TheProfilesCurrentLevelMultipliersReachEverySpawned
     EXPECT_FALSE(log.Contains("PlayerManager instance has no attribute, SuperWaveSpawner"));
     EXPECT_FLOAT_EQ(s->hpMultiplier, c.hp);
     if (GameManager::instance) EXPECT_FLOAT_EQ(GameManager::instance->expMultiplier, c.exp) << "pickups' experience";
-    RunUntil([&] { return Alive().size() == 2; }, 5);
+    RunUntil([&] { return s->wavesStarted == 1; });
+    Seconds(1.1f);
     ASSERT_EQ(Alive().size(), 2u);
     for (ProbeEnemy* e : Alive()) {
       EXPECT_EQ(e->startHealth, c.health);
