@@ -1,6 +1,7 @@
-// The enemies' beams against every hero tank as the game builds them: a burning ray
-// ends on the hero it hits (never drawn on through it) and hurts it, whatever the
-// emitter's height and the hero's; the beam is drawn as far as the damage reaches.
+// Enemy fire on the hero as the game builds both: a burning ray ends on the hero it hits
+// (never drawn on through it) and hurts it, whatever the emitter's height and the hero's;
+// the beam is drawn as far as the damage reaches. A shielded hero is still seen and hit
+// through its bubble, the shield taking the damage.
 #include <gtest/gtest.h>
 
 #include "battle/core/battle_builders.h"
@@ -11,6 +12,9 @@
 #include "battle/hero/hero_params.h"
 #include "battle/hero/hero_tank.h"
 #include "battle/session/hero_templates.h"
+#include "battle/skills/hero_skills.h"
+#include "battle/skills/skill_builders.h"
+#include "battle/enemies/simple_tank_enemy.h"
 #include "battle/session/level_scene.h"
 #include "battle/waves/super_wave_spawner.h"
 #include "battle/weapons/weapon_catalogue.h"
@@ -33,6 +37,7 @@ class EnemyLasersTest : public EngineFixture {
     CreateProfileObjects(*engine, profile);
     BuildBattleTemplates(*engine, levels.battle);
     LoadWeaponTemplates(*engine, dir);
+    LoadSkillTemplates(*engine, dir);
     BuildHeroTemplates(*engine, LoadHeroTemplates(dir));
     enemies = LoadEnemyContent(dir);
     BuildEnemyTemplates(*engine, enemies);
@@ -98,6 +103,41 @@ TEST_F(EnemyLasersTest, EveryBurningRayEndsOnEveryHeroTankAndHurtsIt) {
       Frames(2);
     }
   }
+}
+
+TEST_F(EnemyLasersTest, AShieldedHeroIsStillSeenThroughItsBubbleAndTheShieldTakesTheHits) {
+  HeroTank* hero = EnterWith("Tank1");  // its second skill is the absorbing shield
+  ASSERT_TRUE(hero && hero->heroParams);
+  AbsorbShieldSkill* shield = nullptr;
+  for (const Ref<BaseSkill>& s : hero->skillSlots)
+    if (auto* a = dynamic_cast<AbsorbShieldSkill*>(s.get())) shield = a;
+  ASSERT_NE(shield, nullptr);
+  hero->heroParams->energyShield = 0;
+  ASSERT_TRUE(shield->Activate({0, 0}));
+  Frames(2);
+  const int shieldBefore = hero->heroParams->energyShield;
+  ASSERT_GT(shieldBefore, 0);
+  bool bubble = false;
+  for (SphereCollider* c : engine->FindObjectsOfType<SphereCollider>())
+    if (c->isTrigger() && (c->transform().position() - hero->transform().position()).magnitude() < 1) bubble = true;
+  ASSERT_TRUE(bubble) << "the shield's bubble is round the hero";
+
+  const Vector3 at = hero->transform().position() + Vector3(8, 0, 0);
+  GameObject* obj = engine->Instantiate(*engine->GetTemplate("LineTank"), at, Quaternion::Euler(0, -90, 0));
+  Ref<SimpleTankEnemy> enemy = obj->GetComponent<SimpleTankEnemy>();
+  ASSERT_TRUE(enemy);
+  Frames(1);
+  enemy->startHealth = enemy->currentHealth = 1000000;
+  enemy->AddStatusEffect(100, EnemyTank::StatusEffect::freeze);  // stays where it was put
+  const int health = hero->currentHealth;
+  bool seen = false;
+  for (int f = 0; f < 240 && enemy && hero->heroParams->energyShield == shieldBefore; ++f) {
+    Frames(1);
+    if (enemy && enemy->isVisualContactWithPlayer) seen = true;
+  }
+  EXPECT_TRUE(seen) << "the bubble hid the hero";
+  EXPECT_LT(hero->heroParams->energyShield, shieldBefore) << "no shot reached the shielded hero";
+  EXPECT_EQ(hero->currentHealth, health) << "the shield takes the damage first";
 }
 
 }  // namespace
