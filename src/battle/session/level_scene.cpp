@@ -28,6 +28,8 @@ std::shared_ptr<Material> Flat(const std::string& name, Color c) {
   auto m = std::make_shared<Material>(name, c);
   m->unlit = true;
   m->transparent = c.a < 1;
+  // The hero's bars stay readable when a pillar or a wall stands between them and the camera.
+  m->overlay = true;
   return m;
 }
 
