@@ -1,5 +1,6 @@
 #include "battle/enemies/enemy_builders.h"
 
+#include "battle/core/battle_content.h"
 #include "battle/enemies/fast_and_small_enemy_tank.h"
 #include "battle/enemies/laser_beam.h"
 #include "battle/enemies/melee_enemy_tank.h"
@@ -171,6 +172,8 @@ GameObject* BuildEnemyTemplate(Engine& engine, const EnemyDef& def) {
   tank->turret = &turret;
   tank->spawnerBulletTransform = &parts.muzzle->transform();
   tank->HPBar = &pivot->transform();
+  // The wreck it leaves (core's death effect), when the battle templates are built.
+  if (GameObject* death = engine.GetTemplate(kTankDeathTemplate)) tank->deathEffect = death;
   tank->soundSource = audio;
   tank->shootSound = AudioSystem::FindClip(def.shootSound);
   tank->soundVolume = def.soundVolume;
