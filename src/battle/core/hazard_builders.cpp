@@ -95,7 +95,9 @@ void AddWreckPieces(Engine& engine, GameObject& death, const WreckDef& def) {
   look.hatch = true;
   TankParts parts = BuildTankModel(engine, death, look);
   parts.bodyMaterial->texture = "noise";
-  const int layer = Layer("Default");
+  // The pieces lie on the ground and against obstacles, but shots and tanks pass them:
+  // a wreck that stopped shots made every fight round it a stream of hits on scrap.
+  const int layer = Layer("Debris");
 
   parts.hull->SetLayer(layer);
   auto* hullBody = parts.hull->AddComponent<Rigidbody>();
