@@ -6,6 +6,13 @@
 
 namespace ts {
 
+namespace {
+// A tank recruited before its own first frame has no agent field yet: ask its object.
+NavMeshAgent* AgentOf(SimpleTankEnemy& t) {
+  return t.agent ? t.agent.get() : t.gameObject().GetComponent<NavMeshAgent>();
+}
+}  // namespace
+
 void GeneralEnemyTank::Start() {
   BaseStart();
   sqrAttackRadius = attackRadius * attackRadius;
@@ -128,10 +135,10 @@ void GeneralEnemyTank::SearchForSlaves() {
     if (!t || t->slavery || t->currentHealth <= 0) continue;
     slaves.emplace_back(t);
     t->attackRadius = kEscortRange;
-    if (t->agent) {
-      if (t->agent->hasPath()) t->agent->ResetPath();
-      t->agent->stoppingDistance = 0;
-      t->agent->speed = speed + 1;
+    if (NavMeshAgent* a = AgentOf(*t)) {
+      if (a->hasPath()) a->ResetPath();
+      a->stoppingDistance = 0;
+      a->speed = speed + 1;
     }
     t->UpdateStats();
     t->slavery = true;
@@ -154,7 +161,8 @@ void GeneralEnemyTank::PositionSlaves() {
       slaves.erase(slaves.begin() + static_cast<std::ptrdiff_t>(k));
       continue;
     }
-    if (t->agent && t->agent->isOnNavMesh()) t->agent->SetDestination(RingPlace(static_cast<int>(k), n));
+    NavMeshAgent* a = AgentOf(*t);
+    if (a && a->isOnNavMesh()) a->SetDestination(RingPlace(static_cast<int>(k), n));
   }
 }
 
@@ -163,7 +171,7 @@ void GeneralEnemyTank::Dead() {
     SimpleTankEnemy* t = r.get();
     if (!t) continue;
     t->attackRadius = kReleasedRange;
-    if (t->agent) t->agent->speed = kReleasedSpeed;
+    if (NavMeshAgent* a = AgentOf(*t)) a->speed = kReleasedSpeed;
     t->UpdateStats();
     t->slavery = false;
   }
