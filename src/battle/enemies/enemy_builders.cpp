@@ -1,5 +1,6 @@
 #include "battle/enemies/enemy_builders.h"
 
+#include "battle/core/boss_mark.h"
 #include "battle/enemies/damage_dealer_enemy_tank.h"
 #include "battle/enemies/dynamite_truck_enemy.h"
 #include "battle/enemies/fast_and_small_enemy_tank.h"
@@ -208,6 +209,7 @@ GameObject* BuildEnemyTemplate(Engine& engine, const EnemyDef& def) {
       t->mainGunCD = def.mainGunCD;
       t->maxSlaves = def.maxSlaves;
       t->smallGunShot = AudioSystem::FindClip(def.smallGunShot);
+      root->AddComponent<BossMark>()->displayName = def.displayName.empty() ? def.id : def.displayName;
       break;
     }
   }

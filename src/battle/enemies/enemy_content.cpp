@@ -71,6 +71,7 @@ EnemyDef ParseEnemy(const JsonNode& n, const std::vector<std::string>& projectil
     case EnemyKind::GeneralArena: allowed.push_back("smallGunShot"); [[fallthrough]];
     case EnemyKind::General:
       allowed.push_back("mainGunBullet");
+      allowed.push_back("displayName");
       allowed.push_back("mainGunCD");
       allowed.push_back("maxSlaves");
       break;
@@ -149,6 +150,7 @@ EnemyDef ParseEnemy(const JsonNode& n, const std::vector<std::string>& projectil
       // 0 would fire the main gun every frame.
       d.mainGunCD = n["mainGunCD"].Float(0.1f, 60);
       d.maxSlaves = n["maxSlaves"].Int(0, 50);
+      d.displayName = n.String("displayName", "");
       break;
     default: break;
   }

@@ -19,7 +19,8 @@
 //     "laserDamage": 6, "shootTime": 0.6, "laserColor": "#4df0ff", // MeleeEnemyTank
 //     "shotgunBullet": "EnemyPellet",            // DamageDealerEnemyTank(Arena)
 //     "mainGunBullet": "EnemyShell", "mainGunCD": 2.5, "maxSlaves": 3,  // GeneralEnemyTank(Arena)
-//     "smallGunShot": "shot"                     // GeneralEnemyTankArena
+//     "smallGunShot": "shot",                    // GeneralEnemyTankArena
+//     "displayName": "Field Marshal"             // the boss-like kinds: the boss bar's name
 //   }
 // The missile tank fires "bullet" as its missiles, the dynamite truck's "bullet" is its
 // blast.
@@ -77,6 +78,7 @@ struct EnemyDef {
   float mainGunCD = 2;
   int maxSlaves = 0;
   std::string smallGunShot;   // sound name
+  std::string displayName;    // bosses: the name on the boss bar (default: the id)
 };
 
 /// Every kind a template may name, in the order of EnemyKind.

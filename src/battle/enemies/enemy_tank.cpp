@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "battle/core/battle_events.h"
+#include "battle/core/boss_mark.h"
 #include "battle/core/game_manager.h"
 #include "battle/enemies/enemy_info.h"
 #include "battle/weapons/base_bullet.h"
@@ -36,6 +37,7 @@ void EnemyTank::BaseStart() {
   // The sound manager decides whether the game's sound is on; until it exists the
   // engine sound stays as authored.
   currentHealth = startHealth;
+  if (BossMark* boss = gameObject().GetComponent<BossMark>()) boss->startHealth = startHealth;
   agent = gameObject().GetComponent<NavMeshAgent>();
   body_ = gameObject().GetComponent<BoxCollider>();
   lastPosition_ = transform().position();
