@@ -320,3 +320,39 @@ TEST_F(MissileEnemiesTest, GeneralsMainGunFiresOnlyWhenTheHullLinesUp) {
 
 }  // namespace
 }  // namespace ts::testing
+
+namespace ts::testing {
+namespace {
+
+// Blinded, each new kind wanders and its own states stop; when the blindness ends its
+// main state runs again (and only one of it).
+TEST_F(MissileEnemiesTest, EachNewKindWandersWhileDisorientedAndResumesAfterwards) {
+  struct Kind {
+    const char* templ;
+    const char* state;
+  } kinds[] = {{"MissileCarrier", "MainState"}, {"Bruiser", "MainState"}, {"DynamiteTruck", "MainState"},
+               {"General", "Riding"}};
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.templ);
+    SetUp();
+    MakeHero({0, 0, 14});  // behind the wall, out of sight
+    GameObject* t = engine->GetTemplate(k.templ);
+    ASSERT_NE(t, nullptr);
+    EnemyTank* e = Instantiate(*t->GetComponent<EnemyTank>(), Vector3(0, 0, -12), Quaternion::identity());
+    Frames(2);
+    EXPECT_TRUE(e->IsSequenceRunning(k.state));
+    e->AddStatusEffect(2, SE::blind);
+    Frames(1);
+    EXPECT_TRUE(e->isDisoriented);
+    EXPECT_FALSE(e->IsSequenceRunning(k.state));
+    EXPECT_TRUE(e->IsSequenceRunning("RandomDisorientMovement"));
+    Seconds(2.2f);
+    EXPECT_FALSE(e->isDisoriented);
+    EXPECT_TRUE(e->IsSequenceRunning(k.state)) << "back to its own behaviour";
+    TearDown();
+  }
+  SetUp();
+}
+
+}  // namespace
+}  // namespace ts::testing
