@@ -121,8 +121,15 @@ void BuildBattleCanvas(Engine& engine, const ControlsDef& c) {
     joy->canvasScaler = scaler;
   }
 
-  // The boss bar, top centre, below the wave bar's row: shown while a boss lives.
-  RectTransform* bossRow = MakeRect(engine, t, "BossBar", {0.5f, 1}, {0.5f, 1}, {0, -96}, {520, 46}, {0.5f, 1});
+  // The boss bar, top centre, below the wave bar's row: shown while a boss lives. On a
+  // canvas of its own, so the battle canvas keeps its children as they were.
+  GameObject* bossCanvas = engine.CreateObject("BossCanvas");
+  bossCanvas->AddComponent<Canvas>()->sortingOrder = 9;
+  auto* bossScaler = bossCanvas->AddComponent<CanvasScaler>();
+  bossScaler->uiScaleMode = ScaleMode::ScaleWithScreenSize;
+  bossScaler->referenceResolution = c.referenceResolution;
+  bossScaler->matchWidthOrHeight = c.matchWidthOrHeight;
+  RectTransform* bossRow = MakeRect(engine, bossCanvas->transform(), "BossBar", {0.5f, 1}, {0.5f, 1}, {0, -96}, {520, 46}, {0.5f, 1});
   auto* bossBar = bossRow->gameObject().AddComponent<BossBar>();
   GameObject* bossPanel = &MakeFill(engine, bossRow->transform(), "BossPanel")->gameObject();
   RectTransform* bossName = MakeRect(engine, bossPanel->transform(), "BossName", {0, 1}, {1, 1}, {0, 0}, {0, 20}, {0.5f, 1});
