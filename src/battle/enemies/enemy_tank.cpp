@@ -1,5 +1,7 @@
 #include "battle/enemies/enemy_tank.h"
 
+#include "platform/audio/sound_manager.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -32,8 +34,8 @@ void EnemyTank::BaseStart() {
   } else {
     Log::Error("GameManager.instance not found");
   }
-  // The sound manager decides whether the game's sound is on; until it exists the
-  // engine sound stays as authored.
+  // With the game's effects off the engine sound is switched off for good.
+  if (EffectsMuted() && movement) movement->SetEnabled(false);
   currentHealth = startHealth;
   agent = gameObject().GetComponent<NavMeshAgent>();
   body_ = gameObject().GetComponent<BoxCollider>();
@@ -217,7 +219,7 @@ void EnemyTank::LateUpdate() {
 }
 
 void EnemyTank::PlayShootSound() {
-  if (soundSource && shootSound && !soundSource->mute) soundSource->PlayOneShot(shootSound, soundVolume);
+  if (soundSource && shootSound && !soundSource->mute && !EffectsMuted()) soundSource->PlayOneShot(shootSound, soundVolume);
 }
 
 BaseBullet* EnemyTank::SpawnProjectile(Vector3 position, Quaternion rotation) {

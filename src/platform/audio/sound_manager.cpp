@@ -12,16 +12,13 @@ namespace ts {
 void SoundManager::Awake() {
   if (!ClaimPersistentInstance(instance, *this)) return;
   // The players live on the manager's own object.
-  AudioSource* music = gameObject().GetComponent<AudioSource>();
-  if (!music) music = gameObject().AddComponent<AudioSource>();
+  AudioSource* music = gameObject().AddComponent<AudioSource>();
   music->loop = true;
   music->bus = AudioBus::Music;
   music->priority = AudioPriority::kMusic;
   music->volume = 0;
   _music = music;
-  GameObject* fx = gameObject().engine().CreateObject("SoundManagerEffects");
-  fx->transform().SetParent(&gameObject().transform(), false);
-  AudioSource* sound = fx->AddComponent<AudioSource>();
+  AudioSource* sound = gameObject().AddComponent<AudioSource>();
   sound->bus = AudioBus::Effects;
   // The shared player carries the hero's gun, the pickups and the chests.
   sound->priority = AudioPriority::kHero;

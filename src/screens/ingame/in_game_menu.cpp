@@ -7,7 +7,7 @@
 #include "battle/hero/hero_tank.h"
 #include "battle/rewards/perks.h"
 #include "battle/waves/super_wave_spawner.h"
-#include "platform/audio/audio_system.h"
+#include "platform/audio/sound_manager.h"
 #include "platform/log.h"
 #include "platform/ui/input_system.h"
 #include "profile/player_manager.h"
@@ -196,7 +196,11 @@ void MenuInGame::ShowWin() {
   LogAnalytics("Win", {{"Level", level},
                        {"CountChestDroped", std::to_string(SuperWaveSpawner::GetCountChestDroped())},
                        {"GameTime", GameTime()}});
-  // 2. The music manager comes with the sound settings; its volume is left alone here.
+  // 2. The music steps back for the result.
+  if (SoundManager* sm = SoundManager::instance) {
+    sm->ChangeMusicVolume(0.2f);
+    sm->PlaySting(sm->winSting);
+  }
   PlaySound(winSound);
   // 3.
   if (mainPanel) mainPanel->SetActive(false);
@@ -251,6 +255,10 @@ void MenuInGame::WaitBeforeGameOver() {
     EnsureGameOverPanel();
     if (gameOverPanel) gameOverPanel->gameObject().SetActive(true);
     if (GameManager* gm = GameManager::instance) gm->PauseGame();
+  }
+  if (SoundManager* sm = SoundManager::instance) {
+    sm->ChangeMusicVolume(0.2f);
+    sm->PlaySting(sm->loseSting);
   }
   PlaySound(loseSound);
 }
