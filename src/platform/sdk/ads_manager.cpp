@@ -199,6 +199,7 @@ void AdsManager::OnHidden(AdFormat f) {
     Report("ad_interstitial_success");
     const int watched = PlayerPrefs::GetInt("interadsWatched", 0) + 1;
     PlayerPrefs::SetInt("interadsWatched", watched);
+    SetAnalyticsUserProperty("inter_watched", std::to_string(watched));
   } else if (f == AdFormat::Rewarded) {
     LogAnalyticsEvent("CloseAds", {{"adsType", "Video"}});
     showingRewarded_ = false;
@@ -207,7 +208,7 @@ void AdsManager::OnHidden(AdFormat f) {
     rewardAdsCloseCallback = nullptr;
     if (cb) cb();
     Load(AdFormat::Rewarded);
-    if (!earnReward) LogAnalyticsEvent("ad_rv_skip");
+    if (!earnReward) LogAnalyticsPlainEvent("ad_rv_skip");
   }
 }
 
@@ -220,6 +221,7 @@ void AdsManager::OnReward(AdFormat f) {
   Report("ad_rv_success");
   const int watched = PlayerPrefs::GetInt("rewardadsWatced", 0) + 1;
   PlayerPrefs::SetInt("rewardadsWatced", watched);
+  SetAnalyticsUserProperty("rv_watched", std::to_string(watched));
   lastTimeCloseReward = DateTime::UtcNow();
 }
 
@@ -250,7 +252,7 @@ void AdsManager::ShowRewardVideo(const std::string& location, const std::string&
     isReadyToShowOpenAppAds = false;
     return;
   }
-  LogAnalyticsEvent("ad_rv_not_available");
+  LogAnalyticsPlainEvent("ad_rv_not_available");
   Log::Info("No ad available!");
   // The caller hears that nothing will play (it may tell the player).
   if (loadFailed) loadFailed();

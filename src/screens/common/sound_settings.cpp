@@ -118,6 +118,10 @@ void SettingsManager::SetControlMirror(bool on) {
   PlayerPrefs::SetInt("isControlMirror", on ? 1 : 0);
 }
 
+bool SettingsManager::isAnalytics() const { return PlayerPrefs::GetInt("analytics_enabled", 1) != 0; }
+
+void SettingsManager::SetAnalytics(bool on) { PlayerPrefs::SetInt("analytics_enabled", on ? 1 : 0); }
+
 void SettingsManager::SetMusicVolume(float v) {
   _musicVolume = std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 1.0f;
   PlayerPrefs::SetFloat(MUSIC_VOLUME, _musicVolume);
@@ -144,6 +148,7 @@ bool SettingsManager::Get(SwitchSettingsType type) const {
     case SwitchSettingsType::Sound: return _isSound;
     case SwitchSettingsType::Graphic: return _isLowGraphic;
     case SwitchSettingsType::ControlMirror: return _isControlMirror;
+    case SwitchSettingsType::Analytics: return isAnalytics();
     default: return false;
   }
 }
@@ -154,6 +159,7 @@ void SettingsManager::Set(SwitchSettingsType type, bool on) {
     case SwitchSettingsType::Sound: SetSound(on); break;
     case SwitchSettingsType::Graphic: SetLowGraphic(on); break;
     case SwitchSettingsType::ControlMirror: SetControlMirror(on); break;
+    case SwitchSettingsType::Analytics: SetAnalytics(on); break;
     default: break;
   }
 }
@@ -248,9 +254,10 @@ void VolumeRow(Engine& engine, Transform& parent, const std::string& name, const
 
 void BuildSoundSettingsRows(Engine& engine, Transform& parent, float top) {
   SwitchRow(engine, parent, "SwitchMusic", "MUSIC", SwitchSettingsType::Music, top);
-  SwitchRow(engine, parent, "SwitchSound", "SOUND", SwitchSettingsType::Sound, top - 80);
-  VolumeRow(engine, parent, "SliderMusicVolume", "MUSIC VOLUME", true, top - 160);
-  VolumeRow(engine, parent, "SliderSoundVolume", "EFFECTS VOLUME", false, top - 240);
+  SwitchRow(engine, parent, "SwitchSound", "SOUND", SwitchSettingsType::Sound, top - 70);
+  VolumeRow(engine, parent, "SliderMusicVolume", "MUSIC VOLUME", true, top - 140);
+  VolumeRow(engine, parent, "SliderSoundVolume", "EFFECTS VOLUME", false, top - 210);
+  SwitchRow(engine, parent, "SwitchAnalytics", "ANALYTICS", SwitchSettingsType::Analytics, top - 280);
 }
 
 SettingsManager* CreateSoundAndSettings(Engine& engine) {

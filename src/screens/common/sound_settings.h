@@ -20,7 +20,7 @@ namespace ts {
 enum class TapSfxType { None = 0, Button = 1, NewSound = 2 };
 const char* TapSfxTypeName(TapSfxType t);
 
-enum class SwitchSettingsType { Unknown = 0, Music = 1, Sound = 2, Graphic = 3, ControlMirror = 4, Vibration = 5 };
+enum class SwitchSettingsType { Unknown = 0, Music = 1, Sound = 2, Graphic = 3, ControlMirror = 4, Vibration = 5, Analytics = 6 };
 
 /// The click sounds and the interface's own players.
 class Sound : public Behaviour<Sound> {
@@ -57,6 +57,10 @@ class SettingsManager : public Behaviour<SettingsManager> {
   /// Stored only.
   void SetLowGraphic(bool on);
   void SetControlMirror(bool on);
+  /// The player's consent to analytics ("analytics_enabled", default on): off, nothing
+  /// is written.
+  bool isAnalytics() const;
+  void SetAnalytics(bool on);
   /// 0..1 (clamped), stored and applied to the music bus / the effects and interface buses.
   float musicVolume() const { return _musicVolume; }
   float soundVolume() const { return _soundVolume; }
@@ -109,9 +113,9 @@ class SwitchSettingsElement : public Behaviour<SwitchSettingsElement, Button> {
   bool hooked_ = false;
 };
 
-/// The settings panel's sound rows under `parent` (top to bottom from its top edge, 80
-/// units apart): "SwitchMusic", "SwitchSound" and the sliders "SliderMusicVolume",
-/// "SliderSoundVolume", each showing the stored setting and writing it when changed.
+/// The settings panel's rows under `parent` (top to bottom from `top`, 70 units apart):
+/// "SwitchMusic", "SwitchSound", the sliders "SliderMusicVolume", "SliderSoundVolume"
+/// and "SwitchAnalytics", each showing the stored setting and writing it when changed.
 void BuildSoundSettingsRows(Engine& engine, Transform& parent, float top);
 
 /// The sound manager, the settings manager and its Sound, on objects surviving scene

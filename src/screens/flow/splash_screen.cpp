@@ -11,6 +11,8 @@
 #include "platform/log.h"
 #include "platform/scene_manager.h"
 #include "platform/sdk/ads_manager.h"
+#include "platform/sdk/analytics_manager.h"
+#include "platform/sdk/notifications.h"
 #include "platform/singleton.h"
 #include "profile/profile_setup.h"
 #include "screens/flow/game_scenes.h"
@@ -92,6 +94,8 @@ GameRoot* CreateGameRoot(Engine& engine, const GameContent& content) {
   }
   CreateMenuFocus(engine);
   CreateSoundAndSettings(engine);
+  CreateAnalyticsManager(engine);
+  CreateNotificationManager(engine);
   if (AdsManager* ads = CreateAdsManager(engine))
     ads->battleRunning = [] {
       MenuInGame* m = MenuInGame::instance;

@@ -296,7 +296,7 @@ void RegisterMainScene(Engine& engine, std::function<std::string()> takeStartupN
     RectTransform* dim = MakeFill(engine, root, "SettingsPanel");
     AddImage(*dim, "", Color(0, 0, 0, 0.6f), true);
     dim->gameObject().AddComponent<FocusScope>()->priority = 50;
-    RectTransform* box = MakeRect(engine, dim->transform(), "Box", {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {620, 520});
+    RectTransform* box = MakeRect(engine, dim->transform(), "Box", {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {620, 560});
     AddImage(*box, "rounded", ScreenStyle::kPanel, true);
     RectTransform* title = MakeRect(engine, box->transform(), "Title", {0.5f, 1}, {0.5f, 1}, {0, -50}, {400, 60});
     AddText(*title, "SETTINGS", 44, ScreenStyle::kAccent);
