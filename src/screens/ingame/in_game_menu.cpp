@@ -12,6 +12,7 @@
 #include "platform/ui/input_system.h"
 #include "profile/player_manager.h"
 #include "screens/ingame/game_over_ui.h"
+#include "platform/analytics.h"
 #include "screens/ingame/ingame_services.h"
 #include "screens/ingame/win_ui.h"
 
@@ -157,7 +158,7 @@ void MenuInGame::ClickMenu() {
 void MenuInGame::ClickRestart() {
   Log::Info("MenuInGame ClickRestart");
   const std::string level = CurrentLevelSceneName();
-  LogAnalytics("Restart", {{"Level", level}});
+  LogAnalyticsEvent("Restart", {{"Level", level}});
   LoadGameScenes(level, "InGameMenu");
   BeginBattle(gameObject().engine());
   if (PlayerManager* pm = PlayerManager::instance) pm->ResetBoosters();
@@ -193,7 +194,7 @@ void MenuInGame::ShowWin() {
   const std::string level = CurrentLevelSceneName();
   const int levelNumber = pm ? pm->GetCurrentLevel() : 0;
   const int chestLevel = pm ? pm->CurrentLevelIndex : 0;
-  LogAnalytics("Win", {{"Level", level},
+  LogAnalyticsEvent("Win", {{"Level", level},
                        {"CountChestDroped", std::to_string(SuperWaveSpawner::GetCountChestDroped())},
                        {"GameTime", GameTime()}});
   // 2. The music steps back for the result.
@@ -240,7 +241,7 @@ void MenuInGame::ShowGameOver() {
     killedEnemiesAtEnd = SuperWaveSpawner::killedEnemies;
     timeSpentAtEnd = SuperWaveSpawner::instance ? SuperWaveSpawner::instance->timeSpent : 0;
   }
-  LogAnalytics("Failed", {{"Level", CurrentLevelSceneName()},
+  LogAnalyticsEvent("Failed", {{"Level", CurrentLevelSceneName()},
                           {"CountChestDroped", std::to_string(SuperWaveSpawner::GetCountChestDroped())},
                           {"GameTime", GameTime()},
                           {"Wave", std::to_string(SuperWaveSpawner::currentWaveIndex)}});

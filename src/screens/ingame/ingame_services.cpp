@@ -6,7 +6,6 @@
 namespace ts {
 
 
-void LogAnalytics(const std::string& name, const EventParameters& parameters) { LogAnalyticsEvent(name, parameters); }
 
 void ShowInterstitial(const std::string& location, const std::string& buttonName, std::function<void()> closed) {
   if (AdvertisingService* ads = AdvertisingService::instance) ads->ShowInterstitialAds(location, buttonName, std::move(closed));

@@ -1,7 +1,7 @@
 #pragma once
 // What the in-battle screens call outside the battle: the loaders that leave it and the
-// analytics events of its end. Both go through instance checks: without the service the
-// call does nothing.
+// interstitial of its end (analytics events go through platform/analytics.h). The
+// interstitial goes through an instance check: without the service it does nothing.
 #include <functional>
 #include <string>
 #include <utility>
@@ -11,10 +11,6 @@
 
 namespace ts {
 
-using EventParameters = std::vector<std::pair<std::string, std::string>>;
-
-/// An analytics event (parameters as text).
-void LogAnalytics(const std::string& name, const EventParameters& parameters);
 
 /// Shows an interstitial when the advertising manager exists; `closed` runs when it is
 /// over (at once when none is shown, or without a manager).
