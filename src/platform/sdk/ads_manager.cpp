@@ -30,7 +30,6 @@ float AdsManager::RetryDelay(int failures) { return std::pow(2.0f, static_cast<f
 void AdsManager::Awake() {
   if (!ClaimPersistentInstance(instance, *this)) return;
   AdvertisingService::instance = this;
-  gameObject().engine().SetTargetFrameRate(60);
   if (!network) {
     auto* desktop = gameObject().GetComponent<DesktopAdNetwork>();
     if (!desktop) desktop = gameObject().AddComponent<DesktopAdNetwork>();
