@@ -47,16 +47,9 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-void ApplySoundSetting(Engine& engine) {
-  // The player's switch from the settings panel, kept in the preferences.
-  if (AudioSystem* audio = engine.GetSystem<AudioSystem>())
-    if (engine.prefs().GetInt("sound_enabled", 1) == 0) audio->SetMuted(true);
-}
-
 void StartLoop(Engine& engine, const GameContent& content, const GameOptions& game, unsigned seed) {
   StartGame(engine, content);
   if (game.pilot) InstallLoopBot(engine, *game.pilot, seed, content.rewards);
-  ApplySoundSetting(engine);
 }
 
 // The recording of a run of the game: the header names the level and tank the profile

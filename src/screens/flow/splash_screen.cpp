@@ -10,12 +10,17 @@
 #include "content/json_reader.h"
 #include "platform/log.h"
 #include "platform/scene_manager.h"
+#include "platform/sdk/ads_manager.h"
+#include "platform/sdk/analytics_manager.h"
+#include "platform/sdk/notifications.h"
 #include "platform/singleton.h"
 #include "profile/profile_setup.h"
 #include "screens/flow/game_scenes.h"
 #include "screens/common/loading_screen_manager.h"
 #include "screens/common/menu_focus.h"
 #include "screens/common/screen_widgets.h"
+#include "screens/common/sound_settings.h"
+#include "screens/ingame/in_game_menu.h"
 
 namespace ts {
 
@@ -88,6 +93,14 @@ GameRoot* CreateGameRoot(Engine& engine, const GameContent& content) {
     root->templatesBuilt = true;
   }
   CreateMenuFocus(engine);
+  CreateSoundAndSettings(engine);
+  CreateAnalyticsManager(engine);
+  CreateNotificationManager(engine);
+  if (AdsManager* ads = CreateAdsManager(engine))
+    ads->battleRunning = [] {
+      MenuInGame* m = MenuInGame::instance;
+      return m && m->outcome == BattleOutcome::None;
+    };
   return root;
 }
 

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "loot/loot_services.h"
-#include "platform/audio/audio_system.h"
+#include "platform/audio/sound_manager.h"
 #include "platform/log.h"
 #include "platform/scene_manager.h"
 #include "platform/ui/back_action.h"
@@ -15,6 +15,7 @@
 #include "screens/common/loading_screen_manager.h"
 #include "screens/common/menu_focus.h"
 #include "screens/common/screen_widgets.h"
+#include "screens/common/sound_settings.h"
 
 namespace ts {
 
@@ -46,6 +47,7 @@ class PlayerLevelText : public Behaviour<PlayerLevelText> {
 }  // namespace
 
 void BaseMainMenu::Start() {
+  if (SoundManager* sm = SoundManager::instance) sm->ChangeMusic(sm->menuMusic);
   // Tab colours first, so a page that opens at once finds them set.
   for (Button* b : {mapImage.get(), garageImage.get(), shopImage.get(), inventoryImage.get()})
     if (b) b->colors = normCB;
@@ -290,31 +292,15 @@ void RegisterMainScene(Engine& engine, std::function<std::string()> takeStartupN
     bottom->gameObject().AddComponent<FocusScope>();
     menu->bottomPanel = &bottom->gameObject();
 
-    // Settings: a small pop-up with the sound switch.
+    // Settings: a pop-up with the music and sound switches and their volumes.
     RectTransform* dim = MakeFill(engine, root, "SettingsPanel");
     AddImage(*dim, "", Color(0, 0, 0, 0.6f), true);
     dim->gameObject().AddComponent<FocusScope>()->priority = 50;
-    RectTransform* box = MakeRect(engine, dim->transform(), "Box", {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {520, 330});
+    RectTransform* box = MakeRect(engine, dim->transform(), "Box", {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {620, 560});
     AddImage(*box, "rounded", ScreenStyle::kPanel, true);
     RectTransform* title = MakeRect(engine, box->transform(), "Title", {0.5f, 1}, {0.5f, 1}, {0, -50}, {400, 60});
     AddText(*title, "SETTINGS", 44, ScreenStyle::kAccent);
-    MadeButton sound = MakeButton(engine, box->transform(), "ButtonSound", "SOUND: ON", {0.5f, 0.5f}, {0.5f, 0.5f},
-                                  {0, 10}, {360, 70}, ScreenStyle::kSecondary, 30);
-    Text* soundLabel = sound.label;
-    auto refreshSound = [soundLabel] {
-      AudioSystem* audio = AudioSystem::Current();
-      bool on = !(audio && audio->muted());
-      soundLabel->text = on ? "SOUND: ON" : "SOUND: OFF";
-    };
-    refreshSound();
-    sound.button->onClick.AddListener([refreshSound] {
-      AudioSystem* audio = AudioSystem::Current();
-      if (!audio) return;
-      audio->SetMuted(!audio->muted());
-      PlayerPrefs::SetInt("sound_enabled", audio->muted() ? 0 : 1);
-      PlayerPrefs::Save();
-      refreshSound();
-    });
+    BuildSoundSettingsRows(engine, box->transform(), -130);
     MadeButton close = MakeButton(engine, box->transform(), "ButtonCloseSettings", "CLOSE", {0.5f, 0}, {0.5f, 0},
                                   {0, 60}, {260, 64}, ScreenStyle::kPrimary, 30, [menu] { menu->ClickBackSettings(); });
     dim->gameObject().GetComponent<FocusScope>()->defaultButton = close.button;
