@@ -777,7 +777,13 @@ void RegisterGarageScene(Engine& engine, const HeroTemplates& heroes, std::share
     RectTransform* pop = MakeFill(engine, root, "SkillPopup");
     AddImage(*pop, "", Color(0, 0, 0, 0.55f), true);
     pop->gameObject().AddComponent<FocusScope>()->priority = 20;
-    pop->gameObject().AddComponent<BackHandler>()->onBack = [page] { page->HidePopup(); };
+    // Closing forgets the selection, so the next press on the same skill opens it again.
+    auto closePopup = [page] {
+      page->selectedActiveSkill = nullptr;
+      page->selectedPassiveSkill.clear();
+      page->HidePopup();
+    };
+    pop->gameObject().AddComponent<BackHandler>()->onBack = closePopup;
     RectTransform* box = MakeRect(engine, pop->transform(), "Box", {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {560, 340});
     AddImage(*box, "rounded", ScreenStyle::kPanel, true);
     auto line = [&](const std::string& n, float y, float size, Color c, float h) {
@@ -789,7 +795,7 @@ void RegisterGarageScene(Engine& engine, const HeroTemplates& heroes, std::share
     page->textDescription = line("Description", -100, 22, Color::white(), 110);
     page->textLevelOpened = line("LevelOpened", -214, 24, GarageLook::kActiveLabel, 32);
     MadeButton close = MakeButton(engine, box->transform(), "ButtonSkillPopupClose", "OK", {0.5f, 0}, {0.5f, 0}, {0, 46},
-                                  {200, 60}, ScreenStyle::kPrimary, 28, [page] { page->HidePopup(); });
+                                  {200, 60}, ScreenStyle::kPrimary, 28, closePopup);
     pop->gameObject().GetComponent<FocusScope>()->defaultButton = close.button;
     page->popUpGameObject = &pop->gameObject();
 

@@ -201,7 +201,9 @@ TEST_F(GaragePage, BarsScaleByTheStrongestTankAndAZeroScaleDrawsNothing) {
 TEST_F(GaragePage, PassiveSkillNotYetOpenIsDimmedAndItsPopupSaysWhen) {
   ASSERT_TRUE(OpenGarage());
   Garage& g = *Garage::instance;
-  // Tank1's "armor" opens ranks at 1, 5, 10, 15 and "reload" first at 6.
+  // Tank1 carries "armor" and "reload"; armor's first rank is made to open at 5.
+  for (PassiveSkill& p : PassiveSkillsManager::instance->passiveSkills)
+    if (p.id == "armor") p.ranks.front().levelOpened = 5;
   Tank("Tank1").level = 4;
   g.RefreshParams();
   Frames(1);  // the cells of the first refresh are gone at the frame's end
@@ -211,8 +213,8 @@ TEST_F(GaragePage, PassiveSkillNotYetOpenIsDimmedAndItsPopupSaysWhen) {
   };
   ASSERT_NE(cell("armor"), nullptr);
   ASSERT_NE(cell("reload"), nullptr);
-  EXPECT_FLOAT_EQ(cell("armor")->imageIcon->color.a, 1.0f);
-  EXPECT_FLOAT_EQ(cell("reload")->imageIcon->color.a, 0.2f);
+  EXPECT_FLOAT_EQ(cell("armor")->imageIcon->color.a, 0.2f);
+  EXPECT_FLOAT_EQ(cell("reload")->imageIcon->color.a, 1.0f);
   auto pos = [&](const std::string& id) { return cell(id)->gameObject().GetComponent<RectTransform>()->anchoredPosition; };
   EXPECT_EQ(pos("armor"), Vector2(-47, 40));
   EXPECT_EQ(pos("reload"), Vector2(-137, 40));
@@ -220,8 +222,11 @@ TEST_F(GaragePage, PassiveSkillNotYetOpenIsDimmedAndItsPopupSaysWhen) {
   EXPECT_TRUE(g.popUpGameObject->activeSelf());
   EXPECT_EQ(g.textType->text, "PASSIVE SKILL");
   EXPECT_EQ(g.textLevelOpened->text, "OPENED IN 5 LEVEL");
-  // The same cell again closes it; an active skill shows no level line.
+  // The same skill again closes it (its OK button too); an active skill shows no level line.
+  g.ClickSkill(cell("armor")->skill);
+  EXPECT_FALSE(g.popUpGameObject->activeSelf());
   ASSERT_EQ(Press("Passive_armor"), "");
+  ASSERT_EQ(Press("ButtonSkillPopupClose"), "");
   EXPECT_FALSE(g.popUpGameObject->activeSelf());
   ASSERT_EQ(Press("ButtonActiveSkill1"), "");
   EXPECT_EQ(g.textType->text, "ACTIVE SKILL");
