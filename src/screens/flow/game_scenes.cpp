@@ -13,6 +13,7 @@
 #include "screens/flow/splash_screen.h"
 #include "screens/menu/base_main_menu.h"
 #include "screens/menu/garage.h"
+#include "screens/menu/inventory_page.h"
 #include "battle/skills/skill_content.h"
 #include "screens/menu/new_main_menu.h"
 #include "screens/ingame/in_game_menu.h"
@@ -50,6 +51,7 @@ static void RegisterMenuPages(Engine& engine, const GameContent& content) {
     Log::Error(std::string("the garage shows skill names only: ") + e.what());
   }
   RegisterGarageScene(engine, content.heroes, skills);
+  RegisterInventoryScene(engine);
 }
 
 void RegisterGameScenes(Engine& engine, const GameContent& content) {
