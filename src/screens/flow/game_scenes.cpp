@@ -14,6 +14,7 @@
 #include "screens/menu/base_main_menu.h"
 #include "screens/menu/garage.h"
 #include "screens/menu/inventory_page.h"
+#include "screens/menu/shop.h"
 #include "battle/skills/skill_content.h"
 #include "screens/menu/new_main_menu.h"
 #include "screens/ingame/in_game_menu.h"
@@ -52,6 +53,7 @@ static void RegisterMenuPages(Engine& engine, const GameContent& content) {
   }
   RegisterGarageScene(engine, content.heroes, skills);
   RegisterInventoryScene(engine);
+  RegisterShopScene(engine);
 }
 
 void RegisterGameScenes(Engine& engine, const GameContent& content) {
