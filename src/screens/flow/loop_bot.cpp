@@ -97,7 +97,8 @@ void LoopBot::Update() {
         return;
       }
       // Time to see the loot, then on.
-      if (now - endSeen_ > 3) TryPress("ButtonNextLevel");
+      // Back to the menu when the winnings buy something there, else straight on.
+      if (now - endSeen_ > 3) TryPress(WantsGarage() || HasChests() ? std::string(InGameNames::kMenu) : "ButtonNextLevel");
       return;
     }
     TryPress(InGameNames::kMenu);

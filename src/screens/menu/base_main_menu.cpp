@@ -171,11 +171,9 @@ void BaseMainMenu::HighlightTab(int n) {
   std::array<Button*, 4> tabs{mapImage.get(), garageImage.get(), shopImage.get(), inventoryImage.get()};
   for (Button* b : tabs)
     if (b) b->colors = normCB;
-  if (n == 4) {
-    if (inventoryImage) inventoryImage->colors = highlightCB;
-    return;
-  }
-  for (int i = 0; i < 3; ++i) {
+  // Every tab, the inventory's too, shows the selection the same way.
+  if (n == 4 && inventoryImage) inventoryImage->colors = highlightCB;
+  for (int i = 0; i < 4; ++i) {
     Button* b = tabs[static_cast<size_t>(i)];
     if (!b) continue;
     bool on = i + 1 == n;

@@ -617,9 +617,10 @@ ButtonTankCell* BuildGarageCell(Engine& engine, Transform& content, GarageTanksS
   cell->cardsBar = AddImage(*bar, "", Color(0.3f, 0.75f, 0.35f, 0.9f));
   cell->cardsBar->type = ImageType::Filled;
   cell->cardsBar->fillMethod = FillMethod::Horizontal;
-  RectTransform* cards = MakeRect(engine, barBack->transform(), "Cards", {0, 0}, {0.5f, 1}, {}, {}, {0, 0.5f});
+  RectTransform* cards = MakeRect(engine, barBack->transform(), "Cards", {0, 0}, {0.5f, 1}, {-6, 0}, {}, {0, 0.5f});
   cell->textCards = AddText(*cards, "0", 16, Color::white(), UiTextAlign::MiddleRight);
-  RectTransform* need = MakeRect(engine, barBack->transform(), "NeedCards", {0.5f, 0}, {1, 1}, {}, {}, {0, 0.5f});
+  AddText(*MakeFill(engine, barBack->transform(), "Slash"), "/", 16, Color::white());
+  RectTransform* need = MakeRect(engine, barBack->transform(), "NeedCards", {0.5f, 0}, {1, 1}, {6, 0}, {}, {0, 0.5f});
   cell->textNeedCards = AddText(*need, "", 16, Color::white(), UiTextAlign::MiddleLeft);
   Ref<Image>* stars[] = {&cell->imageStar1, &cell->imageStar2, &cell->imageStar3, &cell->imageStar4};
   for (int i = 0; i < 4; ++i) {
@@ -648,10 +649,10 @@ ButtonPassiveSkillCell* BuildPassiveCell(Engine& engine, Transform& parent, Gara
 
 Text* StatLine(Engine& engine, Transform& parent, const std::string& name, const std::string& caption, float y,
                Color barColor, Ref<Image>& bar, Ref<Text>& increase, Ref<GameObject>& marker) {
-  RectTransform* row = MakeRect(engine, parent, name, {0, 1}, {1, 1}, {0, y}, {-40, 56}, {0.5f, 1});
-  RectTransform* cap = MakeRect(engine, row->transform(), "Caption", {0, 1}, {0.5f, 1}, {0, 0}, {0, 24}, {0, 1});
-  AddText(*cap, caption, 18, ScreenStyle::kTextDim, UiTextAlign::MiddleLeft);
-  RectTransform* back = MakeRect(engine, row->transform(), "Bar", {0, 0}, {1, 0}, {0, 4}, {0, 24}, {0.5f, 0});
+  RectTransform* row = MakeRect(engine, parent, name, {0, 1}, {1, 1}, {0, y}, {-40, 46}, {0.5f, 1});
+  RectTransform* cap = MakeRect(engine, row->transform(), "Caption", {0, 1}, {0.5f, 1}, {0, 0}, {0, 20}, {0, 1});
+  AddText(*cap, caption, 17, ScreenStyle::kTextDim, UiTextAlign::MiddleLeft);
+  RectTransform* back = MakeRect(engine, row->transform(), "Bar", {0, 0}, {1, 0}, {0, 2}, {0, 22}, {0.5f, 0});
   AddImage(*back, "rounded", Color(0, 0, 0, 0.45f));
   RectTransform* fill = MakeFill(engine, back->transform(), "Fill");
   bar = AddImage(*fill, "", barColor);
@@ -659,10 +660,10 @@ Text* StatLine(Engine& engine, Transform& parent, const std::string& name, const
   bar->fillMethod = FillMethod::Horizontal;
   RectTransform* value = MakeRect(engine, back->transform(), "Value", {0, 0}, {1, 1}, {10, 0}, {-20, 0});
   Text* t = AddText(*value, "0", 18, Color::white(), UiTextAlign::MiddleLeft);
-  RectTransform* up = MakeRect(engine, row->transform(), "Up", {1, 1}, {1, 1}, {-70, -12}, {14, 14});
+  RectTransform* up = MakeRect(engine, row->transform(), "Up", {1, 1}, {1, 1}, {-70, -10}, {14, 14});
   AddImage(*up, "circle", Color(0.35f, 0.9f, 0.4f, 1));
   marker = &up->gameObject();
-  RectTransform* inc = MakeRect(engine, row->transform(), "Increase", {1, 1}, {1, 1}, {0, -12}, {60, 24}, {1, 0.5f});
+  RectTransform* inc = MakeRect(engine, row->transform(), "Increase", {1, 1}, {1, 1}, {0, -10}, {60, 20}, {1, 0.5f});
   increase = AddText(*inc, "", 18, Color(0.35f, 0.9f, 0.4f, 1), UiTextAlign::MiddleRight);
   return t;
 }
@@ -704,16 +705,17 @@ void RegisterGarageScene(Engine& engine, const HeroTemplates& heroes, std::share
     page->textLevel = AddText(*MakeFill(engine, level->transform(), "Text"), "", 24, ScreenStyle::kAccent);
     RectTransform* rarity = MakeRect(engine, panel->transform(), "Rarity", {0, 1}, {0, 1}, {20, -14}, {120, 36}, {0, 1});
     page->textTitleRarity = AddText(*rarity, "", 20, Color::white(), UiTextAlign::MiddleLeft);
-    page->textHealth = StatLine(engine, panel->transform(), "Health", "HEALTH", -58, Color(0.3f, 0.8f, 0.35f, 1),
+    page->textHealth = StatLine(engine, panel->transform(), "Health", "HEALTH", -54, Color(0.3f, 0.8f, 0.35f, 1),
                                 page->imageBarHealth, page->textHealthIncrease, page->imageUpHealth);
-    page->textPower = StatLine(engine, panel->transform(), "Power", "POWER", -118, Color(0.95f, 0.45f, 0.25f, 1),
+    page->textPower = StatLine(engine, panel->transform(), "Power", "POWER", -102, Color(0.95f, 0.45f, 0.25f, 1),
                                page->imageBarPower, page->textPowerIncrease, page->imageUpPower);
 
     // Active skills (left) and passive skills (right) in the middle band.
-    RectTransform* skillsBand = MakeRect(engine, panel->transform(), "Skills", {0, 0}, {1, 1}, {0, 24}, {-20, -290});
+    RectTransform* skillsBand = MakeRect(engine, panel->transform(), "Skills", {0, 1}, {1, 1}, {0, -144}, {-20, 100},
+                                         {0.5f, 1});
     for (int i = 0; i < 2; ++i) {
       RectTransform* b = MakeRect(engine, skillsBand->transform(), "ButtonActiveSkill" + std::to_string(i + 1),
-                                  {0, 0.5f}, {0, 0.5f}, {60.0f + 100.0f * static_cast<float>(i), 8}, {84, 84});
+                                  {0, 0.5f}, {0, 0.5f}, {56.0f + 96.0f * static_cast<float>(i), 10}, {72, 72});
       AddImage(*b, "circle", Color(0.2f, 0.45f, 0.7f, 1), true);
       auto* w = b->gameObject().AddComponent<ButtonWithSkill>();
       RectTransform* l = MakeRect(engine, b->transform(), "Title", {0.5f, 0}, {0.5f, 0}, {0, -14}, {110, 22});
@@ -730,7 +732,7 @@ void RegisterGarageScene(Engine& engine, const HeroTemplates& heroes, std::share
     page->passiveSkillsPanel = pp;
 
     // One button: upgrade (owned) or buy (not owned).
-    MadeButton up = MakeButton(engine, panel->transform(), "ButtonUpgrade", "", {0.5f, 0}, {0.5f, 0}, {0, 48}, {380, 76},
+    MadeButton up = MakeButton(engine, panel->transform(), "ButtonUpgrade", "", {0.5f, 0}, {0.5f, 0}, {0, 38}, {380, 62},
                                ScreenStyle::kPrimary, 30, [page] { page->ClickUpgrade(); });
     auto* upgrade = up.button->gameObject().AddComponent<ButtonUpgradeTank>();
     upgrade->btn = up.button;
@@ -749,7 +751,7 @@ void RegisterGarageScene(Engine& engine, const HeroTemplates& heroes, std::share
     upgrade->shineGO = &shine->gameObject();
     page->buttonUpgrade = upgrade;
 
-    MadeButton buy = MakeButton(engine, panel->transform(), "ButtonBuyTank", "", {0.5f, 0}, {0.5f, 0}, {0, 48}, {380, 76},
+    MadeButton buy = MakeButton(engine, panel->transform(), "ButtonBuyTank", "", {0.5f, 0}, {0.5f, 0}, {0, 38}, {380, 62},
                                 ScreenStyle::kPrimary, 30, [page] { page->ClickBuy(); });
     auto* buyTank = buy.button->gameObject().AddComponent<ButtonBuyTank>();
     buyTank->btn = buy.button;
