@@ -13,7 +13,6 @@
 #include "screens/menu/new_main_menu.h"
 #include "profile/hero_tanks_manager.h"
 #include "profile/player_manager.h"
-#include "screens/menu/free_chests.h"
 #include "screens/menu/garage.h"
 #include "screens/menu/inventory_page.h"
 #include "screens/ingame/in_game_menu.h"
@@ -129,11 +128,8 @@ void LoopBot::Update() {
     TryPress("ButtonCloseMenuChest");
     return;
   }
-  for (FreeChestWithTimer* chest : {NewMainMenu::instance->smallChest.get(), NewMainMenu::instance->bigChest.get()})
-    if (chest && chest->IsAvailableGift()) {
-      if (TryPress(chest->gameObject().name)) ++chestsOpened;
-      return;
-    }
+  // The free chests count on the wall clock, which a bot's run (and its replay) leaves
+  // alone: its choices depend only on the game.
   if (HasChests()) {
     TryPress("TabInventory");
     return;

@@ -41,9 +41,9 @@ class LoopBot : public Behaviour<LoopBot> {
   /// Presses `name` unless a press was made too recently; true when it was pressed.
   bool TryPress(const std::string& name);
   void OnBattleEnd(bool won);
-  // Between battles it spends as a free player would: opens every chest it holds and the
-  // free chests when due, buys a tank its cards pay for, raises the tank it plays (then
-  // the others it owns) while cards and gold last; never spends gems.
+  // Between battles it spends as a free player would: opens every chest it holds, buys
+  // a tank its cards pay for and raises the tank it plays (then the others it owns) while
+  // cards and gold last; it never spends gems.
   bool HasChests() const;
   std::string TankToBuy() const;
   std::string TankToUpgrade() const;
