@@ -22,6 +22,7 @@
 #include "profile/player_manager.h"
 #include "screens/flow/game_scenes.h"
 #include "screens/flow/loop_bot.h"
+#include "screens/menu/garage.h"
 
 namespace ts {
 
@@ -40,6 +41,15 @@ std::string GameResultLine(Engine& engine) {
     << " levels_lost=" << (bot ? bot->levelsLost : 0) << " gold=" << (pm ? pm->inventory.gold : 0)
     << " gems=" << (pm ? pm->inventory.gems : 0) << " chests_opened=" << (bot ? bot->chestsOpened : 0)
     << " current_level=" << (pm ? pm->GetCurrentLevel() : 0) << " hash=" << HashHex(WorldHash(engine));
+  int owned = 0, best = 0;
+  if (pm && pm->garage.tanks)
+    for (const auto& t : *pm->garage.tanks)
+      if (t && t->level > 0) {
+        ++owned;
+        best = std::max(best, t->level);
+      }
+  s << " upgrades=" << Garage::upgradesMade.get() << " tanks_owned=" << owned << " best_tank_level=" << best
+    << " purchases=" << (pm ? pm->purchases.credited.size() : 0u);
   return s.str();
 }
 

@@ -1,5 +1,11 @@
 #include "screens/flow/splash_screen.h"
 
+#include "platform/sdk/store.h"
+#include "platform/sdk/store_iap_manager.h"
+#include "screens/common/menu_focus.h"
+#include "screens/menu/free_chests.h"
+#include "screens/menu/shop.h"
+
 #include <string_view>
 
 #include "battle/core/battle_builders.h"
@@ -23,6 +29,22 @@
 #include "screens/ingame/in_game_menu.h"
 
 namespace ts {
+
+namespace {
+// The store, the purchase manager (whose purchases are credited once each, through the
+// gem packs' credit) and the daily gift counter.
+void CreateGameServices(Engine& engine) {
+  DesktopStore* store = CreateDesktopStore(engine);
+  store->dialogDecorator = [](GameObject& panel, Button* buy) {
+    auto* scope = panel.AddComponent<FocusScope>();
+    scope->priority = 90;
+    scope->defaultButton = buy;
+  };
+  IAPManager* iap = CreateIAPManager(engine);
+  iap->creditPurchase = [](int pack, const std::string& transactionId) { return CreditGemPack(pack, transactionId); };
+  CreateGiftManager(engine);
+}
+}  // namespace
 
 
 void GameRoot::Awake() { ClaimPersistentInstance(instance, *this); }
@@ -101,6 +123,7 @@ GameRoot* CreateGameRoot(Engine& engine, const GameContent& content) {
       MenuInGame* m = MenuInGame::instance;
       return m && m->outcome == BattleOutcome::None;
     };
+  CreateGameServices(engine);
   return root;
 }
 

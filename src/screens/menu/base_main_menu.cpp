@@ -173,11 +173,9 @@ void BaseMainMenu::HighlightTab(int n) {
   std::array<Button*, 4> tabs{mapImage.get(), garageImage.get(), shopImage.get(), inventoryImage.get()};
   for (Button* b : tabs)
     if (b) b->colors = normCB;
-  if (n == 4) {
-    if (inventoryImage) inventoryImage->colors = highlightCB;
-    return;
-  }
-  for (int i = 0; i < 3; ++i) {
+  // Every tab, the inventory's too, shows the selection the same way.
+  if (n == 4 && inventoryImage) inventoryImage->colors = highlightCB;
+  for (int i = 0; i < 4; ++i) {
     Button* b = tabs[static_cast<size_t>(i)];
     if (!b) continue;
     bool on = i + 1 == n;
@@ -262,7 +260,7 @@ void RegisterMainScene(Engine& engine, std::function<std::string()> takeStartupN
     top->gameObject().AddComponent<FocusScope>();
     menu->topPanel = &top->gameObject();
 
-    // Bottom tab bar; only the main-menu tab belongs to the game so far.
+    // Bottom tab bar: the four pages.
     RectTransform* bottom = MakeRect(engine, root, "BottomPanel", {0, 0}, {1, 0}, {0, 0}, {0, 110}, {0.5f, 0});
     AddImage(*bottom, "", Color(0.03f, 0.05f, 0.08f, 0.78f));
     Ref<Button>* slots[] = {&menu->mapImage, &menu->garageImage, &menu->shopImage, &menu->inventoryImage};
@@ -270,22 +268,19 @@ void RegisterMainScene(Engine& engine, std::function<std::string()> takeStartupN
     const char* labels[] = {"BATTLE", "GARAGE", "SHOP", "INVENTORY"};
     for (int i = 0; i < 4; ++i) {
       RectTransform* tab = MakeRect(engine, bottom->transform(), names[i], {0.2f + 0.2f * i, 0}, {0.2f + 0.2f * i, 0},
-                                    {0, 120}, {220, 104}, {0.5f, 1});
+                                    {0, 120}, {180, 104}, {0.5f, 1});
       AddImage(*tab, "rounded", ScreenStyle::kPanelLight, true);
       Button* b = tab->gameObject().AddComponent<Button>();
       RectTransform* icon = MakeRect(engine, tab->transform(), "ImageIcon", {0.5f, 1}, {0.5f, 1}, {0, -34}, {40, 40});
       AddImage(*icon, "circle", Color::white());
       RectTransform* label = MakeRect(engine, tab->transform(), "Text", {0, 0}, {1, 0}, {0, 28}, {0, 36});
-      AddText(*label, labels[i], 26, Color::white());
+      AddText(*label, labels[i], 23, Color::white());
       *slots[i] = b;
-      if (i > 0) tab->gameObject().SetActive(false);
     }
     menu->mapImage->onClick.AddListener([menu] { menu->OpenMainMenu(); });
     menu->garageImage->onClick.AddListener([menu] { menu->OpenGarage(); });
     menu->shopImage->onClick.AddListener([menu] { menu->OpenShop(); });
     menu->inventoryImage->onClick.AddListener([menu] { menu->OpenInventory(); });
-    // The main-menu tab is the only one for now: centred.
-    if (auto* rt = menu->mapImage->gameObject().GetComponent<RectTransform>()) rt->anchorMin = rt->anchorMax = {0.5f, 0};
     menu->normCB.normalColor = Color::white();
     menu->highlightCB = menu->normCB;
     menu->highlightCB.normalColor = ScreenStyle::kTabHighlight;
