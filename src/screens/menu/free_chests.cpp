@@ -8,6 +8,7 @@
 
 #include "loot/loot_services.h"
 #include "platform/log.h"
+#include "platform/sdk/notifications.h"
 #include "platform/singleton.h"
 #include "platform/wall_clock.h"
 
@@ -43,6 +44,8 @@ void FreeChestWithTimer::SaveTimeForGist() {
   // A clock set back (or a moment from a far future) holds the chest one period at most.
   if (static_cast<int64_t>(timeForGift) - now > Period()) timeForGift = now + Period();
   PlayerPrefs::SetInt(Key(), timeForGift);
+  // The player hears when the chest is ready; a chest already ready asks for nothing.
+  ScheduleFreeChestNotification(nameChest == "SmallChest", static_cast<double>(timeForGift) - now);
 }
 
 void FreeChestWithTimer::LoadTimeForGist() { timeForGift = PlayerPrefs::GetInt(Key(), GetCurrentTime() - 1); }

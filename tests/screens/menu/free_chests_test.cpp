@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/engine.h"
+#include "platform/sdk/notifications.h"
 #include "platform/wall_clock.h"
 #include "screens/menu/free_chests.h"
 #include "tests/support/engine_fixture.h"
@@ -74,6 +75,32 @@ TEST_F(FreeChests, TheBigChestOpensItsOwnTypeAndANewEngineKeepsTheCountdown) {
   EXPECT_EQ(big->GetLeftSecondsForGift(), -5);
   EXPECT_TRUE(big->Click());
   EXPECT_EQ(opened, std::vector<TypeChest>{TypeChest::Hours12});
+}
+
+TEST_F(FreeChests, EachChestAsksForItsReadyNotificationAndAReadyChestAsksNothing) {
+  PNManager* pn = CreateNotificationManager(*engine);
+  pn->messages.clear();
+  Frames(1);
+  MakeChest("SmallChest", 4);
+  MakeChest("BigChest", 12);
+  const int64_t now = wallClock->UnixMs();
+  ASSERT_EQ(pn->scheduled().size(), 2u);
+  EXPECT_EQ(pn->scheduled()[0].title, "Daily chest is opened");
+  EXPECT_EQ(pn->scheduled()[0].fireAtUnixMs - now, 4 * 3600'000LL);
+  EXPECT_EQ(pn->scheduled()[1].title, "Big Chest is opened");
+  EXPECT_EQ(pn->scheduled()[1].fireAtUnixMs - now, 12 * 3600'000LL);
+  // A menu visit with the chest ready adds nothing; opening it plans the next one.
+  wallClock->Advance(4 * 3600);
+  pn->CancelAll();
+  NewEngine();
+  pn = CreateNotificationManager(*engine);
+  pn->messages.clear();
+  Frames(1);
+  FreeChestWithTimer* small = MakeChest("SmallChest", 4);
+  EXPECT_TRUE(pn->scheduled().empty());
+  EXPECT_TRUE(small->Click());
+  ASSERT_EQ(pn->scheduled().size(), 1u);
+  EXPECT_EQ(pn->scheduled()[0].fireAtUnixMs - wallClock->UnixMs(), 4 * 3600'000LL);
 }
 
 TEST_F(FreeChests, AClockSetBackHoldsAChestAtMostOnePeriod) {
