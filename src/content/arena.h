@@ -23,6 +23,7 @@
 // The geometry functions below give plain triangles and volumes for the navmesh bake,
 // the static physics colliders and the renderer.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,11 @@ std::vector<Arena> LoadAllArenas(const std::filesystem::path& contentDir);
 void CheckArenaBakes(const Arena& arena, const NavBakeSettings& settings = {}, const std::filesystem::path& cacheDir = {});
 
 // ------------------------------------------------------------------ geometry
+
+/// The solid that a point is inside, "obstacle N" (counted from 0 in the arena's list) or
+/// "the border" (its walls and beyond them); nullopt on free ground, above an obstacle or
+/// under one a tank drives beneath.
+std::optional<std::string> SolidAt(const Arena& arena, Vector3 point);
 
 /// Triangles of the arena's static geometry; kind per triangle.
 struct ArenaGeometry {

@@ -8,6 +8,18 @@
 
 namespace ts {
 
+/// The safety net under the arena's walls: a tank whose centre ends up inside an obstacle
+/// or the border (pushed through a face of their surface colliders, placed there) is put
+/// back on the nearest navmesh point at the end of the fixed step, stopped, and logged.
+/// Lives on the arena's root.
+class ArenaGroundGuard : public Behaviour<ArenaGroundGuard> {
+ public:
+  Arena arena;
+  /// Tanks put back so far.
+  int putBack = 0;
+  void FixedUpdate() override;
+};
+
 struct ArenaBuild {
   GameObject* root = nullptr;   // "Arena", parent of everything built
   NavLoadResult nav;            // the navmesh load (baked or from the cache)
