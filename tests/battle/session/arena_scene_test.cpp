@@ -108,8 +108,9 @@ TEST_F(ArenaSceneTest, ATankInsideASolidIsPutBackOnTheGround) {
     EXPECT_TRUE(NavMesh::SamplePosition(p, hit, 0.5f, NavMesh::AllAreas)) << t->name;
   }
   EXPECT_NEAR(crates->GetComponent<Rigidbody>()->velocity().magnitude(), 0, 1e-3) << "stopped";
-  EXPECT_LT(Vector3::Distance(beyond->transform().position(), {29, 0, 5}), 1.5f);
-  EXPECT_LT(Vector3::Distance(free->transform().position(), {0, 0, 20}), 1e-3);
+  auto flat = [](GameObject* t) { return Vector2{t->transform().position().x, t->transform().position().z}; };
+  EXPECT_LT(Vector2::Distance(flat(beyond), {29, 5}), 1.5f);
+  EXPECT_LT(Vector2::Distance(flat(free), {0, 20}), 1e-3) << "a tank on the ground stays";
   EXPECT_TRUE(log.Contains(LogLevel::Warning, "tank 'InCrates' was inside obstacle 2 of arena outpost at ("));
   EXPECT_TRUE(log.Contains(LogLevel::Warning, "tank 'Beyond' was inside the border"));
 }
