@@ -120,8 +120,13 @@ int Main(int argc, char** argv) {
   if (!*contentCheck && !*save && !(*bench && (benchList || bench->remaining().empty()))) {
     std::ostringstream quiet;
     // The arenas' bakes come from the navmesh cache the battles use (checked against the
-    // geometry's and settings' key and a checksum, baked again when it does not match).
-    if (AllContentChecks(ResolveDataDir(opts.dataDir)).RunAll(ContentDir(), quiet, std::cerr) != 0) return 1;
+    // geometry's and settings' key and a checksum, baked again when it does not match). A
+    // run refused later (bad arguments, broken content) writes nothing: the check adds its
+    // bakes only to a data folder already in use, or to a sim worker's shared cache.
+    const fs::path cacheDir = ResolveDataDir(opts.dataDir);
+    std::error_code used;
+    const bool writeCache = *simWorker.cmd || (fs::is_directory(cacheDir, used) && !fs::is_empty(cacheDir, used) && !used);
+    if (AllContentChecks(cacheDir, writeCache).RunAll(ContentDir(), quiet, std::cerr) != 0) return 1;
   }
 
   // One process at a time writes a data folder's profile: the game, play, battle and

@@ -34,9 +34,9 @@ int RunSaveWrite(const GlobalOptions& opts, std::istream& in, std::ostream& out,
 /// Validates all authored content.
 int RunContentCheck(std::ostream& out, std::ostream& err);
 /// Every content loader the game has, in load order. With `navCacheDir` the arenas' navmesh
-/// bakes use the cache there (the data folder of a start-up, where the battles find them);
-/// without, every arena is baked afresh (`content check`).
-ContentChecks AllContentChecks(const std::filesystem::path& navCacheDir = {});
+/// bakes come from the cache there (the data folder of a start-up, where the battles find
+/// them), written back when `writeCache`; without, every arena is baked afresh (`content check`).
+ContentChecks AllContentChecks(const std::filesystem::path& navCacheDir = {}, bool writeCache = true);
 
 /// What a --script run ends with: 0, or 1 (with a message on `err`) when lines failed or
 /// were never reached. No player: 0.

@@ -19,7 +19,7 @@
 
 namespace ts {
 
-ContentChecks AllContentChecks(const std::filesystem::path& navCacheDir) {
+ContentChecks AllContentChecks(const std::filesystem::path& navCacheDir, bool writeCache) {
   ContentChecks checks;
   checks.Add("content.json", [](const std::filesystem::path& dir) {
     auto root = LoadJsonFile(dir / "content.json", "content.json");
@@ -28,8 +28,8 @@ ContentChecks AllContentChecks(const std::filesystem::path& navCacheDir) {
   });
   checks.Add("demo.json", [](const std::filesystem::path& dir) { LoadDemoSettings(dir); });
   checks.Add("physics.json", [](const std::filesystem::path& dir) { LoadEngineSettings(dir); });
-  checks.Add("arenas", [navCacheDir](const std::filesystem::path& dir) {
-    for (const Arena& a : LoadAllArenas(dir)) CheckArenaBakes(a, {}, navCacheDir);
+  checks.Add("arenas", [navCacheDir, writeCache](const std::filesystem::path& dir) {
+    for (const Arena& a : LoadAllArenas(dir)) CheckArenaBakes(a, {}, navCacheDir, writeCache);
   });
   checks.Add("tanks.json", [](const std::filesystem::path& dir) { LoadTankCatalogue(dir); });
   checks.Add("upgrade_prices.json", [](const std::filesystem::path& dir) { LoadUpgradePrices(dir); });

@@ -96,15 +96,13 @@ int RunSim(const GlobalOptions& opts, const SimOptions& o, std::ostream& out, st
       err << "sim: cannot find this program to start the workers: " << ec.message() << "\n";
       return 1;
     }
-    // The workers' battles read the arenas' navmesh from this run's data folder's cache
-    // (filled by its start-up check); each battle's own data folder is a private one.
-    for (std::string a : {std::string("--data-dir"), ResolveDataDir(opts.dataDir).string()}) config.worker.push_back(a);
   }
   config.jobs = jobs;
   config.maxSeconds = o.maxSeconds.value_or(900);
   config.tankLevel = o.tankLevel.value_or("");
   config.progress = o.progress ? &err : nullptr;
   config.progressInPlace = o.progress && isatty(2);
+  (void)opts;  // each battle's seed is its own; the data folder is a private one per battle
 
   err << "sim: " << list.count << " battles (levels " << range->first << "-" << range->second << ", " << *o.seeds
       << " seeds, " << tanks.size() << " tank" << (tanks.size() == 1 ? "" : "s") << ") on " << jobs << " job"

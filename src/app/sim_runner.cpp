@@ -69,11 +69,11 @@ void CloseFd(int& fd) {
 }
 
 // Starts a worker in `w.dir`; false with `error`.
-bool Spawn(const SimRunConfig& c, Worker& w, std::string* error) {
+bool Spawn(const SimRunConfig& c, Worker& w, const fs::path& cache, std::string* error) {
   std::vector<std::string> args = c.worker;
   std::ostringstream max;
   max << c.maxSeconds;
-  for (std::string a : {std::string("sim-worker"), std::string("--battle-dir"), (w.dir / "data").string(),
+  for (std::string a : {std::string("--data-dir"), cache.string(), std::string("sim-worker"), std::string("--battle-dir"), (w.dir / "data").string(),
                         std::string("--max-seconds"), max.str()})
     args.push_back(std::move(a));
   if (!c.tankLevel.empty()) {
@@ -257,6 +257,8 @@ void RunSimJobs(const SimJobSource& jobs, const SimRunConfig& c, std::ostream& e
     return;
   }
   const fs::path work = templ;
+  // The workers' navmesh cache, shared: each arena is baked once per run.
+  fs::create_directories(work / "cache", ec);
   StopSignals signals;
   // A worker that died must not end the run through a write to its pipe.
   struct sigaction ignore {}, oldPipe {};
@@ -349,7 +351,7 @@ void RunSimJobs(const SimJobSource& jobs, const SimRunConfig& c, std::ostream& e
         w.dir = work / ("w" + std::to_string(spawned++));
         std::string error;
         fs::create_directories(w.dir, ec);
-        if (ec || !Spawn(c, w, &error)) {
+        if (ec || !Spawn(c, w, work / "cache", &error)) {
           ++next;
           SimResult r;
           r.failure = ec ? "cannot make " + w.dir.string() : error;

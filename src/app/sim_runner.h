@@ -35,8 +35,8 @@ struct SimResult {
 };
 
 struct SimRunConfig {
-  /// The worker's program and leading arguments; `sim-worker --battle-dir DIR
-  /// --max-seconds T [--tank-level L]` follow. It reads `LEVEL TANK SEED` lines and
+  /// The worker's program and leading arguments; `--data-dir CACHE sim-worker --battle-dir
+  /// DIR --max-seconds T [--tank-level L]` follow (CACHE: the run's shared navmesh cache). It reads `LEVEL TANK SEED` lines and
   /// answers each with the battle's RESULT line and `sim-worker done CODE`.
   std::vector<std::string> worker;
   int jobs = 1;

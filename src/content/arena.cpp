@@ -324,8 +324,9 @@ std::vector<Arena> LoadAllArenas(const std::filesystem::path& contentDir) {
   return out;
 }
 
-void CheckArenaBakes(const Arena& arena, const NavBakeSettings& settings, const std::filesystem::path& cacheDir) {
-  NavigationSystem nav(NavigationConfig{.useCache = !cacheDir.empty(), .cacheDir = cacheDir});
+void CheckArenaBakes(const Arena& arena, const NavBakeSettings& settings, const std::filesystem::path& cacheDir,
+                     bool writeCache) {
+  NavigationSystem nav(NavigationConfig{.useCache = !cacheDir.empty(), .cacheDir = cacheDir, .writeCache = writeCache});
   NavLoadResult r = nav.Load(ArenaNavSource(arena), settings);
   if (!r) throw ContentError(arena.file, "", "an arena the tanks can drive on (" + r.error + ")");
   NavMeshTriangulation tri = nav.CalculateTriangulation();

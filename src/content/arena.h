@@ -89,9 +89,10 @@ std::vector<std::string> LoadLevelPieceNames(const std::filesystem::path& conten
 std::vector<Arena> LoadAllArenas(const std::filesystem::path& contentDir);
 /// Bakes the arena's navmesh and checks that every area type its volumes mark is on the
 /// mesh; ContentError naming the first volume of a missing one. With `cacheDir` the bake
-/// comes from (and goes to) the navmesh cache there, the one the battles use: a cache file
-/// made for other geometry or settings, or damaged, is baked again.
-void CheckArenaBakes(const Arena& arena, const NavBakeSettings& settings = {}, const std::filesystem::path& cacheDir = {});
+/// comes from the navmesh cache there, the one the battles use (a cache file made for other
+/// geometry or settings, or damaged, is baked again), and goes to it when `writeCache`.
+void CheckArenaBakes(const Arena& arena, const NavBakeSettings& settings = {}, const std::filesystem::path& cacheDir = {},
+                     bool writeCache = true);
 
 // ------------------------------------------------------------------ geometry
 

@@ -168,15 +168,20 @@ TEST(ContentCheck, TheGameRefusesToStartOnBrokenContent) {
   }
 }
 
-// The start-up check bakes the arenas into the navmesh cache the battles read, and trusts
-// a cache file only while it is intact and made for the arena as it is now.
+// The start-up check bakes the arenas into the navmesh cache the battles read (once the
+// data folder is in use), and trusts a cache file only while it is intact and made for the
+// arena as it is now.
 TEST(ContentCheck, TheStartUpBakesComeFromTheNavmeshCacheWhileItMatches) {
   TempDir content, data;
   CopyContent(content.path());
   const std::string env = "TREADSTORM_CONTENT_DIR=" + content.path().string();
   const std::string args = "--headless --frames 1 --data-dir " + data.path().string();
   const fs::path cache = data.path() / "navmesh";
+  // The first start makes the profile; a data folder in use takes the check's bakes.
   ExecResult first = RunTreadstorm(args, env);
+  ASSERT_EQ(first.code, 0) << first.out;
+  EXPECT_FALSE(fs::exists(cache)) << "the first start writes nothing of the check";
+  first = RunTreadstorm(args, env);
   ASSERT_EQ(first.code, 0) << first.out;
   std::map<std::string, std::string> good;
   for (const auto& e : fs::directory_iterator(content.path() / "arenas")) {

@@ -59,7 +59,12 @@ void ArenaGroundGuard::FixedUpdate() {
     GameObject& go = tank->gameObject();
     const Vector3 p = go.transform().position();
     const std::optional<std::string> solid = SolidAt(arena, p);
-    if (!solid) continue;
+    const uint64_t id = go.id().packed();
+    if (!solid) {
+      onGround_.insert(id);
+      continue;
+    }
+    if (!onGround_.count(id)) continue;
     NavMeshHit hit;
     if (!NavMesh::SamplePosition(p, hit, 1000, NavMesh::AllAreas)) continue;  // no mesh: nowhere better
     const Vector3 to{hit.position.x, p.y, hit.position.z};

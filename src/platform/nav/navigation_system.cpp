@@ -140,7 +140,7 @@ NavLoadResult NavigationSystem::Load(const NavMeshSource& source, const NavBakeS
       Log::Error(result.error);
       return result;
     }
-    if (!file.empty()) {
+    if (!file.empty() && config_.writeCache) {
       const std::string bytes = nav::EncodeCache(result.key, tile);
       // The cache is only a speed-up: it never takes the room the saves of the profile
       // in the same folder need.

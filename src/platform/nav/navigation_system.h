@@ -36,6 +36,8 @@ struct NavigationConfig {
   /// A cache folder used instead of the engine's (a content check runs without an
   /// engine); empty: the engine's.
   std::filesystem::path cacheDir;
+  /// false: a cache file is read when it matches, never written (a bake stays in memory).
+  bool writeCache = true;
 };
 
 struct NavLoadResult {

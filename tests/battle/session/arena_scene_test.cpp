@@ -82,8 +82,8 @@ TEST_F(ArenaSceneTest, WhatIsInsideASolid) {
   }
 }
 
-// A tank that ends up inside an obstacle or the border (placed there, or pushed through a
-// face of the surface colliders) is put back on the ground; the others stay where they are.
+// A tank that goes from free ground into an obstacle or the border (teleported, or pushed
+// through a face of the surface colliders) is put back on the ground; the others stay.
 TEST_F(ArenaSceneTest, ATankInsideASolidIsPutBackOnTheGround) {
   auto tankAt = [&](const char* name, Vector3 p) {
     GameObject* t = engine->CreateObject(name);
@@ -94,9 +94,16 @@ TEST_F(ArenaSceneTest, ATankInsideASolidIsPutBackOnTheGround) {
     return t;
   };
   GameObject* free = tankAt("Free", {0, 0, 20});
-  GameObject* crates = tankAt("InCrates", {0.3f, 0, -12});
-  GameObject* beyond = tankAt("Beyond", {33, 0, 5});
+  GameObject* crates = tankAt("InCrates", {0.3f, 0, -16});
+  GameObject* beyond = tankAt("Beyond", {28, 0, 5});
+  GameObject* placed = tankAt("PlacedOutside", {40, 0, 0});
+  Frames(2);
+  // A teleport into the crates; a push through the border wall.
+  crates->GetComponent<Rigidbody>()->SetPosition({0.3f, 0, -12});
+  crates->transform().SetPosition({0.3f, 0, -12});
   crates->GetComponent<Rigidbody>()->SetVelocity({0, 0, 5});
+  beyond->GetComponent<Rigidbody>()->SetPosition({33, 0, 5});
+  beyond->transform().SetPosition({33, 0, 5});
   Frames(3);
   auto* guard = build.root->GetComponent<ArenaGroundGuard>();
   ASSERT_NE(guard, nullptr);
@@ -111,6 +118,7 @@ TEST_F(ArenaSceneTest, ATankInsideASolidIsPutBackOnTheGround) {
   auto flat = [](GameObject* t) { return Vector2{t->transform().position().x, t->transform().position().z}; };
   EXPECT_LT(Vector2::Distance(flat(beyond), {29, 5}), 1.5f);
   EXPECT_LT(Vector2::Distance(flat(free), {0, 20}), 1e-3) << "a tank on the ground stays";
+  EXPECT_LT(Vector2::Distance(flat(placed), {40, 0}), 1e-3) << "one that never stood on the ground is left alone";
   EXPECT_TRUE(log.Contains(LogLevel::Warning, "tank 'InCrates' was inside obstacle 2 of arena outpost at ("));
   EXPECT_TRUE(log.Contains(LogLevel::Warning, "tank 'Beyond' was inside the border"));
 }
