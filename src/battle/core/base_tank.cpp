@@ -1,5 +1,7 @@
 #include "battle/core/base_tank.h"
 
+#include "platform/audio/sound_manager.h"
+
 #include <algorithm>
 
 #include "battle/core/game_manager.h"
@@ -31,10 +33,11 @@ void BaseTank::Dead() {
   if (deathEffect) {
     // The wreck lies on the ground whatever height the tank died at.
     GameObject* wreck = engine.Instantiate(*deathEffect, Vector3(pos.x, 0, pos.z), Quaternion::identity());
-    // The explosion through the effect's own source; the built-in clip stands in for the
-    // sound manager's until the game's audio exists.
+    // The sound manager's explosion through the effect's own source, unless the game's
+    // effects are off.
+    SoundManager* sm = SoundManager::instance;
     if (auto* src = wreck ? wreck->GetComponent<AudioSource>() : nullptr)
-      if (AudioSystem* audio = AudioSystem::Current()) src->PlayOneShot(audio->Clip("explosion"), 0.6f);
+      if (sm && !sm->soundMuted() && sm->tankExplosion) src->PlayOneShot(sm->tankExplosion);
     if (auto* scrap = wreck ? wreck->GetComponent<TankScrapGenerator>() : nullptr) TurnWreckPieces(*scrap);
   }
   // Trails outlive the tank until they have faded.

@@ -1,5 +1,7 @@
 #include "battle/hero/hero_tank.h"
 
+#include "platform/audio/sound_manager.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -31,6 +33,7 @@ void HeroTank::Awake() {
 void HeroTank::Start() {
   GameManager::isHeroAlive = true;
   heroParams = gameObject().GetComponent<HeroParams>();
+  if (EffectsMuted() && movement) movement->SetEnabled(false);
   heroInGameUI = FindObjectOfType<HeroInGameUI>(true);
   if (heroInGameUI) {
     heroInGameUI->followed = &transform();

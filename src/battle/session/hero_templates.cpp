@@ -209,6 +209,7 @@ GameObject* BuildHero(Engine& engine, const HeroTemplateDef& d, std::set<std::st
   engineSound->playOnAwake = true;
   engineSound->volume = 0.22f;
   engineSound->mute = true;
+  engineSound->priority = AudioPriority::kHero;
   if (AudioSystem* audio = AudioSystem::Current()) engineSound->clip = audio->Clip("engine");
 
   auto* hero = tank->AddComponent<HeroTank>();
