@@ -6,6 +6,8 @@
 #include "battle/core/battle_menu.h"
 #include "battle/core/game_manager.h"
 #include "battle/enemies/enemy_tank.h"
+#include "battle/waves/scripted_spawners.h"
+#include "battle/waves/waves_manager.h"
 #include "platform/log.h"
 #include "platform/physics/collider.h"
 #include "profile/player_manager.h"
@@ -21,6 +23,14 @@ void WavePreset::RecomputeWeight() {
 }
 
 int SuperWaveSpawner::GetCountChestDroped() { return (isGenerateFirstChest ? 1 : 0) + (isGenerateSecondChest ? 1 : 0); }
+
+float SuperWaveSpawner::BattleTimeSpent() {
+  if (SuperWaveSpawner* s = instance) return s->timeSpent;
+  if (WavesManager* w = WavesManager::instance) return w->timeSpent;
+  for (tankSpawner* t : Engine::Get().FindObjectsOfType<tankSpawner>())
+    if (t->canCallWin) return t->timeSpent;
+  return 0;
+}
 
 void SuperWaveSpawner::Awake() {
   instance = this;
