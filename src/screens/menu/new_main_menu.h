@@ -9,6 +9,8 @@
 
 namespace ts {
 
+struct PowerWavesDef;
+
 struct HeroTemplates;
 struct LevelScenes;
 class PregameLevelsScroll;
@@ -28,7 +30,7 @@ class NewMainMenu : public Behaviour<NewMainMenu> {
   Ref<GameObject> mainPanel;
   Ref<PreGameMenu> preGamePanel;
   Ref<GameObject> preGameBustersPanel;  // none yet: the boosters come with the shop
-  Ref<GameObject> debugWavesPanel;      // none in this build
+  Ref<GameObject> debugWavesPanel;
   Ref<PregameLevelsScroll> pregameLevelsScroll;
   /// The tank list is built with the page (it picks the tank the turntable shows).
   Ref<PregameTanksScroll> pregameTanksScroll;
@@ -65,6 +67,9 @@ class NewMainMenu : public Behaviour<NewMainMenu> {
 
 /// Registers "MainMenu": the arena names come from `levelScenes`, the tank list's models from
 /// `heroes`. Both are kept by reference and must outlive the engine.
-void RegisterMainMenuScene(Engine& engine, const LevelScenes& levelScenes, const HeroTemplates& heroes);
+/// `power`: the power-based waves' settings the debug waves panel draws on (none: the
+/// panel says so).
+void RegisterMainMenuScene(Engine& engine, const LevelScenes& levelScenes, const HeroTemplates& heroes,
+                           const PowerWavesDef* power = nullptr);
 
 }  // namespace ts
