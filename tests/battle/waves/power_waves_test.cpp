@@ -303,12 +303,10 @@ TEST_F(WavesManagerTest, ALastWaveThatSpawnsNothingEndsTheBattle) {
 
 // ------------------------------------------------------------------ debug panel
 
-TEST(DebugWavesPanelTest, TextLayoutAndTheLiveBudgetUntouched) {
+TEST(DebugWavesPanelTest, TextLayout) {
   std::vector<EnemyInfo> c{Type("line", 40, 0.5f, 2), Type("heavy", 100, 1, 1), Type("late", 10, 1, 1, 9)};
-  std::vector<EnemyInfo> live = c;
   Rng rng(5);
   const std::string text = DebugWavesText(c, {100, 200}, 1.5f, 2, 1, rng);
-  EXPECT_EQ(live[0].tankLimit, 0) << "the copy was spent";
   const std::string head =
       "Level = 2    Wave = 1\n"
       "Level power = 200\n"
