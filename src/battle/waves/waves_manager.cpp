@@ -78,6 +78,11 @@ void WavesManager::Start() {
   } else {
     Log::Error("PlayerManager instance has no attribute, WavesManager");
   }
+  // A repair resumes at the wave where the hero fell, as on the preset levels: the battle's
+  // wave index is the one the game-over screen shows and the repair restarts from.
+  if (SuperWaveSpawner::startWaveIndex > 0 && SuperWaveSpawner::startWaveIndex < maxWaves)
+    waveNumber = SuperWaveSpawner::startWaveIndex + 1;
+  SuperWaveSpawner::currentWaveIndex = waveNumber - 1;
   // Experience from pickups keeps the level's factor, as on the preset levels.
   if (PlayerManager::instance && GameManager::instance)
     if (const LevelInfo* level = PlayerManager::instance->GetCurrentLevelInfo())
@@ -128,6 +133,7 @@ std::vector<EnemyInfo> WavesManager::GetWaveEnemies(std::vector<EnemyInfo*>& lis
 
 void WavesManager::StartWave() {
   GenerateWave(levelNumber, waveNumber);
+  SuperWaveSpawner::currentWaveIndex = waveNumber - 1;
   indexRespawn = 0;
   respawnes.clear();
   for (NewRespawnEnemies* r : gameObject().engine().FindObjectsOfType<NewRespawnEnemies>()) respawnes.push_back(r);

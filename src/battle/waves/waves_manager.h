@@ -7,7 +7,8 @@
 // after the battle session has dropped the enemy from its list: a cleared field brings the
 // next wave early, and once the last wave has spawned everything a clear field is the win
 // ("END LEVEL", the in-battle menu's win screen). A last wave that spawns nothing ends
-// the battle when its spawning ends.
+// the battle when its spawning ends. The running wave is the battle's wave index (the
+// game-over screen's), so a repair resumes at it.
 #include <vector>
 
 #include "battle/core/battle_events.h"

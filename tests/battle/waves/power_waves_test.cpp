@@ -337,3 +337,29 @@ TEST(DebugWavesPanelTest, GroupsByNameInFirstAppearanceOrder) {
 
 }  // namespace
 }  // namespace ts::testing
+
+namespace ts::testing {
+namespace {
+
+TEST_F(WavesManagerTest, ARepairResumesAtTheWaveWhereTheHeroFell) {
+  MakeHero({0, 0, -10});
+  SuperWaveSpawner::startWaveIndex = 2;  // what the repair button leaves
+  GameObject* obj = engine->CreateObject("WavesManager");
+  auto* em = obj->AddComponent<EnemiesManager>();
+  EnemyInfo e = Type("probe", 10, 100);
+  e.health = 10;
+  e.prefab = probe;
+  em->enemies.push_back(e);
+  auto* w = obj->AddComponent<WavesManager>();
+  w->powerLevels = {10};
+  w->constUpPowerWave = 1;
+  w->maxWaves = 5;  // no profile here: set before the first frame reads it
+  engine->CreateObject("Respawn")->AddComponent<NewRespawnEnemies>();
+  Frames(1);
+  Seconds(0.5f);
+  EXPECT_EQ(SuperWaveSpawner::currentWaveIndex, 2);
+  EXPECT_EQ(w->waveNumber, 3 + 1) << "wave 3 has spawned its one enemy";
+}
+
+}  // namespace
+}  // namespace ts::testing
