@@ -297,6 +297,11 @@ void EMPSkill::SkillMain(Vector3 /*distance*/) {
       missile->DisableEngine();
       ++lastMissilesStopped;
     }
+    EnemyHomingMissile* enemyMissile = c->gameObject().GetComponent<EnemyHomingMissile>();
+    if (enemyMissile && enemyMissile->engineOn) {
+      enemyMissile->DisableEngine();
+      ++lastMissilesStopped;
+    }
   }
 }
 

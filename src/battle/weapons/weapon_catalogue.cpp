@@ -74,6 +74,20 @@ BaseBullet* AddBulletComponent(GameObject& root, const ProjectileDef& d) {
     b->aoeRadius = d.aoeRadius;
     return b;
   }
+  if (c == "EnemyHomingMissile") {
+    auto* b = root.AddComponent<EnemyHomingMissile>();
+    b->aoeRadius = d.aoeRadius;
+    b->maxSpeed = d.maxSpeed;
+    b->explosion = AudioSystem::FindClip(d.explosionSound);
+    return b;
+  }
+  if (c == "EnemyBlast") {
+    auto* b = root.AddComponent<EnemyBlast>();
+    b->explosionRadius = d.explosionRadius;
+    b->explosionSound = AudioSystem::FindClip(d.explosionSound);
+    b->soundVolume = d.soundVolume;
+    return b;
+  }
   if (c == "TimeDelayGrenade") {
     auto* b = root.AddComponent<TimeDelayGrenade>();
     b->aoeRadius = d.aoeRadius;
@@ -99,7 +113,7 @@ GameObject* BuildProjectile(Engine& engine, const ProjectileDef& d) {
   root->SetLayer(LayerMask::NameToLayer(d.layer));
   root->tag = d.tag;
   const bool beam = d.cls == "GaussBullet";
-  const bool mine = d.cls == "Mine";
+  const bool mine = d.cls == "Mine" || d.cls == "EnemyBlast";
   Rigidbody* rb = nullptr;
   if (!beam && !mine) {
     rb = root->AddComponent<Rigidbody>();
@@ -123,6 +137,7 @@ GameObject* BuildProjectile(Engine& engine, const ProjectileDef& d) {
   if (!d.explosionFX.empty()) b->explosionFX = engine.GetTemplate(WeaponTemplateName(d.explosionFX));
   if (auto* p = dynamic_cast<PiercerBullet*>(b)) p->col = col;
   float ring = d.cls == "Mine" ? d.aoeRadius : d.explosionRadius;
+  if (auto* m = dynamic_cast<EnemyHomingMissile*>(b)) m->engineFire = root->GetComponentInChildren<ParticleSystem>(true);
   BuildProjectileLook(engine, *root, d.look, ring);
   if (auto* g = dynamic_cast<GaussBullet*>(b)) g->lineRenderer = root->GetComponent<LineRenderer>();
   if (auto* u = dynamic_cast<UnguidedMissile*>(b)) u->trail = root->GetComponentInChildren<TrailRenderer>(true);

@@ -84,6 +84,8 @@ std::vector<std::string> ClassKeys(const std::string& cls) {
   if (cls == "BulletTarget") return {"maxHeight", "lifeDuration"};
   if (cls == "HomingMissile") return {"aoeRadius", "maxSpeed"};
   if (cls == "UnguidedMissile") return {"aoeRadius"};
+  if (cls == "EnemyHomingMissile") return {"aoeRadius", "maxSpeed", "explosionSound"};
+  if (cls == "EnemyBlast") return {"explosionRadius", "explosionSound", "soundVolume"};
   if (cls == "TimeDelayGrenade") return {"aoeRadius", "timer", "explosionSound"};
   if (cls == "Mine") return {"aoeRadius", "explosionSound"};
   return {};
@@ -91,7 +93,7 @@ std::vector<std::string> ClassKeys(const std::string& cls) {
 
 // Classes whose flight time is range ÷ speed or that move by their speed: a speed of 0
 // would make a projectile that never ends or never moves.
-bool NeedsSpeed(const std::string& cls) { return cls != "GaussBullet" && cls != "Mine"; }
+bool NeedsSpeed(const std::string& cls) { return cls != "GaussBullet" && cls != "Mine" && cls != "EnemyBlast"; }
 
 ProjectileDef ParseProjectile(const std::string& id, const JsonNode& n, const std::vector<std::string>& layers,
                               const std::vector<std::string>& tags, const std::vector<std::string>& sounds) {
@@ -109,7 +111,7 @@ ProjectileDef ParseProjectile(const std::string& id, const JsonNode& n, const st
   if (NeedsSpeed(p.cls) && p.startSpeed <= 0) speed.Fail("a speed above 0 for a " + p.cls);
   JsonNode range = n["radiusAttack"];
   p.radiusAttack = range.Float(0, kMaxRange);
-  if (p.cls != "Mine" && p.radiusAttack <= 0) range.Fail("a range above 0");
+  if (p.cls != "Mine" && p.cls != "EnemyBlast" && p.radiusAttack <= 0) range.Fail("a range above 0");
   p.explosionFX = n.String("explosionFX", "");
   JsonNode col = n["collider"];
   col.AllowOnly({"radius"});
@@ -132,6 +134,8 @@ ProjectileDef ParseProjectile(const std::string& id, const JsonNode& n, const st
   if (auto v = n.Optional("lifeDuration")) p.lifeDuration = v->Float(0.01f, 600);
   if (auto v = n.Optional("aoeRadius")) p.aoeRadius = v->Float(0, 100);
   if (auto v = n.Optional("maxSpeed")) p.maxSpeed = v->Float(0.01f, kMaxSpeed);
+  // The enemy missile's thrust and turn divide by its top speed: it must be authored.
+  if (p.cls == "EnemyHomingMissile") p.maxSpeed = n["maxSpeed"].Float(0.01f, kMaxSpeed);
   if (auto v = n.Optional("timer")) p.timer = v->Float(0, 600);
   return p;
 }
@@ -200,7 +204,8 @@ void CheckNewId(std::set<std::string>& ids, const std::string& id, const JsonNod
 const std::vector<std::string>& ProjectileClasses() {
   static const std::vector<std::string> v = {"BaseBullet",     "ExplosionBullet", "GaussBullet",     "GravityBullet",
                                              "PiercerBullet",  "TargetBullet",    "BulletTarget",    "HomingMissile",
-                                             "UnguidedMissile", "TimeDelayGrenade", "Mine"};
+                                             "UnguidedMissile", "TimeDelayGrenade", "Mine",          "EnemyHomingMissile",
+                                             "EnemyBlast"};
   return v;
 }
 
