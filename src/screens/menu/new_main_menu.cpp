@@ -6,6 +6,7 @@
 #include "battle/session/level_scene.h"
 #include "battle/session/hero_templates.h"
 #include "battle/waves/debug_waves_panel.h"
+#include "battle/waves/level_waves.h"
 #include "battle/waves/super_wave_spawner.h"
 #include "loot/loot_services.h"
 #include "platform/log.h"
@@ -204,9 +205,10 @@ void BuildDebugWavesPanel(Engine& engine, Transform& root, NewMainMenu& page, co
 }  // namespace
 
 void RegisterMainMenuScene(Engine& engine, const LevelScenes& levelScenes, const HeroTemplates& heroes,
-                           const PowerWavesDef* power) {
+                           const LevelWaves* waves) {
   SceneDef def;
-  def.steps.push_back([&engine, &levelScenes, &heroes, power] {
+  def.steps.push_back([&engine, &levelScenes, &heroes, waves] {
+    const PowerWavesDef* power = waves ? &waves->power : nullptr;
     GameObject* canvas = MakeScreenCanvas(engine, "MainMenuCanvas", 5);
     auto* page = canvas->AddComponent<NewMainMenu>();
     page->levelScenes = &levelScenes;
@@ -266,6 +268,9 @@ void RegisterMainMenuScene(Engine& engine, const LevelScenes& levelScenes, const
     auto* levels = levelsView->gameObject().AddComponent<PregameLevelsScroll>();
     levels->scrollRect = levelsView;
     levels->prefabLevelCell = [&engine, levels](Transform& parent) { return BuildLevelCell(engine, parent, *levels); };
+    if (waves)
+      for (const EnemyDef& e : waves->enemies)
+        if (e.kind == EnemyKind::General || e.kind == EnemyKind::GeneralArena) levels->bossTemplates.push_back(e.id);
     MadeButton play = MakeButton(engine, lower->transform(), "ButtonPlay", "FIGHT!", {1, 0}, {1, 0}, {-190, 71},
                                  {320, 110}, ScreenStyle::kPrimary, 52, [page] { page->ClickBattle(); });
     preScope->defaultButton = play.button;

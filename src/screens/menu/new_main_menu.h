@@ -9,7 +9,7 @@
 
 namespace ts {
 
-struct PowerWavesDef;
+struct LevelWaves;
 
 struct HeroTemplates;
 struct LevelScenes;
@@ -67,9 +67,9 @@ class NewMainMenu : public Behaviour<NewMainMenu> {
 
 /// Registers "MainMenu": the arena names come from `levelScenes`, the tank list's models from
 /// `heroes`. Both are kept by reference and must outlive the engine.
-/// `power`: the power-based waves' settings the debug waves panel draws on (none: the
-/// panel says so).
+/// `waves`: the levels' enemies (the level cells name the boss levels) and the power-based
+/// waves' settings the debug waves panel draws on (none: the panel says so).
 void RegisterMainMenuScene(Engine& engine, const LevelScenes& levelScenes, const HeroTemplates& heroes,
-                           const PowerWavesDef* power = nullptr);
+                           const LevelWaves* waves = nullptr);
 
 }  // namespace ts

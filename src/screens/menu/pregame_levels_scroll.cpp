@@ -1,7 +1,6 @@
 #include "screens/menu/pregame_levels_scroll.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include <nlohmann/json.hpp>
 
@@ -84,25 +83,23 @@ void PregameLevelsScroll::Update() {
 }
 
 namespace {
-bool MentionsBoss(const nlohmann::json& j) {
+bool MentionsBoss(const nlohmann::json& j, const std::vector<std::string>& bosses) {
   if (j.is_object()) {
     auto t = j.find("tank");
-    if (t != j.end() && t->is_string()) {
-      std::string id = t->get<std::string>();
-      for (char& ch : id) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-      if (id.find("boss") != std::string::npos) return true;
-    }
+    if (t != j.end() && t->is_string() &&
+        std::find(bosses.begin(), bosses.end(), t->get<std::string>()) != bosses.end())
+      return true;
   }
   if (j.is_object() || j.is_array())
     for (const auto& item : j)
-      if (MentionsBoss(item)) return true;
+      if (MentionsBoss(item, bosses)) return true;
   return false;
 }
 }  // namespace
 
-std::string LevelKindTag(const LevelSceneDef& level) {
+std::string LevelKindTag(const LevelSceneDef& level, const std::vector<std::string>& bossTemplates) {
   if (level.spawner == "timetable") return "SURVIVAL";
-  if (level.spawner == "preset" && level.waves && MentionsBoss(level.waves->raw())) return "BOSS";
+  if (level.spawner == "preset" && level.waves && MentionsBoss(level.waves->raw(), bossTemplates)) return "BOSS";
   return "";
 }
 
@@ -116,7 +113,7 @@ void ButtonSelectLevel::SetLevelNumber(int32_t value) {
   NewMainMenu* page = NewMainMenu::instance;
   if (pm && page && page->levelScenes && value >= 1 && value <= pm->GetCountLevels())
     if (const LevelSceneDef* def = page->levelScenes->Find(pm->levels[size_t(value - 1)].nameScene))
-      textKind->text = LevelKindTag(*def);
+      textKind->text = LevelKindTag(*def, levelsScroll ? levelsScroll->bossTemplates : std::vector<std::string>{});
 }
 
 void ButtonSelectLevel::SetSelected(bool value) {

@@ -26,6 +26,8 @@ class PregameLevelsScroll : public Behaviour<PregameLevelsScroll> {
   float spaceBetweenCells = 30;
   std::vector<Ref<RectTransform>> cells;
   Ref<ScrollRect> scrollRect;
+  /// Enemy templates that make a level a boss level (the general kinds).
+  std::vector<std::string> bossTemplates;
   /// Canvas units the content moves per mouse-wheel step.
   float wheelStep = 120;
 
@@ -36,9 +38,9 @@ class PregameLevelsScroll : public Behaviour<PregameLevelsScroll> {
   ButtonSelectLevel* GetSelectedCell() const;
 };
 
-/// The kind a level shows on its cell: "SURVIVAL" for a timetable level, "BOSS" for one
-/// whose waves bring a boss (an enemy template named "...Boss..."), else "".
-std::string LevelKindTag(const LevelSceneDef& level);
+/// The kind a level shows on its cell: "SURVIVAL" for a timetable level, "BOSS" for a
+/// preset level whose waves bring one of `bossTemplates`, else "".
+std::string LevelKindTag(const LevelSceneDef& level, const std::vector<std::string>& bossTemplates);
 
 class ButtonSelectLevel : public Behaviour<ButtonSelectLevel> {
  public:

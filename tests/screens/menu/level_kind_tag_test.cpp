@@ -1,5 +1,5 @@
 // The kind a level cell shows: survival for a timetable level, boss for waves that bring
-// a boss, nothing for plain waves.
+// a general, nothing for plain waves.
 #include <gtest/gtest.h>
 
 #include "content/json_reader.h"
@@ -13,7 +13,7 @@ TEST(LevelKindTagTest, SurvivalBossOrNothing) {
       R"({"waves": [{"randomWavesContainer": [{"presetGroups": [{"presetGroup": [{"tank": "LineTank"}]}]}]}]})";
   const std::string boss =
       R"({"waves": [{"randomWavesContainer": [{"presetGroups": [{"presetGroup": [{"tank": "LineTank"},
-          {"tank": "GiantBoss"}]}]}]}]})";
+          {"tank": "General"}]}]}]}]})";
   struct Case {
     const char* spawner;
     std::string waves;
@@ -23,7 +23,7 @@ TEST(LevelKindTagTest, SurvivalBossOrNothing) {
     LevelSceneDef def;
     def.spawner = c.spawner;
     def.waves = ParseJson(c.waves, "levels/Level1.json");
-    EXPECT_EQ(LevelKindTag(def), c.tag) << c.spawner << " " << c.waves;
+    EXPECT_EQ(LevelKindTag(def, {"General", "Warlord"}), c.tag) << c.spawner << " " << c.waves;
   }
 }
 

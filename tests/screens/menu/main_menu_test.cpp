@@ -288,16 +288,18 @@ TEST_F(MainMenuWaves, LevelCellsNameSurvivalLevelsAndTheDebugPanelShowsAWave) {
   pm->gameProgress.currentLevel = 1;
   ASSERT_EQ(Press("ButtonBattle"), "");
   Frames(1);
-  int survivals = 0;
+  int survivals = 0, bosses = 0;
   for (ButtonSelectLevel* c : engine->FindObjectsOfType<ButtonSelectLevel>()) {
     ASSERT_TRUE(c->textKind);
     const std::string& scene = pm->levels[size_t(c->levelNumber - 1)].nameScene;
     const LevelSceneDef* def = Content().levels.Find(scene);
     ASSERT_NE(def, nullptr);
-    EXPECT_EQ(c->textKind->text, LevelKindTag(*def)) << scene;
+    EXPECT_EQ(c->textKind->text, LevelKindTag(*def, c->levelsScroll->bossTemplates)) << scene;
     survivals += c->textKind->text == "SURVIVAL";
+    bosses += c->textKind->text == "BOSS";
   }
   EXPECT_GE(survivals, 1);
+  EXPECT_GE(bosses, 1) << "the general's levels";
 
   ASSERT_EQ(Press("ButtonDebugWaves"), "");
   GameObject* panel = engine->Find("DebugWavesPanel");
