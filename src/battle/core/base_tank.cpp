@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "battle/core/game_manager.h"
+#include "battle/core/tank_scrap_generator.h"
+#include "platform/physics/rigidbody.h"
 #include "profile/hero_tanks_manager.h"
 
 namespace ts {
@@ -33,6 +35,7 @@ void BaseTank::Dead() {
     // sound manager's until the game's audio exists.
     if (auto* src = wreck ? wreck->GetComponent<AudioSource>() : nullptr)
       if (AudioSystem* audio = AudioSystem::Current()) src->PlayOneShot(audio->Clip("explosion"), 0.6f);
+    if (auto* scrap = wreck ? wreck->GetComponent<TankScrapGenerator>() : nullptr) TurnWreckPieces(*scrap);
   }
   // Trails outlive the tank until they have faded.
   for (TrailRenderer* trail : gameObject().GetComponentsInChildren<TrailRenderer>(true)) {
@@ -44,6 +47,12 @@ void BaseTank::Dead() {
   }
   if (HeroTanksManager::instance) HeroTanksManager::instance->AddPellickRagdoll(pos);
   engine.Destroy(&gameObject());
+}
+
+void BaseTank::TurnWreckPieces(TankScrapGenerator& scrap) const {
+  const Quaternion hull = transform().rotation();
+  if (scrap.tankBase) scrap.tankBase->transform().SetRotation(hull);
+  if (scrap.turret) scrap.turret->transform().SetRotation(turret ? turret->rotation() : hull);
 }
 
 void BaseTank::AddDoT(int damage, float duration, float interval) {

@@ -290,6 +290,9 @@ void HeroTank::Dead() {
   if (BattleMenu::instance) BattleMenu::instance->ShowGameOver();
   if (heroInGameUI) Destroy(&heroInGameUI->gameObject());
   if (targetMarker) Destroy(&targetMarker->gameObject());
+  // Whatever the hero summoned (its drones) leaves with it.
+  HeroDown down{this, transform().position()};
+  BattleEvents::Of(gameObject().engine()).heroDeaths.Emit(down);
   if (GameManager* gm = GameManager::instance) {
     gm->PlayerIsDestroyed();
     LeaveDecoy(*gm);

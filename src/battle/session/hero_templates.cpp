@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "battle/allies/ally_builders.h"
 #include "battle/hero/hero_params.h"
 #include "battle/hero/hero_tank.h"
 #include "battle/skills/skill_builders.h"
@@ -234,6 +235,7 @@ GameObject* BuildHero(Engine& engine, const HeroTemplateDef& d, std::set<std::st
 }  // namespace
 
 void BuildHeroTemplates(Engine& engine, const HeroTemplates& heroes) {
+  RegisterAllySkills();
   std::set<std::string> reported;  // each missing skill is reported once, not once per tank
   for (const HeroTemplateDef& d : heroes.heroes) engine.RegisterTemplate(d.templateName, BuildHero(engine, d, reported));
 }

@@ -1,5 +1,6 @@
 #include "battle/skills/skill_bot.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "battle/core/game_manager.h"
@@ -37,7 +38,17 @@ Crowd Count(const HeroTank& hero, float radius, Vector2 half) {
   return c;
 }
 
+std::vector<BotSkillWish>& Wishes() {
+  static std::vector<BotSkillWish> wishes;
+  return wishes;
+}
+
 }  // namespace
+
+void RegisterBotSkillWish(BotSkillWish wish) {
+  auto& w = Wishes();
+  if (std::find(w.begin(), w.end(), wish) == w.end()) w.push_back(wish);
+}
 
 bool BotSkillUser::Wants(const ButtonSkill& b, HeroTank& hero, Vector2& aim) const {
   aim = {};
@@ -68,6 +79,8 @@ bool BotSkillUser::Wants(const ButtonSkill& b, HeroTank& hero, Vector2& aim) con
   }
   if (dynamic_cast<EnrageSkill*>(s) || dynamic_cast<DamageX2Skill*>(s))
     return Count(hero, 15, viewHalfExtents).near >= 1 && health > 0.45f;
+  for (BotSkillWish wish : Wishes())
+    if (std::optional<bool> w = wish(*s, hero, aim)) return *w;
   return false;
 }
 
