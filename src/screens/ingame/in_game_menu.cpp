@@ -189,7 +189,7 @@ void MenuInGame::ShowWin() {
   outcome = BattleOutcome::Win;
   endTime = Time::time();
   killedEnemiesAtEnd = SuperWaveSpawner::killedEnemies;
-  timeSpentAtEnd = SuperWaveSpawner::instance ? SuperWaveSpawner::instance->timeSpent : 0;
+  timeSpentAtEnd = SuperWaveSpawner::BattleTimeSpent();
   PlayerManager* pm = PlayerManager::instance;
   // 1. The lookup of the level's name also points the profile's CurrentLevelIndex at it.
   const std::string level = CurrentLevelSceneName();
@@ -240,7 +240,7 @@ void MenuInGame::ShowGameOver() {
     outcome = BattleOutcome::Lose;
     endTime = Time::time();
     killedEnemiesAtEnd = SuperWaveSpawner::killedEnemies;
-    timeSpentAtEnd = SuperWaveSpawner::instance ? SuperWaveSpawner::instance->timeSpent : 0;
+    timeSpentAtEnd = SuperWaveSpawner::BattleTimeSpent();
   }
   LogAnalyticsEvent("Failed", {{"Level", CurrentLevelSceneName()},
                           {"CountChestDroped", std::to_string(SuperWaveSpawner::GetCountChestDroped())},

@@ -9,6 +9,7 @@
 #include "battle/hero/hero_tank.h"
 #include "battle/rewards/perks.h"
 #include "battle/waves/super_wave_spawner.h"
+#include "battle/waves/waves_progress_bar.h"
 #include "loot/chest_loot.h"
 #include "platform/audio/audio_system.h"
 #include "platform/scene_manager.h"
@@ -179,6 +180,36 @@ void SaveReplayButton(Engine& engine, Transform& parent, Vector2 anchor, Vector2
 
 // ------------------------------------------------------------------ battle screen
 
+// The waves' progress under the level's name: a filled strip with a marker at every
+// wave's end (the preset waves drive it; other levels show none).
+void BuildWaveProgressBar(Engine& engine, Transform& parent) {
+  RectTransform* back = MakeRect(engine, parent, "WaveProgress", {0.5f, 1}, {0.5f, 1}, {0, -38}, {214, 10});
+  AddImage(*back, "rounded", Color(1, 1, 1, 0.16f));
+  RectTransform* fillRt = MakeFill(engine, back->transform(), "WaveProgressFill");
+  Image* fill = AddImage(*fillRt, "", S::kAccent);
+  fill->type = ImageType::Filled;
+  fill->fillMethod = FillMethod::Horizontal;
+  fill->fillAmount = 0;
+  auto marker = [&](const std::string& name, float at) {
+    RectTransform* m = MakeRect(engine, back->transform(), name, {at, 0.5f}, {at, 0.5f}, {0, 0}, {16, 16});
+    AddImage(*m, "circle", Color::white());
+    auto* anim = m->gameObject().AddComponent<WidgetAnimator>();
+    anim->clips.push_back({.trigger = "Play", .duration = 0.45f, .scaleFrom = Vector3(1, 1, 1),
+                           .scaleTo = Vector3(1.8f, 1.8f, 1), .ease = WidgetEase::Punch});
+    return &m->gameObject();
+  };
+  auto* bar = back->gameObject().AddComponent<WavesProgressBar>();
+  bar->left = Color::Hex(0x8fd694);
+  bar->right = Color::Hex(0xe0584f);
+  bar->waveProgressBarImage = fill;
+  bar->startPoint = marker("WavePointStart", 0);
+  bar->startPoint->GetComponent<Image>()->color = bar->left;
+  // The template of the markers at the wave boundaries, kept hidden.
+  GameObject* point = marker("WavePoint", 0);
+  point->SetActive(false);
+  bar->waveProgressBarPoint = point;
+}
+
 void BuildMainPanel(Engine& engine, Transform& root, MenuInGame& menu) {
   RectTransform* main = MakeFill(engine, root, "MainPanel");
   menu.mainPanel = &main->gameObject();
@@ -188,9 +219,10 @@ void BuildMainPanel(Engine& engine, Transform& root, MenuInGame& menu) {
   layer->overrideSorting = true;
   layer->sortingOrder = kMainPanelSortingOrder;
 
-  RectTransform* bar = Card(engine, main->transform(), "WaveBar", {0.5f, 1}, {0, -50}, {250, 84},
+  RectTransform* bar = Card(engine, main->transform(), "WaveBar", {0.5f, 1}, {0, -58}, {250, 100},
                             Color(0.05f, 0.07f, 0.1f, 0.6f), false);
   bar->gameObject().AddComponent<WaveBarPlace>()->bar = bar;
+  BuildWaveProgressBar(engine, bar->transform());
   menu.waveProgressBarText = Label(engine, bar->transform(), "LevelText", {0.5f, 1}, {0, -15}, {240, 26}, kStageWord, 20,
                                    S::kAccent);
   Label(engine, bar->transform(), "EnemiesLabel", {0.5f, 0}, {-58, 27}, {130, 36}, "ENEMIES", 20,
