@@ -52,7 +52,7 @@ EffectDef ParseEffectDef(const std::string& id, const JsonNode& n) {
 
 namespace {
 
-const std::vector<std::string> kLookKinds = {"bullet", "bolt", "shell", "rocket", "grenade", "mine", "beam", "orb"};
+const std::vector<std::string> kLookKinds = {"bullet", "bolt", "shell", "rocket", "grenade", "mine", "beam", "orb", "strike"};
 
 ProjectileLook ParseLook(const JsonNode& n) {
   n.AllowOnly({"kind", "color", "glow", "size", "length", "trail"});
@@ -86,12 +86,15 @@ std::vector<std::string> ClassKeys(const std::string& cls) {
   if (cls == "UnguidedMissile") return {"aoeRadius"};
   if (cls == "TimeDelayGrenade") return {"aoeRadius", "timer", "explosionSound"};
   if (cls == "Mine") return {"aoeRadius", "explosionSound"};
+  if (cls == "ArtilleryStrike") return {"telegraphTiming", "damageRadius", "mask"};
   return {};
 }
 
 // Classes whose flight time is range ÷ speed or that move by their speed: a speed of 0
 // would make a projectile that never ends or never moves.
-bool NeedsSpeed(const std::string& cls) { return cls != "GaussBullet" && cls != "Mine"; }
+bool NeedsSpeed(const std::string& cls) { return cls != "GaussBullet" && cls != "Mine" && cls != "ArtilleryStrike"; }
+// Classes that stay where they are made: their range means nothing.
+bool Stationary(const std::string& cls) { return cls == "Mine" || cls == "ArtilleryStrike"; }
 
 ProjectileDef ParseProjectile(const std::string& id, const JsonNode& n, const std::vector<std::string>& layers,
                               const std::vector<std::string>& tags, const std::vector<std::string>& sounds) {
@@ -109,7 +112,7 @@ ProjectileDef ParseProjectile(const std::string& id, const JsonNode& n, const st
   if (NeedsSpeed(p.cls) && p.startSpeed <= 0) speed.Fail("a speed above 0 for a " + p.cls);
   JsonNode range = n["radiusAttack"];
   p.radiusAttack = range.Float(0, kMaxRange);
-  if (p.cls != "Mine" && p.radiusAttack <= 0) range.Fail("a range above 0");
+  if (!Stationary(p.cls) && p.radiusAttack <= 0) range.Fail("a range above 0");
   p.explosionFX = n.String("explosionFX", "");
   JsonNode col = n["collider"];
   col.AllowOnly({"radius"});
@@ -133,6 +136,12 @@ ProjectileDef ParseProjectile(const std::string& id, const JsonNode& n, const st
   if (auto v = n.Optional("aoeRadius")) p.aoeRadius = v->Float(0, 100);
   if (auto v = n.Optional("maxSpeed")) p.maxSpeed = v->Float(0.01f, kMaxSpeed);
   if (auto v = n.Optional("timer")) p.timer = v->Float(0, 600);
+  if (auto v = n.Optional("telegraphTiming")) p.telegraphTiming = v->Float(0, 60);
+  if (auto v = n.Optional("damageRadius")) p.damageRadius = v->Float(0.1f, 100);
+  if (auto v = n.Optional("mask")) {
+    for (const JsonNode& l : v->Items()) p.mask.push_back(OneOf(l, layers, "a layer of physics.json"));
+    if (p.mask.empty()) v->Fail("at least one layer");
+  }
   return p;
 }
 
@@ -200,7 +209,7 @@ void CheckNewId(std::set<std::string>& ids, const std::string& id, const JsonNod
 const std::vector<std::string>& ProjectileClasses() {
   static const std::vector<std::string> v = {"BaseBullet",     "ExplosionBullet", "GaussBullet",     "GravityBullet",
                                              "PiercerBullet",  "TargetBullet",    "BulletTarget",    "HomingMissile",
-                                             "UnguidedMissile", "TimeDelayGrenade", "Mine"};
+                                             "UnguidedMissile", "TimeDelayGrenade", "Mine", "ArtilleryStrike"};
   return v;
 }
 
