@@ -85,10 +85,19 @@ bool BotSkillUser::Wants(const ButtonSkill& b, HeroTank& hero, Vector2& aim) con
   const float health = hero.GetMaxHealth() > 0 ? static_cast<float>(hero.currentHealth) / hero.GetMaxHealth() : 1;
   // A player repairs once the first tick of healing would not be wasted.
   if (auto* repair = dynamic_cast<RepairSkill*>(s)) return health < 1.0f - repair->healthPercentage / 100.0f;
-  if (auto* emp = dynamic_cast<EMPSkill*>(s)) return Count(hero, emp->radius * 0.8f, viewHalfExtents).near >= 2;
+  // The pulse reaches its radius; the bot fights at about that range, so one tank in
+  // reach is worth it once the fight wears on the hero, two at any time.
+  if (auto* emp = dynamic_cast<EMPSkill*>(s)) {
+    Crowd c = Count(hero, static_cast<float>(emp->radius), viewHalfExtents);
+    return c.near >= 2 || (c.near >= 1 && health < 0.8f);
+  }
   if (auto* tp = dynamic_cast<TeleportSkill*>(s)) {
-    Crowd c = Count(hero, 7, viewHalfExtents);
-    if (c.near < 3 && !(c.near >= 2 && health < 0.5f)) return false;
+    Crowd c = Count(hero, 10, viewHalfExtents);
+    if (c.near < 2) {
+      // Hurt with something at its heels: jump clear of it.
+      c = Count(hero, 11, viewHalfExtents);
+      if (c.near < 1 || health >= 0.75f) return false;
+    }
     Vector3 away = hero.transform().position() - c.centre;
     away.y = 0;
     if (away.sqrMagnitude() < 1e-6f) away = -hero.transform().forward();
@@ -121,9 +130,10 @@ bool BotSkillUser::Wants(const ButtonSkill& b, HeroTank& hero, Vector2& aim) con
     aim = AimAt(hero, c.centre);
     return true;
   }
+  // The wave runs 15 units and widens to 7: aimed at the group's middle it takes them all.
   if (dynamic_cast<PowerWaveSkill*>(s)) {
-    Crowd c = Count(hero, 9, viewHalfExtents);
-    if (c.near < 2 && !(c.near >= 1 && health < 0.6f)) return false;
+    Crowd c = Count(hero, 13, viewHalfExtents);
+    if (c.near < 1) return false;
     aim = AimAt(hero, c.centre);
     return aim.sqrMagnitude() > 0;
   }
