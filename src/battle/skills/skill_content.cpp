@@ -5,6 +5,7 @@
 
 #include "battle/weapons/weapon_content.h"
 #include "platform/audio/audio_clip.h"
+#include "platform/render/sprites.h"
 
 namespace ts {
 
@@ -120,7 +121,12 @@ SkillDef ParseSkill(const JsonNode& n, const std::set<std::string>& effects) {
     else if (v == "Area") d.typeActivate = 2;
     else t->Fail("Tap, Direction or Area, found \"" + v + "\"");
   }
-  d.icon = n.String("icon", "");
+  if (auto ic = n.Optional("icon")) {
+    d.icon = ic->Name();
+    const auto& sprites = SpriteNames();
+    if (std::find(sprites.begin(), sprites.end(), d.icon) == sprites.end())
+      ic->Fail("a sprite (" + Join(sprites) + "), found \"" + d.icon + "\"");
+  }
   d.iconLarge = n.String("iconLarge", "");
   d.telegraphSprite = n.String("telegraphSprite", "");
   if (auto s = n.Optional("sound")) d.sound = SoundName(*s);
