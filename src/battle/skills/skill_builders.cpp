@@ -127,8 +127,8 @@ PowerWaveEjector* PowerWave(const SkillDef& d) {
     GameObject* front = engine.CreateObject("Front", &root.transform());
     auto* g = front->AddComponent<GroundSprite>();
     g->sprite = "rounded";
-    g->size = {1, 1.1f};
-    g->color = Color(0.45f, 0.85f, 1, 0.7f);
+    g->size = {1, 1.8f};
+    g->color = Color(0.45f, 0.85f, 1, 0.8f);
     g->height = 0.08f;
     wave->front = g;
     if (GameObject* fx = Effect(d, "waveFX").get()) {
@@ -158,7 +158,7 @@ PowerChargeEjector* ChargeEjector(const SkillDef& d) {
     shell->transform().SetLocalScale({2.8f, 1.5f, 2.2f});
     auto* mr = shell->AddComponent<MeshRenderer>();
     mr->mesh = SphereMesh();
-    mr->material = GlowMat("ChargeShield", d.isEnemy ? Color(1, 0.35f, 0.25f, 0.45f) : Color(0.4f, 0.8f, 1, 0.45f));
+    mr->material = GlowMat("ChargeShield", d.isEnemy ? Color(1, 0.35f, 0.25f, 0.6f) : Color(0.4f, 0.8f, 1, 0.6f));
     mr->castShadows = false;
     e->shell = mr;
   });
