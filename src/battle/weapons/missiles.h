@@ -35,6 +35,11 @@ class HomingMissile : public Behaviour<HomingMissile, BaseBullet> {
   void ExplodeAoE();
   void LookForNewTarget();
   void DisableEngine();
+  bool TakeEmp() override {
+    if (engineDisabled) return false;
+    DisableEngine();
+    return true;
+  }
   /// Chases the object of `c`: its agent's object when it has an agent.
   void SetTarget(Transform* t);
 
