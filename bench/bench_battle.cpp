@@ -8,6 +8,8 @@
 // battle's rewards and skills run as in a real battle: kills give experience and drops,
 // the bot takes perks (drones included) and pickups and uses both skills.
 // `--no-rewards` leaves rewards and skills out (the figure before they existed).
+// `--mixed` makes the wave of every kind: the line kinds, missile carriers, damage dealers
+// and dynamite trucks (both tunings each), with a general and its escort among them.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -90,7 +92,11 @@ uint64_t Allocations() {
 #endif
 }
 
-const char* const kKinds[] = {"LineTank", "HeavyLineTank", "Sniper", "Marksman", "Scout", "Raider", "Burner", "Scorcher"};
+const std::vector<const char*> kKinds = {"LineTank", "HeavyLineTank", "Sniper", "Marksman", "Scout", "Raider", "Burner", "Scorcher"};
+const std::vector<const char*> kMixedKinds = {"LineTank",       "HeavyLineTank", "Sniper",  "Marksman",     "Scout",
+                                              "Raider",         "Burner",        "Scorcher", "MissileCarrier",
+                                              "RocketBattery",  "Bruiser",       "Wrecker", "DynamiteTruck", "BlastHauler"};
+const char* const kBoss = "General";
 
 // Keeps the reference wave alive: replaces dead enemies and tops the shots up.
 class WaveKeeper : public Behaviour<WaveKeeper> {
@@ -100,10 +106,14 @@ class WaveKeeper : public Behaviour<WaveKeeper> {
   std::vector<Ref<EnemyTank>> live;
   std::vector<Ref<BaseBullet>> shots;
   long replaced = 0, extraShots = 0;
+  const std::vector<const char*>* kinds = &kKinds;
+  bool withBoss = false;
+  Ref<EnemyTank> boss;
 
   void Update() override {
     std::erase_if(live, [](const Ref<EnemyTank>& e) { return !e || e->currentHealth <= 0; });
-    while (static_cast<int>(live.size()) < enemies) SpawnOne();
+    if (withBoss && (!boss || boss->currentHealth <= 0)) boss = SpawnOne(kBoss);
+    while (static_cast<int>(live.size()) < enemies) SpawnOne(nullptr);
     // What flies: the extra shots still alive plus the enemies' own (counted by the
     // physics world's view of the enemy-bullet layer would cost a scan; the enemies' own
     // shots are few next to the extra ones, so they are left out of the top-up).
@@ -132,7 +142,7 @@ class WaveKeeper : public Behaviour<WaveKeeper> {
       ++extraShots;
     }
   }
-  void SpawnOne() {
+  EnemyTank* SpawnOne(const char* kind) {
     HeroTank* hero = BattleHero();
     Vector3 centre = hero ? hero->transform().position() : Vector3::zero();
     for (int tries = 0; tries < 20; ++tries) {
@@ -141,11 +151,14 @@ class WaveKeeper : public Behaviour<WaveKeeper> {
       if (Vector3::Distance(p, centre) < 12) continue;
       NavMeshHit hit;
       if (!NavMesh::SamplePosition(p, hit, 2, NavMesh::AllAreas)) continue;
-      GameObject* t = Engine::Get().GetTemplate(kKinds[(replaced++) % 8]);
-      if (!t) return;
-      live.emplace_back(Instantiate(*t->GetComponent<EnemyTank>(), hit.position, Quaternion::identity()));
-      return;
+      if (!kind) kind = (*kinds)[static_cast<size_t>(replaced++) % kinds->size()];
+      GameObject* t = Engine::Get().GetTemplate(kind);
+      if (!t) return nullptr;
+      EnemyTank* e = Instantiate(*t->GetComponent<EnemyTank>(), hit.position, Quaternion::identity());
+      live.emplace_back(e);
+      return e;
     }
+    return nullptr;
   }
   int liveProjectiles = 0;
   float heroDamage = 0;  // factor on the hero's damage; 0: its own
@@ -162,8 +175,9 @@ struct Figures {
 
 int BenchBattle(const BenchArgs& args) {
   int frames = 1200, warmup = 300;
-  bool rewardsOn = true;
+  bool rewardsOn = true, mixed = false;
   OptionReader()
+      .Flag("--mixed", mixed, true)
       .Integer("--frames", frames, 60, 1000000)
       .Integer("--warmup", warmup, 0, 100000)
       .Flag("--no-rewards", rewardsOn, false)
@@ -236,6 +250,10 @@ int BenchBattle(const BenchArgs& args) {
     ResetHeroSkillActivations();
     auto* keeper = engine.CreateObject("WaveKeeper")->AddComponent<WaveKeeper>();
     if (rewardsOn) keeper->heroDamage = 25;
+    if (mixed) {
+      keeper->kinds = &kMixedKinds;
+      keeper->withBoss = true;
+    }
 
     for (int i = 0; i < warmup; ++i) engine.Tick(1.0f / 60.0f);
 
@@ -259,6 +277,7 @@ int BenchBattle(const BenchArgs& args) {
     std::printf("level %s: %ld enemies replaced, %ld extra shots; hero shots %d\n", scene.c_str(), keeper->replaced - 200,
                 keeper->extraShots, BattleHero() ? BattleHero()->shotsFired : 0);
     rewardKeys = rewardsOn ? RewardsResultKeys() + " skills=" + std::to_string(HeroSkillActivations()) : " rewards=off";
+    rewardKeys += mixed ? " wave=mixed" : " wave=line";
   }
   if (args.dataDir.empty()) std::filesystem::remove_all(data);
 

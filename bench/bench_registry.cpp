@@ -15,7 +15,7 @@ std::vector<BenchEntry>& Registry() {
       {"ui", "widget draw list and pointer dispatch: 200 bars over tanks, a battle HUD, a 60-cell list", BenchUi},
       {"weapons", "300 live projectiles of mixed kinds, 40 hits and 5 blasts a second on 60 dummies (--frames N)",
        BenchWeapons},
-      {"battle", "the reference wave: 200 enemies of four kinds, ~300 projectiles, the bot fighting on the 100 x 100 arena (--frames N)",
+      {"battle", "the reference wave: 200 enemies of four kinds, ~300 projectiles, the bot fighting on the 100 x 100 arena (--frames N; --mixed: every enemy kind and a general)",
        BenchBattle},
       {"scenes", "the scene change from the menu to a battle through the loading screen, nav mesh from its cache (--repeats N)",
        BenchScenes},

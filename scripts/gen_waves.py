@@ -22,7 +22,17 @@ KINDS = {
     "Marksman":      (9, 0.7, 0.07, "sniper"),
     "Scorcher":      (11, 0.6, 0.07, "melee"),
     "Vanguard":      (8, 0.8, 0.12, "line"),
+    "MissileCarrier": (8, 0.6, 0.06, "missile"),
+    "DynamiteTruck": (9, 0.6, 0.05, "demolition"),
+    "Wrecker":       (11, 0.5, 0.05, "heavy"),
+    "RocketBattery": (13, 0.4, 0.06, "missile"),
+    "BlastHauler":   (14, 0.4, 0.05, "demolition"),
+    "Bruiser":       (10, 0.6, 0.06, "heavy"),
 }
+# Leaders that close a level: one enters with the last wave's final group, with line
+# tanks beside it for its escort.
+LEADERS = json.loads(os.environ.get("GEN_LEADERS", '{"15": "General", "18": "General", "20": "Warlord"}'))
+LEADERS = {int(k): v for k, v in LEADERS.items()}
 # kinds that may appear once the level allows them, with a cap per group
 EXTRA = json.loads(os.environ.get("GEN_EXTRA", "{}"))
 KINDS.update({k: tuple(v) for k, v in EXTRA.items()})
@@ -62,7 +72,7 @@ def level_plan(L):
     return W, total, dur, pause, gsize, hard
 
 
-HARD = ("HeavyLineTank", "Vanguard")
+HARD = ("HeavyLineTank", "Vanguard", "Bruiser")
 
 
 def kind_weights(L):
@@ -133,6 +143,9 @@ def waves_for(L):
                 pt = max(2, round(rng.uniform(pause - 1, pause + 1)))
                 pg.append({"groupSpawnPauseTime": pt,
                            "presetGroup": [{"tank": k, "count": c} for k, c in sorted(slots.items())]})
+            if wi == W - 1 and L in LEADERS:
+                pg.append({"groupSpawnPauseTime": max(2, round(pause)),
+                           "presetGroup": [{"tank": LEADERS[L], "count": 1}, {"tank": "LineTank", "count": 3}]})
             presets.append({"name": f"L{L} wave {wi + 1} {names[j]}", "presetGroups": pg})
         out.append({"waveDuration": int(round(dur + wi * p("durStep", 2))), "randomWavesContainer": presets})
     return out

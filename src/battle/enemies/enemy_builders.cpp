@@ -1,6 +1,11 @@
 #include "battle/enemies/enemy_builders.h"
 
+#include "battle/core/boss_mark.h"
+#include "battle/enemies/damage_dealer_enemy_tank.h"
+#include "battle/enemies/dynamite_truck_enemy.h"
 #include "battle/enemies/fast_and_small_enemy_tank.h"
+#include "battle/enemies/general_enemy_tank.h"
+#include "battle/enemies/missile_enemy_tank.h"
 #include "battle/enemies/laser_beam.h"
 #include "battle/enemies/melee_enemy_tank.h"
 #include "battle/enemies/simple_tank_enemy.h"
@@ -137,6 +142,74 @@ GameObject* BuildEnemyTemplate(Engine& engine, const EnemyDef& def) {
       t->laser = AddBeam(engine, parts.muzzle->transform(), def.laserColor, 0.25f, def.attackRadius);
       t->laserDamage = def.laserDamage;
       t->shootTime = def.shootTime;
+      break;
+    }
+    case EnemyKind::Missile: {
+      auto* t = root->AddComponent<MissileEnemyTank>();
+      tank = t;
+      // A box launcher with two tubes on the turret; four steered road wheels.
+      Box(engine, turret, "Launcher", accent, {0, 0.55f * s, 0.1f * s}, {0.9f * s, 0.45f * s, 1.1f * s});
+      for (float side : {-1.0f, 1.0f})
+        Box(engine, turret, "Tube", accent, {side * 0.25f * s, 0.6f * s, 0.7f * s},
+            {0.22f * s, 0.22f * s, 0.5f * s}, {90, 0, 0}, Meshes::Cylinder(8));
+      auto tyre = std::make_shared<Material>("MissileTyre", m.tracks);
+      int slot = 0;
+      for (float z : {0.9f, -0.9f})
+        for (float side : {-1.0f, 1.0f}) {
+          GameObject* pivot = engine.CreateObject("Wheel", &hull);
+          pivot->transform().SetLocalPosition({side * 1.0f * s, 0.3f * s, z * s});
+          Box(engine, pivot->transform(), "Tyre", tyre, {}, {0.55f * s, 0.28f * s, 0.55f * s}, {0, 0, 90},
+              Meshes::Cylinder(10));
+          t->wheels[size_t(slot++)] = &pivot->transform();
+        }
+      break;
+    }
+    case EnemyKind::DamageDealer:
+    case EnemyKind::DamageDealerArena: {
+      auto* t = def.kind == EnemyKind::DamageDealer ? root->AddComponent<DamageDealerEnemyTank>()
+                                                    : root->AddComponent<DamageDealerEnemyTankArena>();
+      tank = t;
+      // A broad mantlet over the triple barrel and a drum of pellets beside it.
+      Box(engine, turret, "Mantlet", accent, {0, 0.5f * s, 0.7f * s}, {1.1f * s, 0.5f * s, 0.25f * s});
+      Box(engine, turret, "Drum", accent, {0.55f * s, 0.55f * s, -0.2f * s}, {0.4f * s, 0.4f * s, 0.4f * s}, {0, 0, 90},
+          Meshes::Cylinder(10));
+      t->shotgunBulletPrefab = FindProjectileTemplate(def.shotgunBullet);
+      if (!t->shotgunBulletPrefab) Log::Error("enemy template " + def.id + ": no projectile template " + def.shotgunBullet);
+      break;
+    }
+    case EnemyKind::DynamiteTruck: {
+      auto* t = root->AddComponent<DynamiteTruckEnemy>();
+      tank = t;
+      // A cab and a load of red crates instead of a turret.
+      parts.turret->SetActive(false);
+      Box(engine, hull, "Cab", accent, {0, 0.95f * s, 0.9f * s}, {1.5f * s, 0.7f * s, 0.8f * s});
+      auto dyn = std::make_shared<Material>("Dynamite", Color::Hex(0xd8321e));
+      for (float z : {-0.1f, -0.8f})
+        for (float side : {-0.4f, 0.4f})
+          Box(engine, hull, "Crate", dyn, {side * s, 0.95f * s, z * s}, {0.7f * s, 0.6f * s, 0.6f * s});
+      // Its nose feels walls ahead: the truck stops dead against them.
+      GameObject* nose = engine.CreateObject("Bumper", &root->transform());
+      auto* feel = nose->AddComponent<BoxCollider>();
+      feel->SetIsTrigger(true);
+      feel->SetSize({def.bodySize.x * 0.8f, 0.6f, 0.4f});
+      feel->SetCenter({0, 0.9f, def.bodySize.z * 0.5f + 0.2f});
+      break;
+    }
+    case EnemyKind::General:
+    case EnemyKind::GeneralArena: {
+      auto* t = def.kind == EnemyKind::General ? root->AddComponent<GeneralEnemyTank>()
+                                               : root->AddComponent<GeneralEnemyTankArena>();
+      tank = t;
+      // A long main gun fixed in the hull beside the turret, and a command antenna.
+      Box(engine, hull, "MainGun", accent, {0.3f * s, 1.0f * s, 1.3f * s}, {0.22f * s, 0.22f * s, 1.6f * s}, {90, 0, 0},
+          Meshes::Cylinder(10));
+      Box(engine, turret, "Antenna", accent, {-0.4f * s, 1.1f * s, -0.4f * s}, {0.05f * s, 1.2f * s, 0.05f * s});
+      t->mainGunBulletPrefab = FindProjectileTemplate(def.mainGunBullet);
+      if (!t->mainGunBulletPrefab) Log::Error("enemy template " + def.id + ": no projectile template " + def.mainGunBullet);
+      t->mainGunCD = def.mainGunCD;
+      t->maxSlaves = def.maxSlaves;
+      t->smallGunShot = AudioSystem::FindClip(def.smallGunShot);
+      root->AddComponent<BossMark>()->displayName = def.displayName.empty() ? def.id : def.displayName;
       break;
     }
   }

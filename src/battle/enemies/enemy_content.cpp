@@ -15,8 +15,22 @@ const char* EnemyKindName(EnemyKind k) {
     case EnemyKind::SniperTank: return "SniperTankEnemy";
     case EnemyKind::FastAndSmall: return "FastAndSmallEnemyTank";
     case EnemyKind::Melee: return "MeleeEnemyTank";
+    case EnemyKind::Missile: return "MissileEnemyTank";
+    case EnemyKind::DamageDealer: return "DamageDealerEnemyTank";
+    case EnemyKind::DamageDealerArena: return "DamageDealerEnemyTankArena";
+    case EnemyKind::DynamiteTruck: return "DynamiteTruckEnemy";
+    case EnemyKind::General: return "GeneralEnemyTank";
+    case EnemyKind::GeneralArena: return "GeneralEnemyTankArena";
   }
   return "?";
+}
+
+const std::vector<EnemyKind>& AllEnemyKinds() {
+  static const std::vector<EnemyKind> v = {
+      EnemyKind::SimpleTank, EnemyKind::SniperTank,    EnemyKind::FastAndSmall,      EnemyKind::Melee,
+      EnemyKind::Missile,    EnemyKind::DamageDealer,  EnemyKind::DamageDealerArena, EnemyKind::DynamiteTruck,
+      EnemyKind::General,    EnemyKind::GeneralArena};
+  return v;
 }
 
 namespace {
@@ -27,11 +41,16 @@ EnemyDef ParseEnemy(const JsonNode& n, const std::vector<std::string>& projectil
   d.file = n.file();
   d.id = n["id"].Name();
   const std::string kind = n["kind"].Name();
-  if (kind == "SimpleTankEnemy") d.kind = EnemyKind::SimpleTank;
-  else if (kind == "SniperTankEnemy") d.kind = EnemyKind::SniperTank;
-  else if (kind == "FastAndSmallEnemyTank") d.kind = EnemyKind::FastAndSmall;
-  else if (kind == "MeleeEnemyTank") d.kind = EnemyKind::Melee;
-  else n["kind"].Fail("\"SimpleTankEnemy\", \"SniperTankEnemy\", \"FastAndSmallEnemyTank\" or \"MeleeEnemyTank\"");
+  bool known = false;
+  std::string names;
+  for (EnemyKind k : AllEnemyKinds()) {
+    if (kind == EnemyKindName(k)) {
+      d.kind = k;
+      known = true;
+    }
+    names += (names.empty() ? "\"" : ", \"") + std::string(EnemyKindName(k)) + "\"";
+  }
+  if (!known) n["kind"].Fail("one of " + names);
 
   std::vector<std::string> allowed = {"id", "kind", "startHealth", "damageMultiplier", "reloadDuration", "attackRadius",
                                       "deadExpirience", "weight", "turretRotationSpeed", "koefIncomeDamage", "bullet",
@@ -47,6 +66,15 @@ EnemyDef ParseEnemy(const JsonNode& n, const std::vector<std::string>& projectil
       allowed.push_back("shootTime");
       allowed.push_back("laserColor");
       break;
+    case EnemyKind::DamageDealer:
+    case EnemyKind::DamageDealerArena: allowed.push_back("shotgunBullet"); break;
+    case EnemyKind::GeneralArena: allowed.push_back("smallGunShot"); [[fallthrough]];
+    case EnemyKind::General:
+      allowed.push_back("mainGunBullet");
+      allowed.push_back("displayName");
+      allowed.push_back("mainGunCD");
+      allowed.push_back("maxSlaves");
+      break;
     default: break;
   }
   n.AllowOnly(allowed, "a " + kind + " template");
@@ -59,19 +87,24 @@ EnemyDef ParseEnemy(const JsonNode& n, const std::vector<std::string>& projectil
   d.weight = n["weight"].Int(1, 1000000);
   d.turretRotationSpeed = n.Has("turretRotationSpeed") ? n["turretRotationSpeed"].Float(1, 3600) : 360;
   d.koefIncomeDamage = n.Has("koefIncomeDamage") ? n["koefIncomeDamage"].Float(0, 10) : 1;
+  auto projectile = [&](const JsonNode& b) {
+    std::string id = b.Name();
+    if (std::find(projectileIds.begin(), projectileIds.end(), id) == projectileIds.end())
+      b.Fail("a projectile id of data/weapons (not '" + id + "')");
+    return id;
+  };
+  auto sound = [&](const JsonNode& s) {
+    std::string name = s.Name();
+    if (std::find(soundNames.begin(), soundNames.end(), name) == soundNames.end())
+      s.Fail("a built-in sound name (not '" + name + "')");
+    return name;
+  };
   if (d.kind == EnemyKind::Melee) {
     if (n.Has("bullet")) n["bullet"].Fail("no projectile: the melee tank burns with its laser");
   } else {
-    JsonNode b = n["bullet"];
-    d.bullet = b.Name();
-    if (std::find(projectileIds.begin(), projectileIds.end(), d.bullet) == projectileIds.end())
-      b.Fail("a projectile id of data/weapons (not '" + d.bullet + "')");
+    d.bullet = projectile(n["bullet"]);
   }
-  if (auto s = n.Optional("shootSound")) {
-    d.shootSound = s->Name();
-    if (std::find(soundNames.begin(), soundNames.end(), d.shootSound) == soundNames.end())
-      s->Fail("a built-in sound name (not '" + d.shootSound + "')");
-  }
+  if (auto s = n.Optional("shootSound")) d.shootSound = sound(*s);
   d.soundVolume = n.Has("soundVolume") ? n["soundVolume"].Float(0, 1) : 1;
 
   JsonNode a = n["agent"];
@@ -108,6 +141,16 @@ EnemyDef ParseEnemy(const JsonNode& n, const std::vector<std::string>& projectil
       d.laserDamage = n["laserDamage"].Int(0, 100000);
       d.shootTime = n["shootTime"].Float(0.05f, 10);
       if (n.Has("laserColor")) d.laserColor = n["laserColor"].ColorValue();
+      break;
+    case EnemyKind::DamageDealer:
+    case EnemyKind::DamageDealerArena: d.shotgunBullet = projectile(n["shotgunBullet"]); break;
+    case EnemyKind::GeneralArena: d.smallGunShot = sound(n["smallGunShot"]); [[fallthrough]];
+    case EnemyKind::General:
+      d.mainGunBullet = projectile(n["mainGunBullet"]);
+      // 0 would fire the main gun every frame.
+      d.mainGunCD = n["mainGunCD"].Float(0.1f, 60);
+      d.maxSlaves = n["maxSlaves"].Int(0, 50);
+      d.displayName = n.String("displayName", "");
       break;
     default: break;
   }

@@ -16,8 +16,14 @@
 //     // kind values, only for their kind:
 //     "chargeTime": 1.6,                                       // SniperTankEnemy
 //     "burstBulletsQuantity": 4, "burstBulletsInterval": 0.08,  // FastAndSmallEnemyTank
-//     "laserDamage": 6, "shootTime": 0.6, "laserColor": "#4df0ff" // MeleeEnemyTank
+//     "laserDamage": 6, "shootTime": 0.6, "laserColor": "#4df0ff", // MeleeEnemyTank
+//     "shotgunBullet": "EnemyPellet",            // DamageDealerEnemyTank(Arena)
+//     "mainGunBullet": "EnemyShell", "mainGunCD": 2.5, "maxSlaves": 3,  // GeneralEnemyTank(Arena)
+//     "smallGunShot": "shot",                    // GeneralEnemyTankArena
+//     "displayName": "Field Marshal"             // the boss-like kinds: the boss bar's name
 //   }
+// The missile tank fires "bullet" as its missiles, the dynamite truck's "bullet" is its
+// blast.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -27,7 +33,10 @@
 
 namespace ts {
 
-enum class EnemyKind { SimpleTank, SniperTank, FastAndSmall, Melee };
+enum class EnemyKind {
+  SimpleTank, SniperTank, FastAndSmall, Melee,
+  Missile, DamageDealer, DamageDealerArena, DynamiteTruck, General, GeneralArena,
+};
 
 struct EnemyModelDef {
   Color body = Color::Hex(0xa8432f);
@@ -64,7 +73,16 @@ struct EnemyDef {
   int laserDamage = 5;
   float shootTime = 0.6f;
   Color laserColor = Color::Hex(0x4df0ff);
+  std::string shotgunBullet;  // pellet projectile id
+  std::string mainGunBullet;  // shell of the general's main gun
+  float mainGunCD = 2;
+  int maxSlaves = 0;
+  std::string smallGunShot;   // sound name
+  std::string displayName;    // bosses: the name on the boss bar (default: the id)
 };
+
+/// Every kind a template may name, in the order of EnemyKind.
+const std::vector<EnemyKind>& AllEnemyKinds();
 
 const char* EnemyKindName(EnemyKind k);
 

@@ -4,11 +4,13 @@
 #include <cmath>
 
 #include "battle/core/battle_events.h"
+#include "battle/core/boss_mark.h"
 #include "battle/core/game_manager.h"
 #include "battle/enemies/enemy_info.h"
 #include "battle/weapons/base_bullet.h"
 #include "platform/log.h"
 #include "platform/physics/physics.h"
+#include "platform/physics/rigidbody.h"
 
 namespace ts {
 
@@ -35,6 +37,7 @@ void EnemyTank::BaseStart() {
   // The sound manager decides whether the game's sound is on; until it exists the
   // engine sound stays as authored.
   currentHealth = startHealth;
+  if (BossMark* boss = gameObject().GetComponent<BossMark>()) boss->startHealth = startHealth;
   agent = gameObject().GetComponent<NavMeshAgent>();
   body_ = gameObject().GetComponent<BoxCollider>();
   lastPosition_ = transform().position();
@@ -221,10 +224,7 @@ void EnemyTank::PlayShootSound() {
 }
 
 BaseBullet* EnemyTank::SpawnProjectile(Vector3 position, Quaternion rotation) {
-  if (!bulletPrefab) return nullptr;
-  BaseBullet* b = Instantiate(*bulletPrefab, position, rotation);
-  if (b) b->damage = static_cast<int>(damageMultiplier * static_cast<float>(b->damage));
-  return b;
+  return SpawnFrom(bulletPrefab.get(), position, rotation);
 }
 
 BaseTank* EnemyTank::Target() {
@@ -240,6 +240,36 @@ bool EnemyTank::StandardSight(Vector3& heading) const {
   Vector3 t = target->transform().position();
   heading = Vector3(t.x - me.x, 1 - me.y, t.z - me.z);
   if (heading.sqrMagnitude() >= attackRadius * attackRadius) return false;
+  return SightRay(heading);
+}
+
+bool AlignedWithin(Vector3 a, Vector3 b, float degrees) {
+  if (a.sqrMagnitude() < 1e-12f || b.sqrMagnitude() < 1e-12f) return true;
+  return Vector3::Angle(a, b) < degrees;
+}
+
+bool EnemyTank::TargetMotion(Vector3& position, Vector3& velocity) {
+  BaseTank* target = Target();
+  if (!target) return false;
+  if (Rigidbody* rb = target->gameObject().GetComponent<Rigidbody>()) {
+    position = rb->position();
+    velocity = rb->velocity();
+  } else {
+    position = target->transform().position();
+    velocity = Vector3::zero();
+  }
+  return true;
+}
+
+BaseBullet* EnemyTank::SpawnFrom(BaseBullet* prefab, Vector3 position, Quaternion rotation) {
+  if (!prefab) return nullptr;
+  BaseBullet* b = Instantiate(*prefab, position, rotation);
+  if (b) b->damage = static_cast<int>(damageMultiplier * static_cast<float>(b->damage));
+  return b;
+}
+
+bool EnemyTank::SightRay(Vector3 heading) const {
+  Vector3 me = transform().position();
   RaycastHit hit;
   // Sensors (the hero's shield bubble, pickups, wave triggers) do not block the view.
   if (!Physics::Raycast(me, heading, hit, attackRadius, GameManager::maskEnemyAimRaycast, QueryTriggerInteraction::Ignore))

@@ -61,6 +61,12 @@ class EnemyTank : public Behaviour<EnemyTank, BaseTank> {
   void CheckStatusEffects();
   void StopMovement();
   void ContinueMovement();
+  /// The target's rigid-body position and velocity (the speed it really drives at: the
+  /// hero drives its body by velocity); its transform and zero without a body. False
+  /// without a target.
+  static bool TargetMotion(Vector3& position, Vector3& velocity);
+  /// A copy of `prefab` at the pose with the damage scaling applied (nullptr without one).
+  BaseBullet* SpawnFrom(BaseBullet* prefab, Vector3 position, Quaternion rotation);
 
   void LateUpdate() override;
   /// Runs before each physics step; kinds that have their own call it first.
@@ -89,6 +95,10 @@ class EnemyTank : public Behaviour<EnemyTank, BaseTank> {
   static BaseTank* Target();
   /// Standard sight check: heading with aim height 1, range, one ray for "Hero".
   bool StandardSight(Vector3& heading) const;
+  /// The sight ray alone: within `attackRadius` along `heading`, the first thing hit
+  /// (triggers ignored) is the hero.
+  bool SightRay(Vector3 heading) const;
+
   /// remaining path length / speed, clamped to [0.1, 2].
   float ChaseWait() const;
   /// Clears the agent's path when it has one.
@@ -102,6 +112,10 @@ class EnemyTank : public Behaviour<EnemyTank, BaseTank> {
 };
 
 const char* StatusEffectName(EnemyTank::StatusEffect e);
+
+/// The angle between `a` and `b` is below `degrees`, or either has zero length (the
+/// firing rule of the kinds that wait for their gun to line up).
+bool AlignedWithin(Vector3 a, Vector3 b, float degrees);
 
 /// Turns `from` towards `to` by at most `degreesPerSecond` × `dt`.
 Quaternion TurnTowards(Quaternion from, Quaternion to, float degreesPerSecond, float dt);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "battle/core/boss_mark.h"
 #include "battle/core/game_manager.h"
 #include "battle/core/base_tank.h"
 #include "platform/mathf.h"
@@ -132,9 +133,12 @@ void HeroInGameUI::RefreshOffscreenMarkers() {
       if (len < 1e-6f) continue;
       dir = dir / len;
       const float dist = Vector3::Distance(Vector3(at.x, 0, at.z), Vector3(from.x, 0, from.z));
+      const bool boss = e->gameObject().GetComponent<BossMark>() != nullptr;
+      // A boss sorts before every other enemy, so its arrow is never left out.
+      const float rank = boss ? -1 : dist;
       // Keep the nearest ones, nearest first (ties: the earlier enemy).
       int slot = markerCount_;
-      while (slot > 0 && markerDistance_[static_cast<size_t>(slot - 1)] > dist) --slot;
+      while (slot > 0 && markerDistance_[static_cast<size_t>(slot - 1)] > rank) --slot;
       if (slot >= wanted) continue;
       const int last = std::min(markerCount_, wanted - 1);
       for (int i = last; i > slot; --i) {
@@ -145,8 +149,9 @@ void HeroInGameUI::RefreshOffscreenMarkers() {
       const float t = Mathf::Clamp01((dist - far) / (2 * far));
       OffscreenMarker& m = markers_[static_cast<size_t>(slot)];
       m.direction = dir;
-      m.scale = 1 + (offscreenMarkerFarScale - 1) * t;
-      markerDistance_[static_cast<size_t>(slot)] = dist;
+      m.scale = (1 + (offscreenMarkerFarScale - 1) * t) * (boss ? offscreenBossScale : 1);
+      m.boss = boss;
+      markerDistance_[static_cast<size_t>(slot)] = rank;
       markerCount_ = std::min(markerCount_ + 1, wanted);
     }
     // On the line from the centre towards the enemy, a margin inside the edge.
@@ -171,6 +176,8 @@ void HeroInGameUI::EnsureArrows(Camera& cam) {
   arrowsParent_ = &cam.transform();
   Engine& engine = gameObject().engine();
   auto fill = Flat("OffscreenMarker", offscreenMarkerColor);
+  fillMat_ = fill;
+  bossFillMat_ = Flat("OffscreenBossMarker", offscreenBossColor);
   auto outline = Flat("OffscreenMarkerOutline", offscreenMarkerOutline);
   for (int i = 0; i < kMarkerCapacity; ++i) {
     GameObject* arrow = engine.CreateObject("OffscreenMarker" + std::to_string(i + 1), &cam.transform());
@@ -186,6 +193,7 @@ void HeroInGameUI::EnsureArrows(Camera& cam) {
     r->mesh = ArrowMesh();
     r->material = fill;
     r->castShadows = false;
+    arrowFills_[static_cast<size_t>(i)] = r;
     arrow->SetActive(false);
     arrows_[static_cast<size_t>(i)] = &arrow->transform();
   }
@@ -203,6 +211,7 @@ void HeroInGameUI::PlaceArrows(const View& v) {
     if (a->gameObject().activeSelf() != shown) a->gameObject().SetActive(shown);
     if (!shown) continue;
     const OffscreenMarker& m = markers_[static_cast<size_t>(i)];
+    if (MeshRenderer* r = arrowFills_[static_cast<size_t>(i)].get()) r->material = m.boss ? bossFillMat_ : fillMat_;
     const float nx = m.screen.x / v.width * 2 - 1, ny = m.screen.y / v.height * 2 - 1;
     a->SetLocalPosition({nx * spanY * v.aspect, ny * spanY, depth});
     a->SetLocalRotation(Quaternion::LookRotation(Vector3::forward(), Vector3(m.direction.x, m.direction.y, 0)));

@@ -13,12 +13,16 @@
 // they read the same on a 1280 x 720 window and on a phone.
 #include <array>
 
+#include <memory>
+
 #include "platform/color.h"
 #include "platform/engine.h"
 
 namespace ts {
 
 class Camera;
+class Material;
+class MeshRenderer;
 
 class HeroInGameUI : public Behaviour<HeroInGameUI> {
  public:
@@ -30,6 +34,7 @@ class HeroInGameUI : public Behaviour<HeroInGameUI> {
     Vector2 screen;     // centre, pixels, origin bottom-left
     Vector2 direction;  // unit, on screen, towards the enemy
     float scale = 1;    // of `offscreenMarkerSize`: 1 near, smaller far off
+    bool boss = false;  // a boss's arrow: always shown, first, larger and in its own colour
   };
 
   /// Fill objects scaled along x; their parents hold the backgrounds.
@@ -53,6 +58,8 @@ class HeroInGameUI : public Behaviour<HeroInGameUI> {
   float offscreenMarkerFarScale = 0.65f;
   Color offscreenMarkerColor = Color::Hex(0xff5a36);
   Color offscreenMarkerOutline = Color::Hex(0x1a1a1a);
+  Color offscreenBossColor = Color::Hex(0xffd34d);
+  float offscreenBossScale = 1.35f;
 
   void RefreshHealth(float percent);
   void RefreshOverheat(float percent);
@@ -78,6 +85,8 @@ class HeroInGameUI : public Behaviour<HeroInGameUI> {
   std::array<float, kMarkerCapacity> markerDistance_{};
   int markerCount_ = 0;
   std::array<Ref<Transform>, kMarkerCapacity> arrows_{};
+  std::array<Ref<MeshRenderer>, kMarkerCapacity> arrowFills_{};
+  std::shared_ptr<Material> fillMat_, bossFillMat_;
   Ref<Transform> arrowsParent_;  // the camera the arrows were made under
 };
 

@@ -5,6 +5,7 @@
 
 #include "battle/core/battle_menu.h"
 #include "battle/core/game_manager.h"
+#include "battle/enemies/dynamite_truck_enemy.h"
 #include "battle/enemies/enemy_tank.h"
 #include "battle/enemies/melee_enemy_tank.h"
 #include "battle/enemies/sniper_tank_enemy.h"
@@ -23,6 +24,8 @@ struct Seen {
   Vector3 position;
   bool melee = false;
   bool sniper = false;
+  bool truck = false;    // a dynamite truck: it blows up within a few units
+  bool burning = false;  // a destroyed one, about to go off
 };
 }  // namespace
 
@@ -59,7 +62,9 @@ void BotPilot::Decide(HeroTank& hero) {
     // What the camera shows, when there is one; the view rectangle round the hero otherwise.
     if (hud ? !hud->OnScreen(e->transform().position() + Vector3::up() * 0.5f) : !OnScreen(pos, p)) continue;
     // The kinds look different on screen; a player tells a melee tank from a sniper.
-    seen.push_back({p, dynamic_cast<MeleeEnemyTank*>(e) != nullptr, dynamic_cast<SniperTankEnemy*>(e) != nullptr});
+    auto* truck = dynamic_cast<DynamiteTruckEnemy*>(e);
+    seen.push_back({p, dynamic_cast<MeleeEnemyTank*>(e) != nullptr, dynamic_cast<SniperTankEnemy*>(e) != nullptr,
+                    truck != nullptr, truck && truck->onFire});
   }
   visibleEnemies_ = static_cast<int>(seen.size());
 
@@ -85,7 +90,10 @@ void BotPilot::Decide(HeroTank& hero) {
   for (const Seen& s : seen)
     if (Vector3::Distance(pos, s.position) < Vector3::Distance(pos, closest->position)) closest = &s;
   // Snipers are deadly from afar and weak up close; melee tanks the other way round.
-  const float range = closest->sniper ? preferredRange * 0.7f : closest->melee ? preferredRange + 1 : preferredRange;
+  const float range = closest->sniper  ? preferredRange * 0.7f
+                      : closest->truck ? preferredRange + 3
+                      : closest->melee ? preferredRange + 1
+                                       : preferredRange;
 
   struct Shot {
     Vector3 position, velocity;
@@ -123,6 +131,9 @@ void BotPilot::Decide(HeroTank& hero) {
       float d = Vector3::Distance(p, s.position);
       if (d < 14) score -= 6 / std::max(d, 1.5f);
       if (s.melee && d < 9) score -= (9 - d) * 1.5f;
+      // A truck is shot from afar; a burning one is left well alone until it has gone off.
+      if (s.truck && d < 9) score -= (9 - d) * 2;
+      if (s.burning && d < 8) score -= (8 - d) * 5;
     }
     for (const Shot& s : shots) {
       float speed = s.velocity.magnitude();

@@ -4,6 +4,7 @@
 
 #include "battle/core/game_manager.h"
 #include "battle/hero/aim_attack.h"
+#include "battle/hero/boss_bar.h"
 #include "battle/hero/camera_follow.h"
 #include "battle/hero/hero_in_game_ui.h"
 #include "battle/hero/hero_key_input.h"
@@ -119,6 +120,29 @@ void BuildBattleCanvas(Engine& engine, const ControlsDef& c) {
     joy->accessMoveRect = access;
     joy->canvasScaler = scaler;
   }
+
+  // The boss bar, top centre, below the wave bar's row: shown while a boss lives. On a
+  // canvas of its own, so the battle canvas keeps its children as they were.
+  GameObject* bossCanvas = engine.CreateObject("BossCanvas");
+  bossCanvas->AddComponent<Canvas>()->sortingOrder = 9;
+  auto* bossScaler = bossCanvas->AddComponent<CanvasScaler>();
+  bossScaler->uiScaleMode = ScaleMode::ScaleWithScreenSize;
+  bossScaler->referenceResolution = c.referenceResolution;
+  bossScaler->matchWidthOrHeight = c.matchWidthOrHeight;
+  RectTransform* bossRow = MakeRect(engine, bossCanvas->transform(), "BossBar", {0.5f, 1}, {0.5f, 1}, {0, -96}, {520, 46}, {0.5f, 1});
+  auto* bossBar = bossRow->gameObject().AddComponent<BossBar>();
+  GameObject* bossPanel = &MakeFill(engine, bossRow->transform(), "BossPanel")->gameObject();
+  RectTransform* bossName = MakeRect(engine, bossPanel->transform(), "BossName", {0, 1}, {1, 1}, {0, 0}, {0, 20}, {0.5f, 1});
+  bossBar->label = AddText(*bossName, "", 18, Color::Hex(0xffd34d));
+  RectTransform* back = MakeRect(engine, bossPanel->transform(), "BossHealthBack", {0, 0}, {1, 0}, {0, 2}, {0, 20}, {0.5f, 0});
+  AddImage(*back, "rounded", Color(0.05f, 0.05f, 0.05f, 0.75f));
+  RectTransform* fillRect = MakeRect(engine, back->transform(), "BossHealth", {0, 0}, {1, 1}, {0, 0}, {-6, -6});
+  Image* fill = AddImage(*fillRect, "", Color::Hex(0xd8321e));
+  fill->type = ImageType::Filled;
+  fill->fillMethod = FillMethod::Horizontal;
+  bossBar->fill = fill;
+  bossBar->panel = bossPanel;
+  bossPanel->SetActive(false);
 
   // The enemy counter and the pause menu belong to the in-battle menu's own scene.
   root->AddComponent<HeroKeyInput>();

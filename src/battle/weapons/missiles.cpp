@@ -1,8 +1,10 @@
 #include "battle/weapons/missiles.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "battle/core/base_tank.h"
+#include "battle/core/game_manager.h"
 #include "battle/weapons/weapon_links.h"
 #include "platform/mathf.h"
 #include "platform/physics/physics.h"
@@ -146,6 +148,103 @@ void UnguidedMissile::DestroyBullet() {
   AreaDamage(p, aoeRadius, WeaponLinks::EnemyMask(), [dmg] { return dmg; });
   SpawnEffect(explosionFX, p, Quaternion::identity());
   DetachTrails(gameObject());
+  Destroy(&gameObject());
+}
+
+// ------------------------------------------------------------------ EnemyHomingMissile
+
+namespace {
+
+// Where the battle's target is and how fast it goes: its rigid body when it has one.
+bool EnemyMissileTarget(Vector3& position, Vector3& velocity) {
+  GameManager* gm = GameManager::instance;
+  BaseTank* t = gm ? gm->enemyTarget.get() : nullptr;
+  if (!t) return false;
+  if (Rigidbody* rb = t->gameObject().GetComponent<Rigidbody>()) {
+    position = rb->position();
+    velocity = rb->velocity();
+  } else {
+    position = t->transform().position();
+    velocity = Vector3::zero();
+  }
+  return true;
+}
+
+}  // namespace
+
+void EnemyHomingMissile::Start() {
+  if (m_rb) m_rb->AddForce(transform().forward() * startSpeed, ForceMode::VelocityChange);
+  Invoke("DisableEngine", RangeTime());
+  sqrMaxSpeed = maxSpeed * maxSpeed;
+  randomOffset = Random::Range(0.0f, 2 * Mathf::PI);
+}
+
+float EnemyHomingMissile::MaxTurnPerStep() const { return std::max(0.0f, 7 - speedKoef); }
+
+void EnemyHomingMissile::FixedUpdate() {
+  if (ended_ || !m_rb) return;
+  const Vector3 pos = m_rb->position();
+  if (pos.y < -2) {  // through the floor: nothing left to touch
+    Explode();
+    return;
+  }
+  const Vector3 v = m_rb->velocity();
+  speedKoef = sqrMaxSpeed > 0 ? v.sqrMagnitude() / sqrMaxSpeed : 1;
+  Vector3 tp, tv;
+  if (EnemyMissileTarget(tp, tv)) targetVect = tp + tv / 10 - pos + Vector3(0, 1, 0);
+  const float thrust = maxSpeed + (1 - maxSpeed) * Mathf::Clamp01(speedKoef);
+  const float weave = kWeaveForce * std::sin(Time::time() + randomOffset);
+  m_rb->AddForce(transform().forward() * thrust + transform().right() * weave);
+  if (targetVect.sqrMagnitude() > 1e-10f)
+    m_rb->SetRotation(Quaternion::RotateTowards(m_rb->rotation(), Quaternion::LookRotation(targetVect), MaxTurnPerStep()));
+}
+
+void EnemyHomingMissile::Update() {
+  if (!engine || !m_rb) return;
+  const Vector3 v = m_rb->velocity();
+  if (Vector3::Dot(targetVect, v) <= -0.2f) return;
+  const Vector3 look = v * (2 * Vector3::Dot(v, targetVect)) - targetVect;
+  if (look.sqrMagnitude() < 1e-10f) return;
+  engine->SetRotation(Quaternion::RotateTowards(engine->rotation(), Quaternion::LookRotation(look), 360 * Time::deltaTime()));
+}
+
+void EnemyHomingMissile::DisableEngine() {
+  engineOn = false;
+  CancelInvoke("DisableEngine");
+  if (m_rb) m_rb->SetUseGravity(true);
+  maxSpeed = 0;
+  if (engineFire) engineFire->Stop(true, true);
+}
+
+void EnemyHomingMissile::OnTriggerEnter(Collider& other) {
+  if (ended_) return;
+  // A bullet's rules: the reflecting barrier, the shield bubble and a reflecting hero let
+  // it on; pickups and mines sit on layers it never touches.
+  if (ContactOf(other) == BulletContact::FlyOn) return;
+  Explode();
+}
+
+void EnemyHomingMissile::Explode() {
+  if (!BeginEnd()) return;
+  CancelInvoke();
+  const Vector3 p = transform().position();
+  const int dmg = damage;
+  AreaDamage(p, aoeRadius, WeaponLinks::HeroMask(), [dmg] { return dmg; });
+  SpawnEffect(explosionFX, p, Quaternion::identity(), aoeRadius);
+  if (explosion) PlayWeaponSound(explosion, 0.5f);
+  DetachTrails(gameObject());
+  Destroy(&gameObject());
+}
+
+// ------------------------------------------------------------------ EnemyBlast
+
+void EnemyBlast::Start() {
+  if (!BeginEnd()) return;
+  const Vector3 p = transform().position();
+  const int dmg = damage;
+  lastHits = AreaDamage(p, explosionRadius, WeaponLinks::HeroMask(), [dmg] { return dmg; });
+  SpawnEffect(explosionFX, {p.x, 0, p.z}, Quaternion::identity(), explosionRadius);
+  if (explosionSound) PlayWeaponSound(explosionSound, soundVolume);
   Destroy(&gameObject());
 }
 

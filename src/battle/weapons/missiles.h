@@ -63,4 +63,60 @@ class UnguidedMissile : public Behaviour<UnguidedMissile, BaseBullet> {
   void DestroyBullet() override;
 };
 
+/// The enemies' missile: launched at `startSpeed`, it flies under thrust towards a point
+/// one unit above the battle's target (a tenth of a second of lead), weaving from side to
+/// side, until its engine stops after `radiusAttack` ÷ `startSpeed` seconds; then it falls
+/// under gravity, still steering. It ends on the contacts that end a bullet (ContactOf:
+/// tanks, walls, the ground; not the reflecting barrier, the shield bubble or a
+/// reflecting hero), hurting every tank on the hero layers within `aoeRadius`.
+/// [Limit: `maxSpeed` > 0 and `startSpeed` > 0; content check refuses others.]
+class EnemyHomingMissile : public Behaviour<EnemyHomingMissile, BaseBullet> {
+ public:
+  float aoeRadius = 1;
+  float maxSpeed = 0;      // thrust while the engine burns; 0 once it is off
+  float speedKoef = 0;     // squared speed ÷ sqrMaxSpeed, each physics step
+  float sqrMaxSpeed = 0;
+  float randomOffset = 0;  // phase of the weave, radians
+  Vector3 targetVect;
+  Ref<Transform> engine;         // the nozzle, turned for show (optional)
+  Ref<ParticleSystem> engineFire;  // the exhaust flame (optional)
+  std::shared_ptr<const AudioClip> explosion;
+  bool engineOn = true;
+
+  static constexpr float kWeaveForce = 4;
+
+  void Start() override;
+  void FixedUpdate() override;
+  void Update() override;
+  void OnTriggerEnter(Collider& other) override;
+  void DestroyBullet() override { Explode(); }
+  /// Thrust off, gravity on: also what an electromagnetic pulse does to it.
+  void DisableEngine();
+  bool TakeEmp() override {
+    if (!engineOn) return false;
+    DisableEngine();
+    return true;
+  }
+  void Explode();
+  /// The most it turns this physics step, in degrees: 7 − `speedKoef`, never below 0.
+  float MaxTurnPerStep() const;
+
+  static constexpr MethodEntry<EnemyHomingMissile> kMethods[] = {
+      {"DisableEngine", &EnemyHomingMissile::DisableEngine}};
+};
+
+/// A demolition charge: on its first frame every tank on the hero layers within
+/// `explosionRadius` takes `damage`, the effect and sound play and it is gone. It never
+/// flies, so its speed is not used.
+class EnemyBlast : public Behaviour<EnemyBlast, BaseBullet> {
+ public:
+  float explosionRadius = 3;
+  std::shared_ptr<const AudioClip> explosionSound;
+  float soundVolume = 1;
+  void Start() override;
+  void OnTriggerEnter(Collider&) override {}
+  /// Hits counted by the blast (tests read it).
+  int lastHits = 0;
+};
+
 }  // namespace ts

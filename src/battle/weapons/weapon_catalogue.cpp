@@ -75,6 +75,20 @@ BaseBullet* AddBulletComponent(GameObject& root, const ProjectileDef& d) {
     b->aoeRadius = d.aoeRadius;
     return b;
   }
+  if (c == "EnemyHomingMissile") {
+    auto* b = root.AddComponent<EnemyHomingMissile>();
+    b->aoeRadius = d.aoeRadius;
+    b->maxSpeed = d.maxSpeed;
+    b->explosion = AudioSystem::FindClip(d.explosionSound);
+    return b;
+  }
+  if (c == "EnemyBlast") {
+    auto* b = root.AddComponent<EnemyBlast>();
+    b->explosionRadius = d.explosionRadius;
+    b->explosionSound = AudioSystem::FindClip(d.explosionSound);
+    b->soundVolume = d.soundVolume;
+    return b;
+  }
   if (c == "TimeDelayGrenade") {
     auto* b = root.AddComponent<TimeDelayGrenade>();
     b->aoeRadius = d.aoeRadius;
@@ -108,7 +122,7 @@ GameObject* BuildProjectile(Engine& engine, const ProjectileDef& d) {
   root->SetLayer(LayerMask::NameToLayer(d.layer));
   root->tag = d.tag;
   const bool beam = d.cls == "GaussBullet";
-  const bool mine = d.cls == "Mine";
+  const bool mine = d.cls == "Mine" || d.cls == "EnemyBlast";
   const bool strike = d.cls == "ArtilleryStrike";
   Rigidbody* rb = nullptr;
   if (!beam && !mine && !strike) {
@@ -132,7 +146,8 @@ GameObject* BuildProjectile(Engine& engine, const ProjectileDef& d) {
   b->m_rb = rb;
   if (!d.explosionFX.empty()) b->explosionFX = engine.GetTemplate(WeaponTemplateName(d.explosionFX));
   if (auto* p = dynamic_cast<PiercerBullet*>(b)) p->col = col;
-  float ring = mine ? d.aoeRadius : strike ? d.damageRadius : d.explosionRadius;
+  float ring = d.cls == "Mine" ? d.aoeRadius : strike ? d.damageRadius : d.explosionRadius;
+  if (auto* m = dynamic_cast<EnemyHomingMissile*>(b)) m->engineFire = root->GetComponentInChildren<ParticleSystem>(true);
   BuildProjectileLook(engine, *root, d.look, ring);
   if (auto* a = dynamic_cast<ArtilleryStrike*>(b)) {
     a->artilleryStrikeFX = a->explosionFX;

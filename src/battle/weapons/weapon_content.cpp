@@ -84,6 +84,8 @@ std::vector<std::string> ClassKeys(const std::string& cls) {
   if (cls == "BulletTarget") return {"maxHeight", "lifeDuration"};
   if (cls == "HomingMissile") return {"aoeRadius", "maxSpeed"};
   if (cls == "UnguidedMissile") return {"aoeRadius"};
+  if (cls == "EnemyHomingMissile") return {"aoeRadius", "maxSpeed", "explosionSound"};
+  if (cls == "EnemyBlast") return {"explosionRadius", "explosionSound", "soundVolume"};
   if (cls == "TimeDelayGrenade") return {"aoeRadius", "timer", "explosionSound"};
   if (cls == "Mine") return {"aoeRadius", "explosionSound"};
   if (cls == "ArtilleryStrike") return {"telegraphTiming", "damageRadius", "mask"};
@@ -92,9 +94,11 @@ std::vector<std::string> ClassKeys(const std::string& cls) {
 
 // Classes whose flight time is range ÷ speed or that move by their speed: a speed of 0
 // would make a projectile that never ends or never moves.
-bool NeedsSpeed(const std::string& cls) { return cls != "GaussBullet" && cls != "Mine" && cls != "ArtilleryStrike"; }
+bool NeedsSpeed(const std::string& cls) {
+  return cls != "GaussBullet" && cls != "Mine" && cls != "EnemyBlast" && cls != "ArtilleryStrike";
+}
 // Classes that stay where they are made: their range means nothing.
-bool Stationary(const std::string& cls) { return cls == "Mine" || cls == "ArtilleryStrike"; }
+bool Stationary(const std::string& cls) { return cls == "Mine" || cls == "EnemyBlast" || cls == "ArtilleryStrike"; }
 
 ProjectileDef ParseProjectile(const std::string& id, const JsonNode& n, const std::vector<std::string>& layers,
                               const std::vector<std::string>& tags, const std::vector<std::string>& sounds) {
@@ -135,6 +139,8 @@ ProjectileDef ParseProjectile(const std::string& id, const JsonNode& n, const st
   if (auto v = n.Optional("lifeDuration")) p.lifeDuration = v->Float(0.01f, 600);
   if (auto v = n.Optional("aoeRadius")) p.aoeRadius = v->Float(0, 100);
   if (auto v = n.Optional("maxSpeed")) p.maxSpeed = v->Float(0.01f, kMaxSpeed);
+  // The enemy missile's thrust and turn divide by its top speed: it must be authored.
+  if (p.cls == "EnemyHomingMissile") p.maxSpeed = n["maxSpeed"].Float(0.01f, kMaxSpeed);
   if (auto v = n.Optional("timer")) p.timer = v->Float(0, 600);
   if (auto v = n.Optional("telegraphTiming")) p.telegraphTiming = v->Float(0, 60);
   if (auto v = n.Optional("damageRadius")) p.damageRadius = v->Float(0.1f, 100);
@@ -209,7 +215,8 @@ void CheckNewId(std::set<std::string>& ids, const std::string& id, const JsonNod
 const std::vector<std::string>& ProjectileClasses() {
   static const std::vector<std::string> v = {"BaseBullet",     "ExplosionBullet", "GaussBullet",     "GravityBullet",
                                              "PiercerBullet",  "TargetBullet",    "BulletTarget",    "HomingMissile",
-                                             "UnguidedMissile", "TimeDelayGrenade", "Mine", "ArtilleryStrike"};
+                                             "UnguidedMissile", "TimeDelayGrenade", "Mine",          "EnemyHomingMissile",
+                                             "EnemyBlast",      "ArtilleryStrike"};
   return v;
 }
 

@@ -68,6 +68,8 @@ TEST_F(HeroGunsHitEnemiesTest, EveryTanksGunHurtsEveryEnemyKind) {
         GameObject* obj = engine->Instantiate(*tmpl, at, Quaternion::Euler(0, 90, 0));
         Ref<EnemyTank> enemy = obj->GetComponent<EnemyTank>();
         ASSERT_TRUE(enemy) << def.id;
+        // A dynamite truck blows itself up on sight unless silenced.
+        if (def.kind == EnemyKind::DynamiteTruck) enemy->AddStatusEffect(100, EnemyTank::StatusEffect::emp);
         Frames(1);
         enemy->AddStatusEffect(100, EnemyTank::StatusEffect::freeze);  // stays where it was put
         enemy->startHealth = enemy->currentHealth = 1000000;            // and is not killed, which would end the battle

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "battle/core/boss_mark.h"
+#include "battle/hero/boss_bar.h"
 #include "battle/hero/hero_in_game_ui.h"
 #include "platform/mathf.h"
 #include "platform/render/render_components.h"
@@ -139,6 +141,37 @@ TEST_F(OffscreenMarkersTest, NearestFewFirstBiggerWhenNearerAndGoneWhenInView) {
   Frames(1);
   EXPECT_EQ(hud->offscreenMarkerCount(), 0);
   EXPECT_EQ(ActiveArrows(), 0);
+}
+
+// A boss's arrow is shown however far it is, first, larger and in the boss colour; the
+// boss bar names it and shows its health, and hides once it is dead.
+TEST_F(OffscreenMarkersTest, ABossStandsApartAndHasItsBar) {
+  hud->maxOffscreenMarkers = 2;
+  Enemy({60, 0, 3});
+  Enemy({-55, 0, -2});
+  ProbeEnemy* boss = Enemy({0, 0, 160});  // the farthest of the three
+  boss->gameObject().AddComponent<BossMark>()->displayName = "Big One";
+  GameObject* barObj = engine->CreateObject("BossBar");
+  auto* bar = barObj->AddComponent<BossBar>();
+  GameObject* panel = engine->CreateObject("Panel", &barObj->transform());
+  bar->panel = panel;
+  bar->fill = engine->CreateObject("Fill", &panel->transform())->AddComponent<Image>();
+  bar->label = engine->CreateObject("Name", &panel->transform())->AddComponent<Text>();
+  Frames(2);
+  ASSERT_EQ(hud->offscreenMarkerCount(), 2);
+  EXPECT_TRUE(hud->offscreenMarker(0).boss);
+  EXPECT_FALSE(hud->offscreenMarker(1).boss);
+  EXPECT_GT(hud->offscreenMarker(0).scale, hud->offscreenMarker(1).scale);
+  EXPECT_TRUE(panel->activeSelf());
+  EXPECT_EQ(bar->label->text, "Big One");
+  EXPECT_FLOAT_EQ(bar->fill->fillAmount, 1);
+  boss->TakeDamage(25, nullptr);
+  Frames(1);
+  EXPECT_FLOAT_EQ(bar->fill->fillAmount, 0.75f);
+  boss->TakeDamage(1000, nullptr);
+  Frames(2);
+  EXPECT_FALSE(panel->activeSelf());
+  EXPECT_FALSE(hud->offscreenMarker(0).boss);
 }
 
 }  // namespace

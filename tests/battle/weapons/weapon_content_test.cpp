@@ -82,6 +82,13 @@ TEST(WeaponContent, ABrokenEntryNamesFileAndPath) {
        "weapons/effects.json: at /effects/Sparks/particles/0/size: expected a number in"},
       {"gauss gun with a plain bullet", 2, R"("class": "OneGun")", R"("class": "GaussCannonGun")",
        "weapons/guns.json: at /guns/G/bullet: expected a GaussBullet projectile"},
+      {"enemy missile without a top speed", 1, R"("class": "BaseBullet")", R"("class": "EnemyHomingMissile")",
+       "at /projectiles/B: expected a member \"maxSpeed\""},
+      {"enemy missile with top speed 0", 1, R"("class": "BaseBullet")",
+       R"("class": "EnemyHomingMissile", "maxSpeed": 0)", "at /projectiles/B/maxSpeed: expected a number in"},
+      {"enemy missile with launch speed 0", 1, R"("class": "BaseBullet", "layer": "BulletHero", "damage": 5,
+  "startSpeed": 10)", R"("class": "EnemyHomingMissile", "maxSpeed": 8, "layer": "BulletHero", "damage": 5,
+  "startSpeed": 0)", "at /projectiles/B/startSpeed: expected a speed above 0 for a EnemyHomingMissile"},
       {"an id used twice", 2, R"("G": {)", R"("Sparks": {)",
        "weapons/guns.json: at /guns/Sparks: expected an id not used by another effect, projectile or gun"},
   };
