@@ -13,7 +13,7 @@ class ArenaSceneTest : public EngineFixture {
  protected:
   void SetUp() override {
     EngineFixture::SetUp();
-    arena = LoadArena(ContentDir() / "arenas" / "outpost.json", {});
+    arena = LoadArena(ContentDir() / "arenas" / "outpost.json", LoadLevelPieceNames(ContentDir()));
     build = BuildArenaScene(*engine, arena);
   }
   Arena arena;
@@ -57,7 +57,7 @@ TEST_F(ArenaSceneTest, AgentCarriesItsKinematicBody) {
 
 TEST_F(ArenaSceneTest, MissingLevelPieceTemplateIsReported) {
   Arena a = arena;
-  a.pieces.push_back({"NoSuchPiece", {0, 0, 0}, 0});
+  a.pieces = {{"NoSuchPiece", {0, 0, 0}, 0}};
   ArenaBuild b = BuildArenaScene(*engine, a);
   EXPECT_EQ(b.missingPieces, 1);
   EXPECT_TRUE(log.Contains(LogLevel::Error, "no template 'NoSuchPiece'"));
