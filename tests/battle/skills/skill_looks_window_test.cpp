@@ -27,7 +27,7 @@ TEST(SkillLooksWindow, EachDistantSkillShowsWhileItRuns) {
   } cases[] = {
       {"Tank2", "ButtonSkill2", 20, 300},   // mines behind the hero with their rings
       {"Tank4", "Q-right", 70, 300},        // the strafing run, aimed across the screen
-      {"Tank6", "ButtonSkill2", 12, 300},   // the wave ahead of the hero
+      {"Tank6", "ButtonSkill2", 8, 40},     // the wave ahead of the hero (a thin front)
       {"Tank8", "ButtonSkill1", 14, 300},   // the charge's shield
       {"Tank10", "ButtonSkill1", 12, 1500}, // the blinding aura's ring and burst
   };
