@@ -32,6 +32,7 @@ struct SimResult {
   std::optional<int> skills;     // skills used, likewise
   std::optional<int> tankLevel;  // the hero tank's garage level, likewise
   std::string hash;
+  std::map<std::string, int> skillUses;  // uses per skill, when the battle reports them
 };
 
 struct SimRunConfig {
@@ -96,6 +97,8 @@ struct SimLevelStats {
   double medianSeconds = 0;
   /// The tank level of the level's battles (one per tank and level, "auto" or not).
   std::optional<int> tankLevel;
+  /// Uses per skill over the level's battles.
+  std::map<std::string, int> skillUses;
 };
 std::vector<SimLevelStats> Summarize(const std::vector<SimResult>& results);
 

@@ -160,7 +160,8 @@ TEST(TankLevel, AHigherTankLevelStartsTheHeroWithMoreHealthAndAutoFollowsTheLeve
   EXPECT_EQ(WithoutTimes(one.line), WithoutTimes(plain.line)) << "level 1 is the new profile's tank";
   EXPECT_EQ(top.result["tank_level"], "15");
   EXPECT_GT(std::stoi(top.result["hero_health"]), 2 * std::stoi(plain.result["hero_health"])) << top.line;
-  EXPECT_EQ(top.line.substr(top.line.rfind(' ') + 1), "tank_level=15") << "keys are appended at the end";
+  EXPECT_EQ(top.line.substr(top.line.rfind(' ') + 1), "skill_uses=none") << "keys are appended at the end";
+  EXPECT_NE(top.line.find(" tank_level=15 skill_uses="), std::string::npos) << "in the order they came";
 
   for (auto [level, expected] : {std::pair{1, "1"}, {10, "7"}, {20, "15"}}) {
     Battle b = RunBattle(args + std::to_string(level) + " --tank-level auto");
