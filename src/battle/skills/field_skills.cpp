@@ -386,8 +386,13 @@ Vector3 PowerChargeSkill::ChargeTarget(Vector3 from, Vector3 n) const {
   RaycastHit hit;
   // The sphere flies at the hull's height, so the ground under it is not a hit.
   const Vector3 lift = Vector3::up() * 0.8f;
-  if (n != Vector3::zero() && Physics::SphereCast(from - n + lift, 0.7f, n, hit, chargeDistance, obstacles))
-    return Vector3(hit.point.x, from.y, hit.point.z);
+  // The tank stops where the sphere's centre was when it touched: a stop on the wall's face
+  // would leave half the hull inside the wall.
+  constexpr float kRadius = 0.7f;
+  if (n != Vector3::zero() && Physics::SphereCast(from - n + lift, kRadius, n, hit, chargeDistance, obstacles)) {
+    const Vector3 stop = hit.point - n * kRadius;
+    return Vector3(stop.x, from.y, stop.z);
+  }
   return from + n * chargeDistance;
 }
 

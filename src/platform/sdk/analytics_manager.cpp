@@ -20,7 +20,8 @@ std::string NoSpaces(std::string s) {
 
 void AnalyticsManager::Awake() {
   if (!ClaimPersistentInstance(instance, *this)) return;
-  AnalyticsService::instance = this;
+  // A service already in place (a test's recorder) keeps the events.
+  if (!AnalyticsService::instance) AnalyticsService::instance = this;
   isInited = false;
   startTime = DateTime::UtcNow();
   Init();

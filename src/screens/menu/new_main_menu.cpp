@@ -289,7 +289,8 @@ void RegisterMainMenuScene(Engine& engine, const LevelScenes& levelScenes, const
     page->preGamePanel = preMenu;
     page->pregameLevelsScroll = levels;
     page->pregameTanksScroll = tanks;
-    MakeButton(engine, topBar->transform(), "ButtonDebugWaves", "WAVES", {1, 0.5f}, {1, 0.5f}, {-100, 0}, {160, 60},
+    // Beside BACK: the right end of the bar holds the boosters.
+    MakeButton(engine, topBar->transform(), "ButtonDebugWaves", "WAVES", {0, 0.5f}, {0, 0.5f}, {280, 0}, {160, 60},
                ScreenStyle::kSecondary, 26, [page] { page->OpenDebugWaves(); });
     BuildDebugWavesPanel(engine, root, *page, power);
 

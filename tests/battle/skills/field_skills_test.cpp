@@ -328,7 +328,7 @@ TEST_F(FieldSkillsTest, HeroChargeStopsAtTheWallAtTwentyUnitsASecondThenSlows) {
   skill->obstacles = LayerMask::GetMask({"Default"}).value;
   skill->ejectorPrefab = ejTmpl;
   skill->Activate({0, 1});
-  EXPECT_NEAR(skill->lastTarget.z, 5.5f, 0.1f) << "where the cast sphere touches the wall";
+  EXPECT_NEAR(skill->lastTarget.z, 5.5f - 0.7f, 0.1f) << "the cast sphere's centre where it touches the wall";
   EXPECT_NEAR(skill->lastTarget.x, 0, 0.05f);
   Frames(3);
   EXPECT_FALSE(h->enabledMove);
@@ -341,7 +341,9 @@ TEST_F(FieldSkillsTest, HeroChargeStopsAtTheWallAtTwentyUnitsASecondThenSlows) {
   EXPECT_TRUE(h->enabledMove);
   EXPECT_TRUE(h->gameObject().GetComponent<Collider>()->enabled());
   EXPECT_TRUE(Live("Ejector").empty());
-  EXPECT_NEAR(h->transform().position().z, 5.5f, 0.6f);
+  // Against the wall (its face at 5.5, the hull about 1.1 long from its centre), not inside it.
+  EXPECT_GT(h->transform().position().z, 4.0f);
+  EXPECT_LT(h->transform().position().z, 5.5f);
   EXPECT_LT(rb->velocity().magnitude(), 1.5f) << "slowed to speed 1";
 
   // The ejector hits an enemy it touches once, with the hero's damage and a stun.

@@ -85,7 +85,10 @@ TEST_F(ShopPage, ARewardedBoosterActivatesOnceForTheBattle) {
   const char* names[] = {"ButtonBoosterExtraHP", "ButtonBoosterHalfRepairPrice", "ButtonBoosterExtraCash",
                          "ButtonBoosterExtraChest"};
   for (const char* n : names) {
-    ASSERT_EQ(Press(n), "") << n;  // no advertising service here: the reward comes at once
+    ASSERT_EQ(Press(n), "") << n;
+    // The game's desktop network plays its demonstration video (6 s) and closes it 2 s later;
+    // the reward comes with the end of the video.
+    Seconds(9);
     ButtonRewardedBooster* b = Tile<ButtonRewardedBooster>(n);
     EXPECT_FALSE(b->btn->interactable);
     EXPECT_FALSE(b->imageVideo->activeSelf());
