@@ -123,7 +123,7 @@ int RunBattle(const GlobalOptions& opts, const BattleOptions& b, std::ostream& o
     << " waves=" << reached << "/" << total << " kills=" << BattleKills()
     << " damage=" << (gm ? gm->damageGiven : 0) << " hero_health=" << (st.hero ? std::max(0, st.hero->currentHealth) : 0)
     << " hash=" << HashHex(WorldHash(engine)) << RewardsResultKeys() << " skills=" << HeroSkillActivations()
-    << " tank_level=" << st.tankLevel << "\n";
+    << " tank_level=" << st.tankLevel << SkillUsesResultKey() << "\n";
   if (!EndRecording(engine, recording,
                     {.command = "battle", .level = st.level, .tank = st.tank, .seed = opts.seed, .pilot = PilotName(p.pilot),
                      .frameStep = frameStep},

@@ -126,6 +126,17 @@ bool ParseBattleResult(std::string_view line, SimResult& r) {
   r.skills = integer("skills");
   r.tankLevel = integer("tank_level");
   r.hash = kv.count("hash") ? kv["hash"] : "";
+  r.skillUses.clear();
+  if (auto it = kv.find("skill_uses"); it != kv.end() && it->second != "none") {
+    std::istringstream list(it->second);
+    for (std::string item; std::getline(list, item, ',');) {
+      size_t colon = item.rfind(':');
+      int n = 0;
+      if (colon == std::string::npos) continue;
+      auto [p, ec] = std::from_chars(item.data() + colon + 1, item.data() + item.size(), n);
+      if (ec == std::errc() && p == item.data() + item.size() && colon > 0) r.skillUses[item.substr(0, colon)] += n;
+    }
+  }
   return true;
 }
 
@@ -356,6 +367,7 @@ std::vector<SimLevelStats> Summarize(const std::vector<SimResult>& results) {
     }
     ++s.battles;
     if (r.tankLevel) s.tankLevel = r.tankLevel;
+    for (const auto& [name, n] : r.skillUses) s.skillUses[name] += n;
     if (r.outcome == "win") ++s.wins;
     else if (r.outcome == "lose") ++s.losses;
     else ++s.timeouts;
@@ -400,8 +412,13 @@ std::string SimJson(const std::vector<SimLevelStats>& stats, int seeds, double w
   j["battles_per_second"] = wallSeconds > 0 ? std::round(battles / wallSeconds * 1000) / 1000 : 0.0;
   j["levels"] = nlohmann::json::array();
   auto r3 = [](double v) { return std::round(v * 1000) / 1000; };
+  // Uses per skill over the whole run, so a designer sees a skill the bot never fires.
+  nlohmann::json uses = nlohmann::json::object();
   for (const SimLevelStats& s : stats)
-    j["levels"].push_back({{"level", s.level},
+    for (const auto& [name, n] : s.skillUses) uses[name] = uses.value(name, 0) + n;
+  j["skill_uses"] = uses;
+  for (const SimLevelStats& s : stats)
+    j["levels"].push_back({{"skill_uses", s.skillUses},{"level", s.level},
                            {"tank", s.tank},
                            {"battles", s.battles},
                            {"wins", s.wins},

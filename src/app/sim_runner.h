@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,7 @@ struct SimResult {
   std::optional<int> skills;     // skills used, likewise
   std::optional<int> tankLevel;  // the hero tank's garage level, likewise
   std::string hash;
+  std::map<std::string, int> skillUses;  // uses per skill, when the battle reports them
 };
 
 struct SimRunConfig {
@@ -87,6 +89,8 @@ struct SimLevelStats {
   double medianSeconds = 0;
   /// The tank level of the level's battles (one per tank and level, "auto" or not).
   std::optional<int> tankLevel;
+  /// Uses per skill over the level's battles.
+  std::map<std::string, int> skillUses;
 };
 std::vector<SimLevelStats> Summarize(const std::vector<SimResult>& results);
 

@@ -1,6 +1,7 @@
 #include "battle/skills/base_skill.h"
 
 #include "battle/core/game_manager.h"
+#include "battle/enemies/enemy_tank.h"
 #include "battle/hero/hero_params.h"
 #include "battle/hero/hero_tank.h"
 #include "battle/weapons/weapon_links.h"
@@ -12,6 +13,7 @@ namespace {
 struct HeroSkillUse {
   int activations = 0;
   std::map<std::string, int> byTitle;
+  std::map<std::string, int> byName;
 };
 HeroSkillUse& Use() { return Engine::Get().State<HeroSkillUse>(); }
 // Reading: none with no engine running.
@@ -24,6 +26,13 @@ const HeroSkillUse& Seen() {
 }  // namespace
 
 const std::map<std::string, int>& HeroSkillActivationsByTitle() { return Seen().byTitle; }
+const std::map<std::string, int>& HeroSkillActivationsByName() { return Seen().byName; }
+
+std::string SkillUsesResultKey() {
+  std::string out;
+  for (const auto& [name, n] : Seen().byName) out += (out.empty() ? "" : ",") + name + ":" + std::to_string(n);
+  return " skill_uses=" + (out.empty() ? std::string("none") : out);
+}
 
 int HeroSkillActivations() { return Seen().activations; }
 void ResetHeroSkillActivations() { Use() = {}; }
@@ -42,6 +51,7 @@ bool BaseSkill::Activate(Vector2 distance2) {
   HeroSkillUse& use = Use();
   ++use.activations;
   ++use.byTitle[title];
+  ++use.byName[skillName.empty() ? title : skillName];
   isReady = false;
   Invoke("ReadyToUse", cooldown, [this] { ReadyToUse(); });
   return true;
@@ -56,14 +66,20 @@ void BaseSkill::ResetCooldown() {
   ReadyToUse();
 }
 
-HeroTank* BaseSkill::Owner() const {
-  HeroTank* hero = gameObject().GetComponent<HeroTank>();
-  if (hero && !gameObject().engine().IsDestroyPending(*hero)) return hero;
+BaseTank* BaseSkill::Owner() const {
+  // A skill sits on its tank's object, or below it (a boss keeps its skills on a child).
+  BaseTank* tank = gameObject().GetComponent<BaseTank>();
+  if (!tank) tank = gameObject().GetComponentInParent<BaseTank>();
+  if (tank && !gameObject().engine().IsDestroyPending(*tank)) return tank;
   return nullptr;
 }
 
+HeroTank* BaseSkill::HeroOwner() const { return dynamic_cast<HeroTank*>(Owner()); }
+
+EnemyTank* BaseSkill::EnemyOwner() const { return dynamic_cast<EnemyTank*>(Owner()); }
+
 HeroParams* BaseSkill::OwnerParams() const {
-  HeroTank* hero = Owner();
+  HeroTank* hero = HeroOwner();
   if (!hero) return nullptr;
   if (hero->heroParams) return hero->heroParams.get();
   return gameObject().GetComponent<HeroParams>();

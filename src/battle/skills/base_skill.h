@@ -12,6 +12,8 @@
 
 namespace ts {
 
+class BaseTank;
+class EnemyTank;
 class HeroTank;
 class HeroParams;
 
@@ -38,6 +40,14 @@ class BaseSkill : public Behaviour<BaseSkill> {
   /// Successful activations since this copy was made (for run reports).
   int activations = 0;
 
+  /// The tank the skill sits on (the hero, or an enemy such as a boss that fires it with
+  /// `isEnemy` set); nullptr when it is gone or the skill sits on no tank.
+  BaseTank* Owner() const;
+  /// The owner when it is the hero, else nullptr.
+  HeroTank* HeroOwner() const;
+  /// The owner when it is an enemy, else nullptr.
+  EnemyTank* EnemyOwner() const;
+
   /// The finger vector (x, y) becomes (x, 0, y) for SkillMain. False, doing nothing,
   /// while cooling down or once the hero is dead.
   bool Activate(Vector2 distance2);
@@ -47,8 +57,7 @@ class BaseSkill : public Behaviour<BaseSkill> {
   void ResetCooldown();
 
  protected:
-  /// The tank the skill sits on (the hero); nullptr when it is gone or not a hero.
-  HeroTank* Owner() const;
+  /// The hero owner's parameters, or nullptr.
   HeroParams* OwnerParams() const;
   void PlaySkillSound() const;
 };
@@ -59,5 +68,11 @@ int HeroSkillActivations();
 void ResetHeroSkillActivations();
 /// The same, per skill title.
 const std::map<std::string, int>& HeroSkillActivationsByTitle();
+/// The same, per skill name of the skill content ("MineSkill"; the title for a skill
+/// made in code).
+const std::map<std::string, int>& HeroSkillActivationsByName();
+/// The per-skill counts as a run report's word: " skill_uses=MineSkill:2,RepairSkill:1"
+/// in name order, " skill_uses=none" when no skill was used.
+std::string SkillUsesResultKey();
 
 }  // namespace ts

@@ -102,7 +102,11 @@ bool ButtonSkill::TakeSkill() {
   if (!hero || skillSlot < 0 || skillSlot >= static_cast<int>(hero->skillSlots.size())) return false;
   skill = hero->skillSlots[static_cast<size_t>(skillSlot)];
   if (!skill) return false;
-  if (iconImage && !skill->icon.empty()) iconImage->sprite = skill->icon;
+  if (iconImage && !skill->icon.empty()) {
+    // The skill's glyph replaces the faint placeholder ring at full strength.
+    iconImage->sprite = skill->icon;
+    iconImage->color = Color(1, 1, 1, 0.92f);
+  }
   if (!canvasDirection) canvasDirection = gameObject().engine().FindObjectOfType<CanvasDirection>();
   if (canvasDirection && skill->typeActivate == TypeActivateSkill::Direction && !skill->telegraphSprite.empty() &&
       skillSlot < static_cast<int>(canvasDirection->imageArrowDirection.size()))

@@ -43,7 +43,7 @@ void RepairSkill::Start() { countTimes = static_cast<int>(timeDuration); }
 void RepairSkill::SkillMain(Vector3 /*distance*/) {
   countTimes = static_cast<int>(timeDuration);
   PlaySkillSound();
-  HeroTank* hero = Owner();
+  HeroTank* hero = HeroOwner();
   // A new course of repair replaces one still running, so the ticks never double up.
   CancelInvoke("IncHealth");
   if (healFX) StopAndDestroyEffect(*healFX, 4);
@@ -54,7 +54,7 @@ void RepairSkill::SkillMain(Vector3 /*distance*/) {
 
 void RepairSkill::IncHealth() {
   Log::Info("RepairSkill IncHealth");
-  HeroTank* hero = Owner();
+  HeroTank* hero = HeroOwner();
   if (GameManager::instance && hero && hero->currentHealth > 0)
     hero->IncCurrentHealth(static_cast<float>(hero->GetMaxHealth() * healthPercentage / 100));
   --countTimes;
@@ -69,7 +69,7 @@ void RepairSkill::IncHealth() {
 
 void AbsorbShieldSkill::SkillMain(Vector3 /*distance*/) {
   PlaySkillSound();
-  HeroTank* hero = Owner();
+  HeroTank* hero = HeroOwner();
   HeroParams* params = OwnerParams();
   if (!hero || !params) return;
   energyShieldBonus = static_cast<int>(healthKoef * static_cast<float>(hero->GetMaxHealth()));
@@ -105,7 +105,7 @@ Sequence AbsorbShieldSkill::WatchShield(Ref<GameObject> effect, float duration) 
 // --- double damage
 
 void DamageX2Skill::SkillMain(Vector3 /*distance*/) {
-  HeroTank* hero = Owner();
+  HeroTank* hero = HeroOwner();
   HeroParams* params = OwnerParams();
   if (!hero || !params) return;
   params->koefAttackDamage *= 2;
@@ -123,7 +123,7 @@ void DamageX2Skill::SkillMain(Vector3 /*distance*/) {
 // --- enrage
 
 void EnrageSkill::SkillMain(Vector3 /*distance*/) {
-  HeroTank* hero = Owner();
+  HeroTank* hero = HeroOwner();
   HeroParams* params = OwnerParams();
   if (!hero || !params) return;
   params->koefAttackDamage *= damageMultiplier;
@@ -136,7 +136,7 @@ void EnrageSkill::SkillMain(Vector3 /*distance*/) {
 }
 
 void EnrageSkill::DisableBerserkMode() {
-  HeroTank* hero = Owner();
+  HeroTank* hero = HeroOwner();
   HeroParams* params = OwnerParams();
   if (!hero || !params) return;
   params->koefAttackDamage *= 1.0f / damageMultiplier;
@@ -148,7 +148,7 @@ void EnrageSkill::DisableBerserkMode() {
 // --- invisibility
 
 void InvisibilitySkill::SkillMain(Vector3 /*distance*/) {
-  HeroTank* hero = Owner();
+  HeroTank* hero = HeroOwner();
   HeroParams* params = OwnerParams();
   if (!hero || !params) return;
   params->moveSpeed *= moveSpeedMultiplier;
@@ -194,7 +194,7 @@ void InvisibilitySkill::DressDecoy(GameObject& decoy, HeroTank& hero) const {
 }
 
 void InvisibilitySkill::DisableInvisibility() {
-  HeroTank* hero = Owner();
+  HeroTank* hero = HeroOwner();
   GameManager* gm = GameManager::instance;
   if (gm && hero) gm->enemyTarget = hero;
   if (!hero) return;
@@ -222,7 +222,7 @@ bool TeleportSkill::FindDestination(Vector3 from, Vector3 direction, Vector3& de
 }
 
 void TeleportSkill::SkillMain(Vector3 distance) {
-  HeroTank* hero = Owner();
+  HeroTank* hero = HeroOwner();
   if (!hero) return;
   Rigidbody* rb = hero->rigidBody ? hero->rigidBody.get() : hero->gameObject().GetComponent<Rigidbody>();
   const Vector3 start = rb ? rb->position() : hero->transform().position();

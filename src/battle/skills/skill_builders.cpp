@@ -6,13 +6,19 @@
 #include "battle/hero/fake_hero_tank.h"
 #include "battle/hero/hero_tank.h"
 #include "battle/skills/base_skill.h"
+#include "battle/skills/field_skills.h"
 #include "battle/skills/hero_skills.h"
+#include "battle/weapons/base_bullet.h"
+#include "battle/weapons/weapon_catalogue.h"
+#include "battle/weapons/weapon_looks.h"
 #include "platform/audio/audio_system.h"
 #include "platform/log.h"
 #include "platform/nav/nav_mesh_agent.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/layers.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/render/effects.h"
+#include "platform/render/mesh.h"
 #include "platform/render/render_components.h"
 
 namespace ts {
@@ -32,6 +38,131 @@ Ref<GameObject> Effect(const SkillDef& d, const char* key) {
   auto it = d.effects.find(key);
   if (it == d.effects.end()) return nullptr;
   return Engine::Get().GetTemplate(EffectTemplateName(it->second));
+}
+
+BaseBullet* Projectile(const SkillDef& d, const char* key) {
+  auto it = d.projectiles.find(key);
+  if (it == d.projectiles.end()) return nullptr;
+  BaseBullet* b = FindProjectileTemplate(it->second);
+  if (!b) Log::Warning("skill " + d.name + ": no projectile template \"" + it->second + "\"");
+  return b;
+}
+
+std::shared_ptr<const AudioClip> Sound(const SkillDef& d, const char* key) {
+  auto it = d.sounds.find(key);
+  return it == d.sounds.end() ? nullptr : AudioSystem::FindClip(it->second);
+}
+
+std::shared_ptr<Material> GlowMat(const std::string& name, Color c) {
+  auto m = std::make_shared<Material>(name, c);
+  m->unlit = true;
+  m->transparent = c.a < 1;
+  return m;
+}
+
+// The skills' own objects, one template per skill (their numbers differ per skill), made
+// the first time a tank carries the skill.
+template <class Build>
+GameObject* SkillTemplate(const std::string& name, Build build) {
+  Engine& engine = Engine::Get();
+  if (GameObject* t = engine.GetTemplate(name)) return t;
+  GameObject* root = engine.CreateTemplate(name);
+  build(engine, *root);
+  engine.RegisterTemplate(name, root);
+  return root;
+}
+
+AirSupportManager* AirSupportRun(const SkillDef& d) {
+  GameObject* t = SkillTemplate("Skill/" + d.name + "/Run", [&](Engine&, GameObject& root) {
+    auto* run = root.AddComponent<AirSupportManager>();
+    run->missilePrefab = Projectile(d, "missilePrefab");
+    run->airSupportExp = Sound(d, "airSupportExp");
+  });
+  return t->GetComponent<AirSupportManager>();
+}
+
+BlindAuraSpawner* BlindAura(const SkillDef& d) {
+  GameObject* icon = SkillTemplate("Skill/BlindIcon", [](Engine& engine, GameObject& root) {
+    // Stars circling over a blinded tank's turret.
+    GameObject* o = engine.CreateObject("Stars", &root.transform());
+    o->transform().SetLocalPosition({0, 2.4f, 0});
+    auto* g = o->AddComponent<GroundSprite>();
+    g->sprite = "star";
+    g->size = {1.1f, 1.1f};
+    g->color = Color(1, 0.92f, 0.3f, 0.95f);
+  });
+  GameObject* t = SkillTemplate("Skill/" + d.name + "/Aura", [&](Engine& engine, GameObject& root) {
+    auto* aura = root.AddComponent<BlindAuraSpawner>();
+    aura->explosionFX = Effect(d, "explosionFX");
+    aura->blindIcon = icon;
+    GameObject* ring = engine.CreateObject("Reach", &root.transform());
+    auto* g = ring->AddComponent<GroundSprite>();
+    g->sprite = "ring";
+    g->size = {20, 20};
+    g->color = Color(0.75f, 0.45f, 1, 0.6f);
+    g->height = 0.06f;
+  });
+  return t->GetComponent<BlindAuraSpawner>();
+}
+
+PowerWaveEjector* PowerWave(const SkillDef& d) {
+  GameObject* t = SkillTemplate("Skill/" + d.name + "/Wave", [&](Engine& engine, GameObject& root) {
+    // A trigger on a layer the enemies and their shots meet and the hero's shots do not;
+    // it sets off no mine (mines answer the hero's own layer).
+    root.SetLayer(std::max(0, LayerMask::NameToLayer("Invisible")));
+    auto* rb = root.AddComponent<Rigidbody>();
+    rb->SetUseGravity(false);
+    auto* col = root.AddComponent<CapsuleCollider>();
+    col->SetIsTrigger(true);
+    col->SetDirection(0);
+    col->SetRadius(0.6f);
+    col->SetHeight(1);
+    col->SetCenter({0, 0.8f, 0});
+    auto* wave = root.AddComponent<PowerWaveEjector>();
+    wave->col = col;
+    wave->waveDistance = Num(d, "waveDistance", 15);
+    wave->waveSpeed = Num(d, "waveSpeed", 20);
+    wave->pushSpeed = Num(d, "pushSpeed", 20);
+    wave->powerWaveSound = Sound(d, "powerWaveSound");
+    GameObject* front = engine.CreateObject("Front", &root.transform());
+    auto* g = front->AddComponent<GroundSprite>();
+    g->sprite = "rounded";
+    g->size = {1, 1.8f};
+    g->color = Color(0.45f, 0.85f, 1, 0.8f);
+    g->height = 0.08f;
+    wave->front = g;
+    if (GameObject* fx = Effect(d, "waveFX").get()) {
+      GameObject* burst = engine.Instantiate(*fx, &root.transform());
+      burst->name = "FX";
+      wave->fxContainer = &burst->transform();
+    }
+  });
+  return t->GetComponent<PowerWaveEjector>();
+}
+
+PowerChargeEjector* ChargeEjector(const SkillDef& d) {
+  GameObject* t = SkillTemplate("Skill/" + d.name + "/Ejector", [&](Engine& engine, GameObject& root) {
+    // Its layer is its side: the hero's hits enemies, an enemy's hits the hero.
+    root.SetLayer(std::max(0, LayerMask::NameToLayer(d.isEnemy ? "Enemies" : "Hero")));
+    auto* rb = root.AddComponent<Rigidbody>();
+    rb->SetIsKinematic(true);
+    rb->SetUseGravity(false);
+    auto* col = root.AddComponent<SphereCollider>();
+    col->SetIsTrigger(true);
+    col->SetRadius(1.7f);
+    col->SetCenter({0, 0.8f, 0.6f});
+    auto* e = root.AddComponent<PowerChargeEjector>();
+    e->impactSound = Sound(d, "impactSound");
+    GameObject* shell = engine.CreateObject("Shell", &root.transform());
+    shell->transform().SetLocalPosition({0, 0.8f, 0.9f});
+    shell->transform().SetLocalScale({2.8f, 1.5f, 2.2f});
+    auto* mr = shell->AddComponent<MeshRenderer>();
+    mr->mesh = SphereMesh();
+    mr->material = GlowMat("ChargeShield", d.isEnemy ? Color(1, 0.35f, 0.25f, 0.6f) : Color(0.4f, 0.8f, 1, 0.6f));
+    mr->castShadows = false;
+    e->shell = mr;
+  });
+  return t->GetComponent<PowerChargeEjector>();
 }
 
 }  // namespace
@@ -141,7 +272,48 @@ BaseSkill* AddSkill(GameObject& obj, const SkillDef& d) {
     k->duration = Num(d, "duration", 5);
     s = k;
   }
+  else if (d.kind == "AirDropSkill") {
+    auto* k = obj.AddComponent<AirDropSkill>();
+    k->dropBoxesCount = static_cast<int>(Num(d, "dropBoxesCount", 0));
+    auto box = d.effects.find("dropBox");
+    if (box != d.effects.end()) k->dropBoxTemplate = "Pickup/" + box->second;
+    s = k;
+  } else if (d.kind == "AirSupportSkill") {
+    auto* k = obj.AddComponent<AirSupportSkill>();
+    k->missileCount = static_cast<int>(Num(d, "missileCount", 0));
+    k->airSupportSpawnerPrefab = AirSupportRun(d);
+    s = k;
+  } else if (d.kind == "BlindnessSkill") {
+    auto* k = obj.AddComponent<BlindnessSkill>();
+    k->radius = static_cast<int>(Num(d, "radius", 10));
+    k->timeDuration = Num(d, "timeDuration", 5);
+    k->iconSpawner = BlindAura(d);
+    s = k;
+  } else if (d.kind == "MineSkill") {
+    auto* k = obj.AddComponent<MineSkill>();
+    k->countMines = static_cast<int>(Num(d, "countMines", 3));
+    k->radius = Num(d, "radius", 2.5f);
+    k->minePrefab = Projectile(d, "minePrefab");
+    s = k;
+  } else if (d.kind == "PowerWaveSkill") {
+    auto* k = obj.AddComponent<PowerWaveSkill>();
+    k->wallDamage = static_cast<int>(Num(d, "wallDamage", 0));
+    k->pushDistance = Num(d, "pushDistance", 0);
+    k->stunDuration = Num(d, "stunDuration", 0);
+    k->ejectorPrefab = PowerWave(d);
+    s = k;
+  } else if (d.kind == "PowerChargeSkill") {
+    auto* k = obj.AddComponent<PowerChargeSkill>();
+    k->damage = static_cast<int>(Num(d, "damage", 0));
+    k->stunDuration = static_cast<int>(Num(d, "stunDuration", 0));
+    k->chargeDistance = Num(d, "chargeDistance", 0);
+    k->speed = Num(d, "speed", 20);
+    k->obstacles = LayerMask::GetMask({"Default"}).value;
+    k->ejectorPrefab = ChargeEjector(d);
+    s = k;
+  }
   if (!s) return nullptr;
+  s->isEnemy = d.isEnemy;
   s->title = d.title;
   s->description = d.description;
   s->cooldown = d.cooldown;

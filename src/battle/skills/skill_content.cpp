@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <set>
 
+#include "battle/weapons/weapon_content.h"
 #include "platform/audio/audio_clip.h"
+#include "platform/render/sprites.h"
 
 namespace ts {
 
@@ -20,6 +22,10 @@ struct SkillKindInfo {
   std::vector<NumberKey> numbers;
   std::vector<const char*> effects;
   bool color = false;
+  std::vector<const char*> projectiles = {};
+  std::vector<const char*> sounds = {};
+  /// Values of a key that names one of a fixed set (the supply box).
+  std::vector<std::pair<const char*, std::vector<const char*>>> choices = {};
 };
 
 // The skill kinds this build has, with the numbers and effects each one takes.
@@ -37,15 +43,37 @@ const std::vector<SkillKindInfo>& BuiltKinds() {
       {"InvisibilitySkill", {{"timeDuration", 0, 600, false}, {"moveSpeedMultiplier", 0.01f, 100, false}}, {}},
       {"TeleportSkill", {{"teleportDistance", 0, 200, true}}, {"teleportationPlaceFX", "teleportationTrailFX"}},
       {"EMPSkill", {{"radius", 0, 200, true}, {"duration", 0, 600, false}}, {}},
+      {"AirDropSkill", {{"dropBoxesCount", 0, 20, true}}, {}, false, {}, {}, {{"dropBox", {"GunBox"}}}},
+      {"AirSupportSkill", {{"missileCount", 0, 50, true}}, {}, false, {"missilePrefab"}, {"airSupportExp"}},
+      {"BlindnessSkill", {{"radius", 0, 200, true}, {"timeDuration", 0, 600, false}}, {"explosionFX"}},
+      {"MineSkill", {{"countMines", 0, 20, true}, {"radius", 0, 50, false}}, {}, false, {"minePrefab"}},
+      {"PowerWaveSkill",
+       {{"wallDamage", 0, 1000000, true},
+        {"pushDistance", 0, 100, false},
+        {"stunDuration", 0, 600, false},
+        {"waveDistance", 0, 200, false},
+        {"waveSpeed", 0.1f, 500, false},
+        {"pushSpeed", 0.1f, 500, false}},
+       {"waveFX"},
+       false,
+       {},
+       {"powerWaveSound"}},
+      {"PowerChargeSkill",
+       {{"damage", 0, 1000000, true},
+        {"stunDuration", 0, 600, true},
+        {"chargeDistance", 0, 200, false},
+        {"speed", 0.1f, 500, false}},
+       {},
+       false,
+       {},
+       {"impactSound"}},
   };
   return kinds;
 }
 
 // Kinds of skills that come with later work: a tank may name them already.
 const std::vector<std::string>& PlannedKinds() {
-  static const std::vector<std::string> kinds = {"AirDropSkill",     "AirSupportSkill", "BlindnessSkill",
-                                                 "LaserDronesSkill", "MineSkill",       "PowerChargeSkill",
-                                                 "PowerWaveSkill",   "TurretSkill"};
+  static const std::vector<std::string> kinds = {"LaserDronesSkill", "TurretSkill"};
   return kinds;
 }
 
@@ -55,9 +83,21 @@ const SkillKindInfo* FindKind(const std::string& kind) {
   return nullptr;
 }
 
+std::string SoundName(const JsonNode& s) {
+  std::string sound = s.Name();
+  bool known = false;
+  std::vector<std::string> names;
+  for (const auto& r : BuiltinRecipes()) {
+    names.push_back(r.name);
+    known = known || r.name == sound;
+  }
+  if (!known) s.Fail("a sound of the audio layer (" + Join(names) + "), found \"" + sound + "\"");
+  return sound;
+}
+
 SkillDef ParseSkill(const JsonNode& n, const std::set<std::string>& effects) {
   n.AllowOnly({"name", "kind", "title", "description", "cooldown", "typeActivate", "icon", "iconLarge",
-               "telegraphSprite", "sound", "soundVolume", "params"});
+               "telegraphSprite", "sound", "soundVolume", "isEnemy", "params"});
   SkillDef d;
   d.name = n["name"].Name();
   JsonNode kind = n["kind"];
@@ -81,25 +121,26 @@ SkillDef ParseSkill(const JsonNode& n, const std::set<std::string>& effects) {
     else if (v == "Area") d.typeActivate = 2;
     else t->Fail("Tap, Direction or Area, found \"" + v + "\"");
   }
-  d.icon = n.String("icon", "");
+  if (auto ic = n.Optional("icon")) {
+    d.icon = ic->Name();
+    const auto& sprites = SpriteNames();
+    if (std::find(sprites.begin(), sprites.end(), d.icon) == sprites.end())
+      ic->Fail("a sprite (" + Join(sprites) + "), found \"" + d.icon + "\"");
+  }
   d.iconLarge = n.String("iconLarge", "");
   d.telegraphSprite = n.String("telegraphSprite", "");
-  if (auto s = n.Optional("sound")) {
-    d.sound = s->Name();
-    bool known = false;
-    std::vector<std::string> names;
-    for (const auto& r : BuiltinRecipes()) {
-      names.push_back(r.name);
-      known = known || r.name == d.sound;
-    }
-    if (!known) s->Fail("a sound of the audio layer (" + Join(names) + "), found \"" + d.sound + "\"");
-  }
+  if (auto s = n.Optional("sound")) d.sound = SoundName(*s);
   if (auto v = n.Optional("soundVolume")) d.soundVolume = v->Float(0, 1);
+  d.isEnemy = n.Bool("isEnemy", false);
   if (auto p = n.Optional("params")) {
     if (!info) p->Fail("no params: kind \"" + d.kind + "\" is not built yet");
     for (const auto& [key, value] : p->Members()) {
       auto num = std::find_if(info->numbers.begin(), info->numbers.end(), [&](const NumberKey& s) { return key == s.key; });
       auto fx = std::find_if(info->effects.begin(), info->effects.end(), [&](const char* e) { return key == e; });
+      auto has = [&](const std::vector<const char*>& keys) {
+        return std::any_of(keys.begin(), keys.end(), [&](const char* k) { return key == k; });
+      };
+      auto choice = std::find_if(info->choices.begin(), info->choices.end(), [&](const auto& c) { return key == c.first; });
       if (num != info->numbers.end()) {
         d.numbers[key] = num->whole ? static_cast<float>(value.Int(static_cast<int>(num->min), static_cast<int>(num->max)))
                                     : value.Float(num->min, num->max);
@@ -107,6 +148,16 @@ SkillDef ParseSkill(const JsonNode& n, const std::set<std::string>& effects) {
         std::string e = value.Name();
         if (!effects.count(e)) value.Fail("an effect of \"effects\", found \"" + e + "\"");
         d.effects[key] = e;
+      } else if (has(info->projectiles)) {
+        d.projectiles[key] = value.Name();
+      } else if (has(info->sounds)) {
+        d.sounds[key] = SoundName(value);
+      } else if (choice != info->choices.end()) {
+        std::string v = value.Name();
+        std::vector<std::string> allowed(choice->second.begin(), choice->second.end());
+        if (std::find(allowed.begin(), allowed.end(), v) == allowed.end())
+          value.Fail("one of " + Join(allowed) + ", found \"" + v + "\"");
+        d.effects[key] = v;
       } else if (info->color && key == "doubleDamageMat") {
         d.color = value.ColorValue();
         d.hasColor = true;
@@ -114,6 +165,9 @@ SkillDef ParseSkill(const JsonNode& n, const std::set<std::string>& effects) {
         std::vector<std::string> keys;
         for (const NumberKey& s : info->numbers) keys.push_back(s.key);
         for (const char* e : info->effects) keys.push_back(e);
+        for (const char* e : info->projectiles) keys.push_back(e);
+        for (const char* e : info->sounds) keys.push_back(e);
+        for (const auto& c : info->choices) keys.push_back(c.first);
         if (info->color) keys.push_back("doubleDamageMat");
         value.Fail("one of the keys of " + d.kind + " (" + Join(keys) + "), found \"" + key + "\"");
       }
@@ -123,6 +177,13 @@ SkillDef ParseSkill(const JsonNode& n, const std::set<std::string>& effects) {
 }
 
 }  // namespace
+
+std::vector<std::string> SkillKinds() {
+  std::vector<std::string> all;
+  for (const SkillKindInfo& k : BuiltKinds()) all.push_back(k.kind);
+  for (const std::string& k : PlannedKinds()) all.push_back(k);
+  return all;
+}
 
 const SkillDef* SkillLibrary::Find(const std::string& name) const {
   for (const SkillDef& d : skills)
@@ -197,6 +258,19 @@ void CheckHeroSkills(const std::filesystem::path& contentDir) {
       std::string name = s.Name();
       if (!lib.Find(name)) s.Fail("a skill of skills/skills.json (" + Join(names) + "), found \"" + name + "\"");
     }
+  // The mines and missiles the skills drop must be projectiles of the weapons.
+  WeaponContent weapons = LoadWeaponContent(contentDir);
+  JsonNode skills = LoadJsonFile(contentDir / "skills" / "skills.json", "skills/skills.json");
+  size_t i = 0;
+  for (const JsonNode& s : skills["skills"].Items()) {
+    const SkillDef& d = lib.skills.at(i++);
+    for (const auto& [key, id] : d.projectiles) {
+      if (weapons.FindProjectile(id)) continue;
+      std::vector<std::string> ids;
+      for (const ProjectileDef& p : weapons.projectiles) ids.push_back(p.id);
+      s["params"][key].Fail("a projectile of weapons/projectiles.json (" + Join(ids) + "), found \"" + id + "\"");
+    }
+  }
   JsonNode tanks = LoadJsonFile(contentDir / "tanks.json", "tanks.json");
   for (const JsonNode& t : tanks["tanks"].Items())
     for (const char* key : {"skill1", "skill2"})

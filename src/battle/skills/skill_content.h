@@ -3,7 +3,7 @@
 // its button and the garage show, its cooldown, its aiming kind, its sound and its own
 // numbers and effects; the skill effects; the decoy; the skill buttons' layout. Skills
 // of kinds not built yet are listed too, so a tank naming one is not a typo: its slot
-// stays empty (logged once). Every problem is a ContentError naming file and JSON path.
+// stays empty (logged once). A skill marked "isEnemy" is one a boss carries. Every problem is a ContentError naming file and JSON path.
 // skill_builders.h makes the templates and the skill components from these records.
 #include <filesystem>
 #include <map>
@@ -29,6 +29,13 @@ struct SkillDef {
   /// The kind's own numbers and effect names, checked at load.
   std::map<std::string, float> numbers;
   std::map<std::string, std::string> effects;
+  /// Projectile templates of data/weapons (mines, missiles), by key; checked against the
+  /// weapons by CheckHeroSkills.
+  std::map<std::string, std::string> projectiles;
+  /// Built-in sounds of the kind's own objects (a run's blast, a wave, a charge's impact).
+  std::map<std::string, std::string> sounds;
+  /// Fired by an enemy's own logic (a boss): its looks take the enemy side.
+  bool isEnemy = false;
   bool hasColor = false;  // material colour (double damage)
   Color color = Color::white();
 };
@@ -63,7 +70,10 @@ struct SkillLibrary {
 
 SkillLibrary ParseSkillLibrary(const JsonNode& root);
 SkillLibrary LoadSkillLibrary(const std::filesystem::path& contentDir);
-/// The skill library and heroes.json together: every skill a hero names must be listed.
+/// Every skill kind content may name (built or not), in the order of the lists.
+std::vector<std::string> SkillKinds();
+/// The skill library and heroes.json together: every skill a hero names must be listed;
+/// the projectiles the skills name must be in data/weapons.
 void CheckHeroSkills(const std::filesystem::path& contentDir);
 
 }  // namespace ts

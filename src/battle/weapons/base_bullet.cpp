@@ -1,5 +1,8 @@
 #include "battle/weapons/base_bullet.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "battle/core/base_tank.h"
 #include "battle/weapons/weapon_links.h"
 #include "platform/physics/physics.h"
@@ -69,9 +72,13 @@ GameObject* SpawnEffect(const Ref<GameObject>& fx, Vector3 position, Quaternion 
 
 int AreaDamage(Vector3 centre, float radius, uint32_t mask, const std::function<int()>& damageFor) {
   int hits = 0;
+  // A tank whose hull and turret both reach into the sphere is still hit once; the
+  // colliders come in a fixed order, so the first one of each tank counts.
+  std::vector<const BaseTank*> hit;
   for (Collider* c : Physics::OverlapSphere(centre, radius, mask)) {
     BaseTank* tank = TankBodyOf(*c);
-    if (!tank) continue;
+    if (!tank || std::find(hit.begin(), hit.end(), tank) != hit.end()) continue;
+    hit.push_back(tank);
     tank->TakeDamage(damageFor(), nullptr);
     ++hits;
   }

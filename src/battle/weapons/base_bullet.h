@@ -68,10 +68,9 @@ bool IsHeroShieldBubble(const Collider& c);
 /// effect authored for radius 1 covers the blast). nullptr when `fx` is missing.
 GameObject* SpawnEffect(const Ref<GameObject>& fx, Vector3 position, Quaternion rotation, float scale = 1);
 
-/// Area damage: every collider within `radius` of `centre` on `mask` whose object
-/// carries a tank body takes `damageFor()` (called once per collider, so each victim
-/// can draw its own critical roll); a tank with several colliders in the sphere is hit
-/// once per collider. Returns the number of hits.
+/// Area damage: every tank with a collider within `radius` of `centre` on `mask` takes
+/// `damageFor()` once (called once per tank, so each victim draws its own critical
+/// roll), however many of its colliders the sphere touches. Returns the tanks hit.
 int AreaDamage(Vector3 centre, float radius, uint32_t mask, const std::function<int()>& damageFor);
 
 /// Moves every trail under the projectile to the scene root, stops it and destroys it

@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "battle/weapons/artillery_strike.h"
 #include "battle/weapons/bullets.h"
 #include "battle/weapons/explosion.h"
 #include "battle/weapons/grenades.h"
@@ -101,6 +102,14 @@ BaseBullet* AddBulletComponent(GameObject& root, const ProjectileDef& d) {
     b->explosionSound = AudioSystem::FindClip(d.explosionSound);
     return b;
   }
+  if (c == "ArtilleryStrike") {
+    auto* b = root.AddComponent<ArtilleryStrike>();
+    b->telegraphTiming = d.telegraphTiming;
+    b->damageRadius = d.damageRadius;
+    b->mask = 0;
+    for (const auto& l : d.mask) b->mask |= 1u << LayerMask::NameToLayer(l);
+    return b;
+  }
   return root.AddComponent<BaseBullet>();
 }
 
@@ -114,8 +123,9 @@ GameObject* BuildProjectile(Engine& engine, const ProjectileDef& d) {
   root->tag = d.tag;
   const bool beam = d.cls == "GaussBullet";
   const bool mine = d.cls == "Mine" || d.cls == "EnemyBlast";
+  const bool strike = d.cls == "ArtilleryStrike";
   Rigidbody* rb = nullptr;
-  if (!beam && !mine) {
+  if (!beam && !mine && !strike) {
     rb = root->AddComponent<Rigidbody>();
     rb->SetMass(d.mass);
     rb->SetUseGravity(d.useGravity);
@@ -123,7 +133,7 @@ GameObject* BuildProjectile(Engine& engine, const ProjectileDef& d) {
     if (d.cls == "BulletTarget") rb->SetConstraints(kFreezeRotation | kFreezePositionY);
   }
   Collider* col = nullptr;
-  if (!beam) {
+  if (!beam && !strike) {
     auto* s = root->AddComponent<SphereCollider>();
     s->SetRadius(d.colliderRadius);
     s->SetIsTrigger(!IsSolid(d.cls));
@@ -136,9 +146,13 @@ GameObject* BuildProjectile(Engine& engine, const ProjectileDef& d) {
   b->m_rb = rb;
   if (!d.explosionFX.empty()) b->explosionFX = engine.GetTemplate(WeaponTemplateName(d.explosionFX));
   if (auto* p = dynamic_cast<PiercerBullet*>(b)) p->col = col;
-  float ring = d.cls == "Mine" ? d.aoeRadius : d.explosionRadius;
+  float ring = d.cls == "Mine" ? d.aoeRadius : strike ? d.damageRadius : d.explosionRadius;
   if (auto* m = dynamic_cast<EnemyHomingMissile*>(b)) m->engineFire = root->GetComponentInChildren<ParticleSystem>(true);
   BuildProjectileLook(engine, *root, d.look, ring);
+  if (auto* a = dynamic_cast<ArtilleryStrike*>(b)) {
+    a->artilleryStrikeFX = a->explosionFX;
+    if (Transform* fill = root->transform().Find("WarningFill")) a->warningFill = fill->gameObject().GetComponent<GroundSprite>();
+  }
   if (auto* g = dynamic_cast<GaussBullet*>(b)) g->lineRenderer = root->GetComponent<LineRenderer>();
   if (auto* u = dynamic_cast<UnguidedMissile*>(b)) u->trail = root->GetComponentInChildren<TrailRenderer>(true);
   return root;

@@ -52,7 +52,7 @@ EffectDef ParseEffectDef(const std::string& id, const JsonNode& n) {
 
 namespace {
 
-const std::vector<std::string> kLookKinds = {"bullet", "bolt", "shell", "rocket", "grenade", "mine", "beam", "orb"};
+const std::vector<std::string> kLookKinds = {"bullet", "bolt", "shell", "rocket", "grenade", "mine", "beam", "orb", "strike"};
 
 ProjectileLook ParseLook(const JsonNode& n) {
   n.AllowOnly({"kind", "color", "glow", "size", "length", "trail"});
@@ -88,12 +88,15 @@ std::vector<std::string> ClassKeys(const std::string& cls) {
   if (cls == "EnemyBlast") return {"explosionRadius", "explosionSound", "soundVolume"};
   if (cls == "TimeDelayGrenade") return {"aoeRadius", "timer", "explosionSound"};
   if (cls == "Mine") return {"aoeRadius", "explosionSound"};
+  if (cls == "ArtilleryStrike") return {"telegraphTiming", "damageRadius", "mask"};
   return {};
 }
 
 // Classes whose flight time is range ÷ speed or that move by their speed: a speed of 0
 // would make a projectile that never ends or never moves.
-bool NeedsSpeed(const std::string& cls) { return cls != "GaussBullet" && cls != "Mine" && cls != "EnemyBlast"; }
+bool NeedsSpeed(const std::string& cls) {
+  return cls != "GaussBullet" && cls != "Mine" && cls != "EnemyBlast" && cls != "ArtilleryStrike";
+}
 
 ProjectileDef ParseProjectile(const std::string& id, const JsonNode& n, const std::vector<std::string>& layers,
                               const std::vector<std::string>& tags, const std::vector<std::string>& sounds) {
@@ -111,7 +114,11 @@ ProjectileDef ParseProjectile(const std::string& id, const JsonNode& n, const st
   if (NeedsSpeed(p.cls) && p.startSpeed <= 0) speed.Fail("a speed above 0 for a " + p.cls);
   JsonNode range = n["radiusAttack"];
   p.radiusAttack = range.Float(0, kMaxRange);
+<<<<<<< HEAD
   if (p.cls != "Mine" && p.cls != "EnemyBlast" && p.radiusAttack <= 0) range.Fail("a range above 0");
+=======
+  if (!Stationary(p.cls) && p.radiusAttack <= 0) range.Fail("a range above 0");
+>>>>>>> skills23
   p.explosionFX = n.String("explosionFX", "");
   JsonNode col = n["collider"];
   col.AllowOnly({"radius"});
@@ -137,6 +144,12 @@ ProjectileDef ParseProjectile(const std::string& id, const JsonNode& n, const st
   // The enemy missile's thrust and turn divide by its top speed: it must be authored.
   if (p.cls == "EnemyHomingMissile") p.maxSpeed = n["maxSpeed"].Float(0.01f, kMaxSpeed);
   if (auto v = n.Optional("timer")) p.timer = v->Float(0, 600);
+  if (auto v = n.Optional("telegraphTiming")) p.telegraphTiming = v->Float(0, 60);
+  if (auto v = n.Optional("damageRadius")) p.damageRadius = v->Float(0.1f, 100);
+  if (auto v = n.Optional("mask")) {
+    for (const JsonNode& l : v->Items()) p.mask.push_back(OneOf(l, layers, "a layer of physics.json"));
+    if (p.mask.empty()) v->Fail("at least one layer");
+  }
   return p;
 }
 
@@ -204,8 +217,12 @@ void CheckNewId(std::set<std::string>& ids, const std::string& id, const JsonNod
 const std::vector<std::string>& ProjectileClasses() {
   static const std::vector<std::string> v = {"BaseBullet",     "ExplosionBullet", "GaussBullet",     "GravityBullet",
                                              "PiercerBullet",  "TargetBullet",    "BulletTarget",    "HomingMissile",
+<<<<<<< HEAD
                                              "UnguidedMissile", "TimeDelayGrenade", "Mine",          "EnemyHomingMissile",
                                              "EnemyBlast"};
+=======
+                                             "UnguidedMissile", "TimeDelayGrenade", "Mine", "ArtilleryStrike"};
+>>>>>>> skills23
   return v;
 }
 

@@ -32,7 +32,7 @@ struct EffectDef {
 
 /// How a projectile looks; every look is built from primitive meshes (see weapon_looks).
 struct ProjectileLook {
-  std::string kind = "bullet";  // bullet, bolt, shell, rocket, grenade, mine, beam, orb
+  std::string kind = "bullet";  // bullet, bolt, shell, rocket, grenade, mine, beam, orb, strike
   Color color = Color::Hex(0xffd34d);
   Color glow = Color::Hex(0xfff0a0);
   float size = 0.2f;     // width of the body
@@ -67,6 +67,11 @@ struct ProjectileDef {
   float aoeRadius = 1;
   float maxSpeed = 40;
   float timer = 2;
+  // ArtilleryStrike: the warning time, the blast's reach and what it hurts (layer names;
+  // none: the hero's layers).
+  float telegraphTiming = 1;
+  float damageRadius = 3;
+  std::vector<std::string> mask;
   ProjectileLook look;
 };
 

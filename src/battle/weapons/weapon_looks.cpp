@@ -185,6 +185,20 @@ void BuildProjectileLook(Engine& engine, GameObject& root, const ProjectileLook&
     gs->sprite = "ring";
     gs->size = {radius * 2, radius * 2};
     gs->color = Color(l.glow.r, l.glow.g, l.glow.b, 0.18f);
+  } else if (l.kind == "strike") {
+    // The warning on the ground: the blast's edge, and a disc that fills it up until the
+    // shell lands (the strike grows it).
+    GameObject* ring = engine.CreateObject("DangerRing", &root.transform());
+    auto* gs = ring->AddComponent<GroundSprite>();
+    gs->sprite = "ring";
+    gs->size = {radius * 2, radius * 2};
+    gs->color = Color(l.glow.r, l.glow.g, l.glow.b, 0.85f);
+    GameObject* fill = engine.CreateObject("WarningFill", &root.transform());
+    auto* fs = fill->AddComponent<GroundSprite>();
+    fs->sprite = "circle";
+    fs->size = {radius * 2, radius * 2};
+    fs->color = Color(l.color.r, l.color.g, l.color.b, 0.35f);
+    fs->height = 0.03f;
   } else if (l.kind == "orb") {
     body.Add(*SphereMesh(), {}, Quaternion::identity(), {s, s, s});
     bodyMat = Mat("OrbCore", l.glow, true);

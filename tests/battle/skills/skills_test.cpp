@@ -427,7 +427,12 @@ TEST(SkillContent, ShippedSkillsLoadAndBadOnesNameFileAndPath) {
   ASSERT_NE(lib.Find("RepairSkill"), nullptr);
   EXPECT_TRUE(lib.Find("RepairSkill")->built);
   ASSERT_NE(lib.Find("MineSkill"), nullptr);
-  EXPECT_FALSE(lib.Find("MineSkill")->built);
+  EXPECT_TRUE(lib.Find("MineSkill")->built);
+  EXPECT_EQ(SkillKinds().size(), 15u) << "every skill kind of the game is known";
+  for (const char* kind : {"AirDropSkill", "AirSupportSkill", "BlindnessSkill", "MineSkill", "PowerWaveSkill",
+                           "PowerChargeSkill"})
+    for (const SkillDef& d : lib.skills)
+      if (d.kind == kind) EXPECT_TRUE(d.built) << kind;
   struct Case {
     const char* json;
     const char* path;
@@ -438,6 +443,14 @@ TEST(SkillContent, ShippedSkillsLoadAndBadOnesNameFileAndPath) {
        "/skills/0/params/radius"},
       {R"({"skills":[{"name":"A","kind":"RepairSkill","title":"A","cooldown":1,"params":{"effectRepairPrefab":"X"}}]})",
        "/skills/0/params/effectRepairPrefab"},
+      {R"({"skills":[{"name":"A","kind":"AirDropSkill","title":"A","cooldown":1,"params":{"dropBox":"Crate"}}]})",
+       "/skills/0/params/dropBox"},
+      {R"({"skills":[{"name":"A","kind":"AirSupportSkill","title":"A","cooldown":1,"params":{"airSupportExp":"boom"}}]})",
+       "/skills/0/params/airSupportExp"},
+      {R"({"skills":[{"name":"A","kind":"MineSkill","title":"A","cooldown":1,"params":{"countMines":2.5}}]})",
+       "/skills/0/params/countMines"},
+      {R"({"skills":[{"name":"A","kind":"MineSkill","title":"A","cooldown":1,"icon":"no-such-sprite"}]})",
+       "/skills/0/icon"},
   };
   for (const Case& c : cases) {
     try {
@@ -447,6 +460,25 @@ TEST(SkillContent, ShippedSkillsLoadAndBadOnesNameFileAndPath) {
       EXPECT_EQ(e.file(), "skills/skills.json");
       EXPECT_EQ(e.path(), c.path) << e.what();
     }
+  }
+}
+
+TEST(SkillContent, ASkillDroppingAnUnknownProjectileIsAnErrorNamingSkillsJson) {
+  TempDir dir;
+  std::filesystem::copy(ContentDir(), dir.path(), std::filesystem::copy_options::recursive);
+  std::ifstream in(dir.path() / "skills" / "skills.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  in.close();
+  std::string s = text.str();
+  s.replace(s.find("\"HeroMine\""), 10, "\"NoMine\"");
+  std::ofstream(dir.path() / "skills" / "skills.json") << s;
+  try {
+    CheckHeroSkills(dir.path());
+    ADD_FAILURE() << "accepted";
+  } catch (const ContentError& e) {
+    EXPECT_EQ(e.file(), "skills/skills.json");
+    EXPECT_NE(e.path().find("/params/minePrefab"), std::string::npos) << e.path();
   }
 }
 

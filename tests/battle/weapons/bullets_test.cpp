@@ -87,7 +87,7 @@ TEST_F(BulletsTest, BlastBulletHitsDirectlyThenBlastsEveryEnemyInItsRadius) {
   RecordingTank* struck = Enemy({0, 1, 5});
   RecordingTank* near = Enemy({2, 1, 5.5f}, 1000, {0.5f, 0.5f, 0.5f});  // 2 units aside: inside 2.5
   RecordingTank* far = Enemy({5, 1, 5}, 1000, {0.5f, 0.5f, 0.5f});
-  // Two colliders of one tank in the sphere: hit once per collider.
+  // Two colliders of one tank in the sphere: the tank is hit once.
   RecordingTank* twoParts = Enemy({-1.5f, 1, 5.8f}, 1000, {0.4f, 0.4f, 0.4f});
   GameObject* part = engine->CreateObject("Part", &twoParts->transform());
   part->transform().SetLocalPosition({0, 0.5f, 0});
@@ -100,7 +100,7 @@ TEST_F(BulletsTest, BlastBulletHitsDirectlyThenBlastsEveryEnemyInItsRadius) {
   EXPECT_EQ(struck->hits, (std::vector<int>{9, 9})) << "the direct hit, then the blast";
   EXPECT_EQ(near->hits, (std::vector<int>{9}));
   EXPECT_TRUE(far->hits.empty());
-  EXPECT_EQ(twoParts->hits.size(), 2u);
+  EXPECT_EQ(twoParts->hits, (std::vector<int>{9})) << "once per tank, not once per collider";
   EXPECT_EQ(hero->currentHealth, 50) << "the blast only searches the enemy layer";
   std::vector<GameObject*> fx = Named("Blast");
   ASSERT_EQ(fx.size(), 1u);
