@@ -97,6 +97,8 @@ std::vector<std::string> ClassKeys(const std::string& cls) {
 bool NeedsSpeed(const std::string& cls) {
   return cls != "GaussBullet" && cls != "Mine" && cls != "EnemyBlast" && cls != "ArtilleryStrike";
 }
+// Classes that stay where they are made: their range means nothing.
+bool Stationary(const std::string& cls) { return cls == "Mine" || cls == "EnemyBlast" || cls == "ArtilleryStrike"; }
 
 ProjectileDef ParseProjectile(const std::string& id, const JsonNode& n, const std::vector<std::string>& layers,
                               const std::vector<std::string>& tags, const std::vector<std::string>& sounds) {
@@ -114,11 +116,7 @@ ProjectileDef ParseProjectile(const std::string& id, const JsonNode& n, const st
   if (NeedsSpeed(p.cls) && p.startSpeed <= 0) speed.Fail("a speed above 0 for a " + p.cls);
   JsonNode range = n["radiusAttack"];
   p.radiusAttack = range.Float(0, kMaxRange);
-<<<<<<< HEAD
-  if (p.cls != "Mine" && p.cls != "EnemyBlast" && p.radiusAttack <= 0) range.Fail("a range above 0");
-=======
   if (!Stationary(p.cls) && p.radiusAttack <= 0) range.Fail("a range above 0");
->>>>>>> skills23
   p.explosionFX = n.String("explosionFX", "");
   JsonNode col = n["collider"];
   col.AllowOnly({"radius"});
@@ -217,12 +215,8 @@ void CheckNewId(std::set<std::string>& ids, const std::string& id, const JsonNod
 const std::vector<std::string>& ProjectileClasses() {
   static const std::vector<std::string> v = {"BaseBullet",     "ExplosionBullet", "GaussBullet",     "GravityBullet",
                                              "PiercerBullet",  "TargetBullet",    "BulletTarget",    "HomingMissile",
-<<<<<<< HEAD
                                              "UnguidedMissile", "TimeDelayGrenade", "Mine",          "EnemyHomingMissile",
-                                             "EnemyBlast"};
-=======
-                                             "UnguidedMissile", "TimeDelayGrenade", "Mine", "ArtilleryStrike"};
->>>>>>> skills23
+                                             "EnemyBlast",      "ArtilleryStrike"};
   return v;
 }
 
