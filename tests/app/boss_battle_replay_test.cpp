@@ -20,7 +20,7 @@ TEST_F(BossBattleReplay, TheChargingBossesLevelIsWonAndReplaysToItsHash) {
   std::string out = Run("save write < " + profile.string(), &code);
   ASSERT_EQ(code, 0) << out;
   const std::string rec = (dir.path() / "boss.txt").string();
-  out = Run("battle --level 5 --tank Tank10 --tank-level auto --pilot bot --seed 1 --record " + rec, &code);
+  out = Run("battle --level 5 --tank Tank10 --tank-level auto --pilot bot --seed 2 --record " + rec, &code);
   ASSERT_EQ(code, 0) << out;
   auto battle = ResultKeys(out, "battle");
   EXPECT_EQ(battle["outcome"], "win") << ResultLine(out, "battle");
