@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   clang libclang-rt-14-dev ccache
-  libsdl2-dev libepoxy-dev libgles-dev libegl-dev
+  libsdl2-dev libepoxy-dev libgles-dev libegl-dev libdbus-1-dev
   libbullet-dev librecast-dev
   nlohmann-json3-dev libstb-dev libglm-dev libcli11-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev

@@ -82,7 +82,7 @@ int RunBattle(const GlobalOptions& opts, const BattleOptions& b, std::ostream& o
   if (!LoadPlayContent(content, err)) return 1;
   if (int code = CheckArgs(p, content, err)) return code;
 
-  Engine engine(EngineConfig{.seed = opts.seed, .dataDir = ResolveDataDir(opts.dataDir)});
+  Engine engine(EngineConfig{.seed = opts.seed, .dataDir = ResolveDataDir(opts.dataDir), .cacheDir = b.cacheDir});
   AttachHeadless(engine);
   ScriptPlayer* script = nullptr;
   if (!AddScriptPlayer(opts, engine, &script, err)) return 2;

@@ -8,6 +8,7 @@
 //          ... tank_level=L
 // `--tank-level N|auto` fights with the hero's garage entry at level N (in memory only).
 // Exit code 0 for any outcome; non-zero only for errors (bad flags, broken content).
+#include <filesystem>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -32,6 +33,8 @@ struct BattleOptions {
   float maxSeconds = 900;
   int fps = 60;  // frames per game second
   std::optional<std::string> tankLevel;  // "auto" or 1..maxLevel; unset: the garage entry's own
+  /// The navmesh cache folder; empty: the data folder (a sim worker's battles share one).
+  std::filesystem::path cacheDir;
   /// Called at the battle's end, before its engine (and all the battle's state) goes:
   /// for callers that look at more than the RESULT line.
   std::function<void(Engine&)> atEnd;

@@ -12,6 +12,7 @@
 #include "app/play_level.h"
 #include "app/recording.h"
 #include "app/sim_command.h"
+#include "app/sim_worker.h"
 #include "bench/bench.h"
 #include "content/content_check.h"
 #include "content/json_reader.h"
@@ -72,6 +73,7 @@ int Main(int argc, char** argv) {
   PlayCommand play = AddPlayCommand(app);
   BattleCommand battle = AddBattleCommand(app);
   SimCommand sim = AddSimCommand(app);
+  SimWorkerCommand simWorker = AddSimWorkerCommand(app);
   ReplayOptions replayOpts;
   auto* replay = app.add_subcommand("replay", "play a recording back: replay FILE [--headless]");
   replay->add_option("file", replayOpts.file, "the recording")->required();
@@ -117,7 +119,14 @@ int Main(int argc, char** argv) {
   // read content.
   if (!*contentCheck && !*save && !(*bench && (benchList || bench->remaining().empty()))) {
     std::ostringstream quiet;
-    if (AllContentChecks().RunAll(ContentDir(), quiet, std::cerr) != 0) return 1;
+    // The arenas' bakes come from the navmesh cache the battles use (checked against the
+    // geometry's and settings' key and a checksum, baked again when it does not match). A
+    // run refused later (bad arguments, broken content) writes nothing: the check adds its
+    // bakes only to a data folder already in use, or to a sim worker's shared cache.
+    const fs::path cacheDir = ResolveDataDir(opts.dataDir);
+    std::error_code used;
+    const bool writeCache = *simWorker.cmd || (fs::is_directory(cacheDir, used) && !fs::is_empty(cacheDir, used) && !used);
+    if (AllContentChecks(cacheDir, writeCache).RunAll(ContentDir(), quiet, std::cerr) != 0) return 1;
   }
 
   // One process at a time writes a data folder's profile: the game, play, battle and
@@ -154,6 +163,7 @@ int Main(int argc, char** argv) {
   if (*play.cmd) return RunPlayCommand(play, opts);
   if (*battle.cmd) return RunBattleCommand(battle, opts);
   if (*sim.cmd) return RunSim(opts, *sim.options, std::cout, std::cerr);
+  if (*simWorker.cmd) return RunSimWorker(opts, *simWorker.options, std::cin, std::cout, std::cerr);
   if (*replay) {
     replayOpts.headless = replayOpts.headless || opts.headless;
     return RunReplay(opts, replayOpts, std::cout, std::cerr);

@@ -1,5 +1,6 @@
 #pragma once
 // The command-line commands of the treadstorm executable.
+#include <filesystem>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -32,8 +33,10 @@ int RunSaveShow(const GlobalOptions& opts, std::ostream& out, std::ostream& err)
 int RunSaveWrite(const GlobalOptions& opts, std::istream& in, std::ostream& out, std::ostream& err);
 /// Validates all authored content.
 int RunContentCheck(std::ostream& out, std::ostream& err);
-/// Every content loader the game has, in load order.
-ContentChecks AllContentChecks();
+/// Every content loader the game has, in load order. With `navCacheDir` the arenas' navmesh
+/// bakes come from the cache there (the data folder of a start-up, where the battles find
+/// them), written back when `writeCache`; without, every arena is baked afresh (`content check`).
+ContentChecks AllContentChecks(const std::filesystem::path& navCacheDir = {}, bool writeCache = true);
 
 /// What a --script run ends with: 0, or 1 (with a message on `err`) when lines failed or
 /// were never reached. No player: 0.

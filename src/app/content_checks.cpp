@@ -20,7 +20,7 @@
 
 namespace ts {
 
-ContentChecks AllContentChecks() {
+ContentChecks AllContentChecks(const std::filesystem::path& navCacheDir, bool writeCache) {
   ContentChecks checks;
   checks.Add("content.json", [](const std::filesystem::path& dir) {
     auto root = LoadJsonFile(dir / "content.json", "content.json");
@@ -29,8 +29,8 @@ ContentChecks AllContentChecks() {
   });
   checks.Add("demo.json", [](const std::filesystem::path& dir) { LoadDemoSettings(dir); });
   checks.Add("physics.json", [](const std::filesystem::path& dir) { LoadEngineSettings(dir); });
-  checks.Add("arenas", [](const std::filesystem::path& dir) {
-    for (const Arena& a : LoadAllArenas(dir)) CheckArenaBakes(a);
+  checks.Add("arenas", [navCacheDir, writeCache](const std::filesystem::path& dir) {
+    for (const Arena& a : LoadAllArenas(dir)) CheckArenaBakes(a, {}, navCacheDir, writeCache);
   });
   checks.Add("tanks.json", [](const std::filesystem::path& dir) { LoadTankCatalogue(dir); });
   checks.Add("upgrade_prices.json", [](const std::filesystem::path& dir) { LoadUpgradePrices(dir); });

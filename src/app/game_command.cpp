@@ -22,6 +22,7 @@
 #include "profile/player_manager.h"
 #include "screens/flow/game_scenes.h"
 #include "screens/flow/loop_bot.h"
+#include "screens/menu/garage.h"
 
 namespace ts {
 
@@ -40,6 +41,15 @@ std::string GameResultLine(Engine& engine) {
     << " levels_lost=" << (bot ? bot->levelsLost : 0) << " gold=" << (pm ? pm->inventory.gold : 0)
     << " gems=" << (pm ? pm->inventory.gems : 0) << " chests_opened=" << (bot ? bot->chestsOpened : 0)
     << " current_level=" << (pm ? pm->GetCurrentLevel() : 0) << " hash=" << HashHex(WorldHash(engine));
+  int owned = 0, best = 0;
+  if (pm && pm->garage.tanks)
+    for (const auto& t : *pm->garage.tanks)
+      if (t && t->level > 0) {
+        ++owned;
+        best = std::max(best, t->level);
+      }
+  s << " upgrades=" << Garage::upgradesMade.get() << " tanks_owned=" << owned << " best_tank_level=" << best
+    << " purchases=" << (pm ? pm->purchases.credited.size() : 0u);
   return s.str();
 }
 
@@ -47,16 +57,9 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-void ApplySoundSetting(Engine& engine) {
-  // The player's switch from the settings panel, kept in the preferences.
-  if (AudioSystem* audio = engine.GetSystem<AudioSystem>())
-    if (engine.prefs().GetInt("sound_enabled", 1) == 0) audio->SetMuted(true);
-}
-
 void StartLoop(Engine& engine, const GameContent& content, const GameOptions& game, unsigned seed) {
   StartGame(engine, content);
   if (game.pilot) InstallLoopBot(engine, *game.pilot, seed, content.rewards);
-  ApplySoundSetting(engine);
 }
 
 // The recording of a run of the game: the header names the level and tank the profile

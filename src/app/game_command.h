@@ -4,7 +4,9 @@
 // Both start from the splash and run the whole loop: menu, battle, result, menu or the
 // next level. A headless run ends with one line
 //   RESULT game frames=F levels_won=W levels_lost=L gold=G gems=M chests_opened=C current_level=N
-//        hash=HEX
+//        hash=HEX upgrades=U tanks_owned=T best_tank_level=B purchases=P
+// (U: levels bought in the garage this run; T, B: the garage's owned tanks and the highest
+// level among them; P: store purchases the profile has credited)
 // (keys are only ever appended; the hash is the world hash of the last frame).
 #include <iosfwd>
 #include <optional>

@@ -46,6 +46,7 @@
 #include "profile/player_manager.h"
 #include "profile/profile_content.h"
 #include "profile/profile_setup.h"
+#include "screens/common/sound_settings.h"
 #include "screens/common/menu_focus.h"
 #include "screens/ingame/game_over_ui.h"
 #include "screens/ingame/in_game_menu.h"
@@ -159,6 +160,7 @@ bool StartBattle(Engine& engine, const PlayContent& c, const PlayOptions& p, Run
   RegisterBossKinds();
   BuildEnemyTemplates(engine, c.waves.enemies);
   RegisterGameScenes(engine, c);
+  CreateSoundAndSettings(engine);
   if (p.menuFocus) CreateMenuFocus(engine);
 
   // The game's order of loads without the fades: the loading scene active, the level

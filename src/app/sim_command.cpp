@@ -1,6 +1,10 @@
 #include "app/sim_command.h"
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cstring>
+#include <fstream>
 
 #include <CLI/CLI.hpp>
 #include <chrono>
@@ -98,41 +102,101 @@ int RunSim(const GlobalOptions& opts, const SimOptions& o, std::ostream& out, st
   config.tankLevel = o.tankLevel.value_or("");
   config.progress = o.progress ? &err : nullptr;
   config.progressInPlace = o.progress && isatty(2);
-  (void)opts;  // each battle's seed is its own; the data folder is a private one per worker
+  (void)opts;  // each battle's seed is its own; the data folder is a private one per battle
 
   err << "sim: " << list.count << " battles (levels " << range->first << "-" << range->second << ", " << *o.seeds
       << " seeds, " << tanks.size() << " tank" << (tanks.size() == 1 ? "" : "s") << ") on " << jobs << " job"
       << (jobs == 1 ? "" : "s") << "\n";
+  // Each row goes to its place in a file of fixed-size slots as its battle finishes, so
+  // that nothing of the battles stays in memory and sim.csv still comes in the jobs'
+  // order; the summary is made of running totals.
+  size_t longestTank = 0;
+  for (const std::string& t : tanks) longestTank = std::max(longestTank, t.size());
+  const size_t width = 256 + longestTank;
+  const fs::path rowsFile = dir / ".sim-rows";
+  const int rows = open(rowsFile.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (rows < 0) {
+    err << "--out " << dir.string() << ": cannot write there (" << std::strerror(errno) << ")\n";
+    return 2;
+  }
+  struct RowsFile {
+    int fd;
+    fs::path path;
+    ~RowsFile() {
+      close(fd);
+      std::error_code e;
+      fs::remove(path, e);
+    }
+  } rowsGuard{rows, rowsFile};
+  SimTotals totals;
+  std::string writeError;
+  auto keep = [&](size_t index, SimResult&& r) {
+    std::string row = SimCsvRow(r);
+    if (row.size() >= width) {
+      r.ok = false;
+      r.failure = "its RESULT line is too long";
+      row = SimCsvRow(r);
+    }
+    row.resize(width, '\0');
+    const off_t at = static_cast<off_t>(index) * static_cast<off_t>(width);
+    if (pwrite(rows, row.data(), width, at) != static_cast<ssize_t>(width) && writeError.empty())
+      writeError = std::strerror(errno);
+    totals.Add(index, r);
+  };
   const auto start = std::chrono::steady_clock::now();
   int stoppedBy = 0;
-  std::vector<SimResult> results = RunSimJobs(list, config, err, &stoppedBy);
+  RunSimJobs(list, config, err, keep, &stoppedBy);
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-  if (stoppedBy && results.empty()) {
+  if (stoppedBy && totals.results() == 0) {
     err << "sim: no battle finished: nothing written\n";
     out << "RESULT sim partial=1 battles=0/" << list.count << "\n";
     return 128 + stoppedBy;
   }
-  std::vector<SimLevelStats> stats = Summarize(results);
+  // sim.csv: the filled slots in order, through a temporary file.
+  const fs::path csvNew = dir / ".sim.csv.new";
+  {
+    std::ofstream csv(csvNew, std::ios::binary | std::ios::trunc);
+    csv << kSimCsvHeader;
+    std::vector<char> chunk(width * 4096);
+    for (size_t k = 0; k < list.count && csv && writeError.empty(); k += 4096) {
+      const size_t n = std::min<size_t>(4096, list.count - k);
+      const ssize_t got = pread(rows, chunk.data(), n * width, static_cast<off_t>(k) * static_cast<off_t>(width));
+      if (got < 0) {
+        writeError = std::strerror(errno);
+        break;
+      }
+      // Past the file's end: slots of battles that never finished.
+      std::fill(chunk.begin() + got, chunk.begin() + static_cast<std::ptrdiff_t>(n * width), '\0');
+      for (size_t i = 0; i < n; ++i) {
+        const char* slot = chunk.data() + i * width;
+        if (*slot) csv.write(slot, static_cast<std::streamsize>(strnlen(slot, width)));
+      }
+    }
+    csv.flush();
+    if (!csv && writeError.empty()) writeError = "the write failed";
+  }
+  if (writeError.empty()) fs::rename(csvNew, dir / "sim.csv", ec);
+  if (!writeError.empty() || ec) {
+    fs::remove(csvNew, ec);
+    err << "sim: cannot write " << (dir / "sim.csv").string() << ": " << (writeError.empty() ? ec.message() : writeError) << "\n";
+    return 1;
+  }
+  std::vector<SimLevelStats> stats = totals.Stats();
   const std::string png = SimChartPng(stats, (ContentDir() / "fonts" / "DejaVuSans.ttf").string());
-  for (auto [name, bytes] : {std::pair<const char*, std::string>{"sim.csv", SimCsv(results)},
-                             {"sim.json", SimJson(stats, static_cast<int>(*o.seeds), wall, static_cast<int>(results.size()),
-                                                   static_cast<int64_t>(list.count))},
+  for (auto [name, bytes] : {std::pair<const char*, std::string>{"sim.json", SimJson(stats, static_cast<int>(*o.seeds), wall,
+                                                                                        static_cast<int>(totals.results()),
+                                                                                        static_cast<int64_t>(list.count))},
                              {"sim.png", png}}) {
     if (bytes.empty() || !WriteFileAtomic(dir / name, bytes)) {
       err << "sim: cannot write " << (dir / name).string() << "\n";
       return 1;
     }
   }
-  int failed = 0, wins = 0, done = 0;
-  for (const SimResult& r : results) {
-    failed += !r.ok;
-    done += r.ok;
-    wins += r.ok && r.outcome == "win";
-  }
+  const int64_t failed = totals.failed(), wins = totals.wins(), done = totals.results() - failed;
   if (stoppedBy) {
     // What finished is written, marked partial; the exit code says the run was stopped.
-    out << "RESULT sim partial=1 battles=" << results.size() << "/" << list.count << " failed=" << failed << " wins=" << wins
+    out << "RESULT sim partial=1 battles=" << totals.results() << "/" << list.count << " failed=" << failed << " wins=" << wins
         << " out=" << dir.string() << "\n";
     return 128 + stoppedBy;
   }

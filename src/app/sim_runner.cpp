@@ -1,6 +1,7 @@
 #include "app/sim_runner.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "app/sim_worker.h"
 #include "platform/files.h"
 
 extern char** environ;
@@ -39,14 +41,40 @@ std::string Describe(const SimJob& j) {
   return "level " + std::to_string(j.level) + " tank " + j.tank + " seed " + std::to_string(j.seed);
 }
 
-// Starts one worker with its output in files of `dir`; the pid, or -1 with `error`.
-pid_t Spawn(const SimRunConfig& c, const SimJob& j, const fs::path& dir, std::string* error) {
+std::string LastLineOf(const fs::path& file) {
+  // The end of the file is enough for its last line.
+  std::error_code ec;
+  const uintmax_t size = fs::file_size(file, ec);
+  if (ec || size == 0) return {};
+  std::string text = ReadFile(file).value_or("");
+  if (text.size() > 4096) text.erase(0, text.size() - 4096);
+  return LastLine(text, "");
+}
+
+// One worker process: its job lines go in through `in`, its answers come out of `out`,
+// its standard error goes to `errFile` (emptied as each job starts).
+struct Worker {
+  pid_t pid = -1;
+  int in = -1, out = -1;
+  fs::path dir, errFile;
+  std::string buffer, resultLine;
+  bool busy = false;
+  size_t index = 0;
+  SimResult result;
+};
+
+void CloseFd(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+// Starts a worker in `w.dir`; false with `error`.
+bool Spawn(const SimRunConfig& c, Worker& w, const fs::path& cache, std::string* error) {
   std::vector<std::string> args = c.worker;
   std::ostringstream max;
   max << c.maxSeconds;
-  for (std::string a : {std::string("--data-dir"), (dir / "data").string(), std::string("--seed"), std::to_string(j.seed),
-                        std::string("battle"), std::string("--level"), std::to_string(j.level), std::string("--tank"),
-                        j.tank, std::string("--max-seconds"), max.str()})
+  for (std::string a : {std::string("--data-dir"), cache.string(), std::string("sim-worker"), std::string("--battle-dir"), (w.dir / "data").string(),
+                        std::string("--max-seconds"), max.str()})
     args.push_back(std::move(a));
   if (!c.tankLevel.empty()) {
     args.push_back("--tank-level");
@@ -55,38 +83,58 @@ pid_t Spawn(const SimRunConfig& c, const SimJob& j, const fs::path& dir, std::st
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  const std::string out = (dir / "out").string(), errFile = (dir / "err").string();
+  int toWorker[2] = {-1, -1}, fromWorker[2] = {-1, -1};
+  if (pipe2(toWorker, O_CLOEXEC) != 0 || pipe2(fromWorker, O_CLOEXEC) != 0) {
+    *error = std::string("cannot make a pipe: ") + std::strerror(errno);
+    for (int fd : {toWorker[0], toWorker[1], fromWorker[0], fromWorker[1]})
+      if (fd >= 0) close(fd);
+    return false;
+  }
+  w.errFile = w.dir / "err";
+  const std::string errFile = w.errFile.string();
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&fa, toWorker[0], 0);
+  posix_spawn_file_actions_adddup2(&fa, fromWorker[1], 1);
+  posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
   pid_t pid = -1;
   int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&fa);
+  close(toWorker[0]);
+  close(fromWorker[1]);
   if (rc != 0) {
+    close(toWorker[1]);
+    close(fromWorker[0]);
     *error = std::string("cannot start ") + argv[0] + ": " + std::strerror(rc);
-    return -1;
+    return false;
   }
-  return pid;
+  w.pid = pid;
+  w.in = toWorker[1];
+  w.out = fromWorker[0];
+  w.buffer.clear();
+  w.busy = false;
+  return true;
 }
 
-void Finish(SimResult& r, int status, const fs::path& dir) {
-  const std::string out = ReadFile(dir / "out").value_or("");
-  const std::string errText = ReadFile(dir / "err").value_or("");
+// Why a worker that ended took its battle with it.
+std::string Ended(int status) {
   if (WIFSIGNALED(status)) {
     const int sig = WTERMSIG(status);
-    r.failure = "worker crashed (signal " + std::to_string(sig) + ", " + strsignal(sig) + ")";
-  } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    r.failure = "worker exited with code " + std::to_string(WEXITSTATUS(status));
-  } else if (!ParseBattleResult(LastLine(out, "RESULT battle "), r)) {
-    r.failure = "worker printed no RESULT line";
-  } else {
-    r.ok = true;
-    return;
+    return "worker crashed (signal " + std::to_string(sig) + ", " + strsignal(sig) + ")";
   }
-  const std::string last = LastLine(errText, "");
-  if (!last.empty()) r.failure += ": " + last;
+  if (WIFEXITED(status)) return "worker exited with code " + std::to_string(WEXITSTATUS(status));
+  return "worker ended";
+}
+
+bool WriteAll(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
 }
 
 std::string Seconds(double s) {
@@ -193,15 +241,17 @@ std::vector<SimResult> RunSimJobs(const std::vector<SimJob>& jobs, const SimRunC
 }
 
 std::vector<SimResult> RunSimJobs(const SimJobSource& jobs, const SimRunConfig& c, std::ostream& err, int* stoppedBy) {
-  // Results as they finish (with their place in the jobs' order), sorted at the end.
   std::vector<std::pair<size_t, SimResult>> finished;
-  auto sorted = [&finished] {
-    std::sort(finished.begin(), finished.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<SimResult> out;
-    out.reserve(finished.size());
-    for (auto& f : finished) out.push_back(std::move(f.second));
-    return out;
-  };
+  RunSimJobs(jobs, c, err, [&finished](size_t index, SimResult&& r) { finished.emplace_back(index, std::move(r)); }, stoppedBy);
+  std::sort(finished.begin(), finished.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<SimResult> out;
+  out.reserve(finished.size());
+  for (auto& f : finished) out.push_back(std::move(f.second));
+  return out;
+}
+
+void RunSimJobs(const SimJobSource& jobs, const SimRunConfig& c, std::ostream& err, const SimResultSink& sink,
+                int* stoppedBy) {
   if (stoppedBy) *stoppedBy = 0;
   std::error_code ec;
   fs::path base = fs::temp_directory_path(ec);
@@ -212,21 +262,25 @@ std::vector<SimResult> RunSimJobs(const SimJobSource& jobs, const SimRunConfig& 
       SimResult r;
       r.job = job;
       r.failure = "no temporary folder for the workers";
-      finished.emplace_back(index, std::move(r));
+      sink(index, std::move(r));
     }
     err << "sim: cannot make a temporary folder under " << base.string() << "\n";
-    return sorted();
+    return;
   }
   const fs::path work = templ;
+  // The workers' navmesh cache, shared: each arena is baked once per run.
+  fs::create_directories(work / "cache", ec);
   StopSignals signals;
-  struct Slot {
-    size_t index = 0;
-    SimResult result;
-    fs::path dir;
-  };
-  std::map<pid_t, Slot> running;
-  size_t next = 0, done = 0;
+  // A worker that died must not end the run through a write to its pipe.
+  struct sigaction ignore {}, oldPipe {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, &oldPipe);
+
   const size_t total = jobs.count;
+  const size_t slots = std::min<size_t>(static_cast<size_t>(std::max(1, c.jobs)), std::max<size_t>(1, total));
+  std::vector<Worker> workers(slots);
+  size_t next = 0, done = 0, spawned = 0;
   const auto start = std::chrono::steady_clock::now();
   auto report = [&](bool last) {
     if (!c.progress) return;
@@ -239,62 +293,144 @@ std::vector<SimResult> RunSimJobs(const SimJobSource& jobs, const SimRunConfig& 
     else *c.progress << line.str() << "\n" << std::flush;
   };
   size_t lastReported = 0;
-  while (done < total && !gStopSignal) {
-    while (next < total && static_cast<int>(running.size()) < std::max(1, c.jobs) && !gStopSignal) {
-      auto [index, job] = jobs.at(next);
-      fs::path dir = work / std::to_string(next++);
-      fs::create_directories(dir / "data", ec);
-      std::string error;
-      pid_t pid = ec ? -1 : Spawn(c, job, dir, &error);
-      SimResult r;
-      r.job = job;
-      if (pid < 0) {
-        r.failure = ec ? "cannot make " + dir.string() : error;
-        err << "sim: " << Describe(job) << ": " << r.failure << "\n";
-        finished.emplace_back(index, std::move(r));
-        fs::remove_all(dir, ec);
-        ++done;
-        continue;
-      }
-      running[pid] = {index, std::move(r), dir};
-    }
-    if (running.empty() || gStopSignal) continue;
-    int status = 0;
-    pid_t pid = waitpid(-1, &status, 0);
-    if (pid < 0) {
-      if (errno == EINTR) continue;
-      break;  // no children left that we know of
-    }
-    auto it = running.find(pid);
-    if (it == running.end()) continue;
-    SimResult& r = it->second.result;
-    Finish(r, status, it->second.dir);
-    if (!r.ok && !gStopSignal) {
+  auto deliver = [&](SimJob job, size_t index, SimResult&& r) {
+    r.job = job;
+    if (!r.ok) {
       if (c.progressInPlace && c.progress) *c.progress << "\r\x1b[K";
-      err << "sim: " << Describe(r.job) << ": " << r.failure << "; the other battles go on\n";
+      err << "sim: " << Describe(job) << ": " << r.failure << "; the other battles go on\n";
     }
-    fs::remove_all(it->second.dir, ec);
-    if (!gStopSignal || r.ok) {
-      finished.emplace_back(it->second.index, std::move(r));
-      ++done;
-    }
-    running.erase(it);
+    sink(index, std::move(r));
+    ++done;
     // Every battle on a terminal; otherwise about twenty lines per run.
     if (done < total && (c.progressInPlace || (done - lastReported) * 20 >= total)) {
       lastReported = done;
       report(false);
     }
-  }
-  if (gStopSignal) {
-    // The battles under way are not finished results: end them and leave nothing behind.
-    for (auto& [pid, slot] : running) kill(pid, SIGTERM);
-    for (auto& [pid, slot] : running) {
-      int status = 0;
-      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  };
+  // Ends a worker's process and its folder; `status` gets how it ended.
+  auto reap = [&](Worker& w, bool terminate) {
+    CloseFd(w.in);
+    CloseFd(w.out);
+    int status = 0;
+    if (w.pid > 0) {
+      if (terminate) kill(w.pid, SIGTERM);
+      while (waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
       }
-      fs::remove_all(slot.dir, ec);
     }
-    running.clear();
+    w.pid = -1;
+    fs::remove_all(w.dir, ec);
+    return status;
+  };
+  // The worker died: its battle under way failed; a new worker takes the next job.
+  auto lost = [&](Worker& w) {
+    const int status = reap(w, false);
+    if (!w.busy) return;
+    w.busy = false;
+    SimResult r;
+    r.failure = Ended(status);
+    if (const std::string last = LastLineOf(w.errFile); !last.empty()) r.failure += ": " + last;
+    deliver(w.result.job, w.index, std::move(r));
+  };
+  // A whole line of a worker's answer.
+  auto answer = [&](Worker& w, const std::string& line) {
+    if (line.rfind("RESULT battle ", 0) == 0) {
+      w.resultLine = line;
+      return;
+    }
+    if (line.rfind(kSimWorkerDone, 0) != 0 || !w.busy) return;
+    const std::string code = line.substr(std::strlen(kSimWorkerDone));
+    SimResult r;
+    if (code != "0") {
+      r.failure = "the battle ended with exit code " + code;
+      if (const std::string last = LastLineOf(w.errFile); !last.empty()) r.failure += ": " + last;
+    } else if (!ParseBattleResult(w.resultLine, r)) {
+      r.failure = "worker printed no RESULT line";
+    } else {
+      r.ok = true;
+    }
+    w.busy = false;
+    deliver(w.result.job, w.index, std::move(r));
+  };
+
+  while (done < total && !gStopSignal) {
+    // Idle workers (started as needed, again after a crash) take the next jobs.
+    for (size_t k = 0; k < workers.size() && next < total && !gStopSignal; ++k) {
+      Worker& w = workers[k];
+      if (w.busy) continue;
+      auto [index, job] = jobs.at(next);
+      if (w.pid < 0) {
+        w.dir = work / ("w" + std::to_string(spawned++));
+        std::string error;
+        fs::create_directories(w.dir, ec);
+        if (ec || !Spawn(c, w, work / "cache", &error)) {
+          ++next;
+          SimResult r;
+          r.failure = ec ? "cannot make " + w.dir.string() : error;
+          fs::remove_all(w.dir, ec);
+          deliver(job, index, std::move(r));
+          continue;
+        }
+      }
+      ++next;
+      w.busy = true;
+      w.index = index;
+      w.result = SimResult{};
+      w.result.job = job;
+      w.resultLine.clear();
+      fs::resize_file(w.errFile, 0, ec);
+      // A worker gone before it read its job shows as the end of its output below.
+      WriteAll(w.in, std::to_string(job.level) + " " + job.tank + " " + std::to_string(job.seed) + "\n");
+    }
+    std::vector<pollfd> fds;
+    std::vector<Worker*> of;
+    for (Worker& w : workers)
+      if (w.pid > 0) {
+        fds.push_back({w.out, POLLIN, 0});
+        of.push_back(&w);
+      }
+    if (fds.empty()) continue;
+    // A short timeout: a signal that comes just before the wait is seen soon all the same.
+    int n = poll(fds.data(), fds.size(), 250);
+    if (n < 0 && errno != EINTR) break;
+    for (size_t i = 0; n > 0 && i < fds.size(); ++i) {
+      if (!fds[i].revents) continue;
+      Worker& w = *of[i];
+      char buf[4096];
+      ssize_t got = read(w.out, buf, sizeof buf);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        lost(w);
+        continue;
+      }
+      w.buffer.append(buf, static_cast<size_t>(got));
+      for (size_t eol; (eol = w.buffer.find('\n')) != std::string::npos;) {
+        const std::string line = w.buffer.substr(0, eol);
+        w.buffer.erase(0, eol + 1);
+        answer(w, line);
+      }
+      if (w.buffer.size() > (1u << 20)) {
+        // No answer is that long: the worker is not a sim worker.
+        reap(w, true);
+        if (w.busy) {
+          w.busy = false;
+          SimResult r;
+          r.failure = "worker printed a line of over 1 MiB";
+          deliver(w.result.job, w.index, std::move(r));
+        }
+      }
+    }
+  }
+  const bool stopped = gStopSignal != 0;
+  // The workers end with their input (or, stopped, at once); the battles under way when a
+  // signal came are not finished results.
+  for (Worker& w : workers)
+    if (w.pid > 0) {
+      CloseFd(w.in);
+      if (stopped) kill(w.pid, SIGTERM);
+    }
+  for (Worker& w : workers)
+    if (w.pid > 0) reap(w, false);
+  if (stopped) {
     if (c.progressInPlace && c.progress) *c.progress << "\r\x1b[K";
     err << "sim: stopped by signal " << gStopSignal << " (" << strsignal(gStopSignal) << ") after " << done << " of " << total
         << " battles\n";
@@ -302,8 +438,8 @@ std::vector<SimResult> RunSimJobs(const SimJobSource& jobs, const SimRunConfig& 
   } else {
     report(true);
   }
+  sigaction(SIGPIPE, &oldPipe, nullptr);
   fs::remove_all(work, ec);
-  return sorted();
 }
 
 Interval WilsonInterval(int wins, int n) {
@@ -349,54 +485,83 @@ std::optional<std::pair<int, int>> ParseLevelRange(std::string_view text, int co
   return std::make_pair(*a, *b);
 }
 
-std::vector<SimLevelStats> Summarize(const std::vector<SimResult>& results) {
-  std::vector<SimLevelStats> out;
-  std::map<std::pair<std::string, int>, size_t> at;
-  std::vector<std::vector<double>> times;
-  for (const SimResult& r : results) {
-    auto key = std::make_pair(r.job.tank, r.job.level);
-    auto [it, fresh] = at.try_emplace(key, out.size());
-    if (fresh) {
-      out.push_back({.tank = r.job.tank, .level = r.job.level});
-      times.emplace_back();
-    }
-    SimLevelStats& s = out[it->second];
-    if (!r.ok) {
-      ++s.failed;
-      continue;
-    }
-    ++s.battles;
-    if (r.tankLevel) s.tankLevel = r.tankLevel;
-    for (const auto& [name, n] : r.skillUses) s.skillUses[name] += n;
-    if (r.outcome == "win") ++s.wins;
-    else if (r.outcome == "lose") ++s.losses;
-    else ++s.timeouts;
-    times[it->second].push_back(r.gameSeconds);
+void SimTotals::Add(size_t index, const SimResult& r) {
+  auto key = std::make_pair(r.job.tank, r.job.level);
+  auto [it, fresh] = at_.try_emplace(key, groups_.size());
+  if (fresh) {
+    groups_.push_back({});
+    groups_.back().stats.tank = r.job.tank;
+    groups_.back().stats.level = r.job.level;
+    groups_.back().firstIndex = index;
   }
-  for (size_t i = 0; i < out.size(); ++i) {
-    SimLevelStats& s = out[i];
+  Group& g = groups_[it->second];
+  g.firstIndex = std::min(g.firstIndex, index);
+  SimLevelStats& s = g.stats;
+  ++results_;
+  if (!r.ok) {
+    ++s.failed;
+    ++failed_;
+    return;
+  }
+  ++s.battles;
+  if (r.tankLevel) s.tankLevel = r.tankLevel;
+  for (const auto& [name, n] : r.skillUses) s.skillUses[name] += n;
+  if (r.outcome == "win") ++s.wins, ++wins_;
+  else if (r.outcome == "lose") ++s.losses;
+  else ++s.timeouts;
+  ++g.centiseconds[std::llround(r.gameSeconds * 100)];
+}
+
+std::vector<SimLevelStats> SimTotals::Stats() const {
+  std::vector<const Group*> order;
+  for (const Group& g : groups_) order.push_back(&g);
+  std::sort(order.begin(), order.end(), [](const Group* a, const Group* b) { return a->firstIndex < b->firstIndex; });
+  std::vector<SimLevelStats> out;
+  for (const Group* g : order) {
+    SimLevelStats s = g->stats;
     s.winRate = s.battles ? static_cast<double>(s.wins) / s.battles : 0;
     s.interval = WilsonInterval(s.wins, s.battles);
-    s.medianSeconds = Median(times[i]);
+    // The median of the sorted times: the middle one, or the mean of the middle two.
+    const int64_t n = s.battles;
+    int64_t seen = 0;
+    std::optional<int64_t> low;
+    for (const auto& [centis, count] : g->centiseconds) {
+      seen += count;
+      if (!low && seen >= (n + 1) / 2) low = centis;
+      if (seen >= n / 2 + 1) {
+        s.medianSeconds = (n % 2 ? static_cast<double>(centis) : (static_cast<double>(*low) + static_cast<double>(centis)) / 2) / 100;
+        break;
+      }
+    }
+    out.push_back(s);
   }
   return out;
 }
 
-std::string SimCsv(const std::vector<SimResult>& results) {
+std::vector<SimLevelStats> Summarize(const std::vector<SimResult>& results) {
+  SimTotals totals;
+  for (size_t i = 0; i < results.size(); ++i) totals.Add(i, results[i]);
+  return totals.Stats();
+}
+
+std::string SimCsvRow(const SimResult& r) {
   std::ostringstream o;
-  o << "level,tank,seed,outcome,game_seconds,kills,hero_health,hero_level,skills_used,hash,tank_level\n";
   o << std::fixed << std::setprecision(2);
-  for (const SimResult& r : results) {
-    o << r.job.level << "," << r.job.tank << "," << r.job.seed << ",";
-    if (!r.ok) {
-      o << "failed,,,,,,,\n";
-      continue;
-    }
-    o << r.outcome << "," << r.gameSeconds << "," << r.kills << "," << r.heroHealth << ","
-      << (r.heroLevel ? std::to_string(*r.heroLevel) : "") << "," << (r.skills ? std::to_string(*r.skills) : "") << ","
-      << r.hash << "," << (r.tankLevel ? std::to_string(*r.tankLevel) : "") << "\n";
+  o << r.job.level << "," << r.job.tank << "," << r.job.seed << ",";
+  if (!r.ok) {
+    o << "failed,,,,,,,\n";
+    return o.str();
   }
+  o << r.outcome << "," << r.gameSeconds << "," << r.kills << "," << r.heroHealth << ","
+    << (r.heroLevel ? std::to_string(*r.heroLevel) : "") << "," << (r.skills ? std::to_string(*r.skills) : "") << ","
+    << r.hash << "," << (r.tankLevel ? std::to_string(*r.tankLevel) : "") << "\n";
   return o.str();
+}
+
+std::string SimCsv(const std::vector<SimResult>& results) {
+  std::string out = kSimCsvHeader;
+  for (const SimResult& r : results) out += SimCsvRow(r);
+  return out;
 }
 
 std::string SimJson(const std::vector<SimLevelStats>& stats, int seeds, double wallSeconds, int battles, int64_t planned) {

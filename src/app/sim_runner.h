@@ -1,7 +1,8 @@
 #pragma once
-// Bulk bot battles for balancing: every (level, tank, seed) runs as its own `battle`
-// worker process, a few at a time, each on a private empty data folder so that no battle
-// sees another's profile and the results do not depend on the order or the job count.
+// Bulk bot battles for balancing: a few `sim-worker` processes each fight one (level, tank,
+// seed) after another, every battle on a private empty data folder so that no battle sees
+// another's profile and the results do not depend on the order, the job count or which
+// worker fought it. A worker that crashes fails only its battle and is started again.
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -35,7 +36,9 @@ struct SimResult {
 };
 
 struct SimRunConfig {
-  /// The worker's program and leading arguments; the battle's own arguments follow.
+  /// The worker's program and leading arguments; `--data-dir CACHE sim-worker --battle-dir
+  /// DIR --max-seconds T [--tank-level L]` follow (CACHE: the run's shared navmesh cache). It reads `LEVEL TANK SEED` lines and
+  /// answers each with the battle's RESULT line and `sim-worker done CODE`.
   std::vector<std::string> worker;
   int jobs = 1;
   double maxSeconds = 900;
@@ -58,10 +61,15 @@ struct SimJobSource {
 /// end while the other workers stand idle).
 SimJobSource SimJobGrid(std::vector<std::string> tanks, int firstLevel, int lastLevel, int64_t seeds);
 
-/// Runs every job, at most `jobs` at once; results in the order of the jobs. A worker
-/// that crashes or fails is reported on `err` with its level, tank and seed, and the
-/// others go on. SIGINT or SIGTERM stops the run: the workers are ended, the temporary
-/// folders removed, and the results are those finished (`*stoppedBy` is the signal).
+/// Runs every job, at most `jobs` at once, handing each result to `sink` as it finishes
+/// with its place in the jobs' order (nothing is kept). A battle that crashes its worker
+/// or fails is reported on `err` with its level, tank and seed, and the others go on.
+/// SIGINT or SIGTERM stops the run: the workers are ended, the temporary folders removed,
+/// and only the battles finished were handed over (`*stoppedBy` is the signal).
+using SimResultSink = std::function<void(size_t index, SimResult&& result)>;
+void RunSimJobs(const SimJobSource& jobs, const SimRunConfig& config, std::ostream& err, const SimResultSink& sink,
+                int* stoppedBy = nullptr);
+/// The same with the results collected, in the order of the jobs.
 std::vector<SimResult> RunSimJobs(const SimJobSource& jobs, const SimRunConfig& config, std::ostream& err, int* stoppedBy = nullptr);
 std::vector<SimResult> RunSimJobs(const std::vector<SimJob>& jobs, const SimRunConfig& config, std::ostream& err);
 
@@ -94,6 +102,33 @@ struct SimLevelStats {
 };
 std::vector<SimLevelStats> Summarize(const std::vector<SimResult>& results);
 
+/// The same figures built up one result at a time, in any order: what it keeps grows with
+/// the tanks x levels and the distinct battle times (in hundredths of a second, as the
+/// CSV has them), never with the number of battles. `index` is the result's place in the
+/// jobs' order; the stats come in that order.
+class SimTotals {
+ public:
+  void Add(size_t index, const SimResult& result);
+  std::vector<SimLevelStats> Stats() const;
+  int64_t results() const { return results_; }
+  int64_t failed() const { return failed_; }
+  int64_t wins() const { return wins_; }
+
+ private:
+  struct Group {
+    SimLevelStats stats;
+    size_t firstIndex = 0;
+    std::map<int64_t, int64_t> centiseconds;  // battle time -> battles
+  };
+  std::vector<Group> groups_;
+  std::map<std::pair<std::string, int>, size_t> at_;
+  int64_t results_ = 0, failed_ = 0, wins_ = 0;
+};
+
+inline constexpr const char* kSimCsvHeader =
+    "level,tank,seed,outcome,game_seconds,kills,hero_health,hero_level,skills_used,hash,tank_level\n";
+/// One row of sim.csv, with its line end.
+std::string SimCsvRow(const SimResult& result);
 std::string SimCsv(const std::vector<SimResult>& results);
 /// `planned` above `battles`: a run stopped early, marked "partial".
 std::string SimJson(const std::vector<SimLevelStats>& stats, int seeds, double wallSeconds, int battles, int64_t planned = -1);

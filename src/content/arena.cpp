@@ -324,8 +324,9 @@ std::vector<Arena> LoadAllArenas(const std::filesystem::path& contentDir) {
   return out;
 }
 
-void CheckArenaBakes(const Arena& arena, const NavBakeSettings& settings) {
-  NavigationSystem nav(NavigationConfig{.useCache = false});
+void CheckArenaBakes(const Arena& arena, const NavBakeSettings& settings, const std::filesystem::path& cacheDir,
+                     bool writeCache) {
+  NavigationSystem nav(NavigationConfig{.useCache = !cacheDir.empty(), .cacheDir = cacheDir, .writeCache = writeCache});
   NavLoadResult r = nav.Load(ArenaNavSource(arena), settings);
   if (!r) throw ContentError(arena.file, "", "an arena the tanks can drive on (" + r.error + ")");
   NavMeshTriangulation tri = nav.CalculateTriangulation();
@@ -432,6 +433,34 @@ ArenaGeometry BuildArenaGeometry(const Arena& a) {
     e.Prism(Footprint(w), w.center.y - w.size.y * 0.5f, w.center.y + w.size.y * 0.5f);
   }
   return g;
+}
+
+std::optional<std::string> SolidAt(const Arena& a, Vector3 p) {
+  auto inside = [](const std::vector<Vector2>& fp, Vector2 q) {
+    bool in = false;
+    for (size_t i = 0, j = fp.size() - 1; i < fp.size(); j = i++)
+      if ((fp[i].y > q.y) != (fp[j].y > q.y) &&
+          q.x < (fp[j].x - fp[i].x) * (q.y - fp[i].y) / (fp[j].y - fp[i].y) + fp[i].x)
+        in = !in;
+    return in;
+  };
+  const Vector2 q{p.x, p.z};
+  if (!a.OnGround(q)) return "the border";
+  const float tankHeight = NavBakeSettings{}.agentHeight;
+  for (size_t i = 0; i < a.obstacles.size(); ++i) {
+    const ArenaObstacle& o = a.obstacles[i];
+    float base = o.bottom, top = o.bottom + o.height;
+    if (o.shape != ObstacleShape::Polygon) {
+      const float h = o.shape == ObstacleShape::Box ? o.size.y : o.height;
+      base = o.center.y - h * 0.5f;
+      top = o.center.y + h * 0.5f;
+    }
+    // A roof a tank drives under is no wall (as the navmesh has it).
+    if (base >= a.groundHeight + tankHeight || p.y > top || p.y < base - tankHeight) continue;
+    const std::vector<Vector2> fp = Footprint(o);
+    if (fp.size() >= 3 && inside(fp, q)) return "obstacle " + std::to_string(i);
+  }
+  return std::nullopt;
 }
 
 NavMeshSource ArenaNavSource(const Arena& a) {

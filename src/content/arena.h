@@ -23,6 +23,7 @@
 // The geometry functions below give plain triangles and volumes for the navmesh bake,
 // the static physics colliders and the renderer.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,10 +88,18 @@ std::vector<std::string> LoadLevelPieceNames(const std::filesystem::path& conten
 /// Every arena under contentDir/arenas, sorted by file name; at least one.
 std::vector<Arena> LoadAllArenas(const std::filesystem::path& contentDir);
 /// Bakes the arena's navmesh and checks that every area type its volumes mark is on the
-/// mesh; ContentError naming the first volume of a missing one.
-void CheckArenaBakes(const Arena& arena, const NavBakeSettings& settings = {});
+/// mesh; ContentError naming the first volume of a missing one. With `cacheDir` the bake
+/// comes from the navmesh cache there, the one the battles use (a cache file made for other
+/// geometry or settings, or damaged, is baked again), and goes to it when `writeCache`.
+void CheckArenaBakes(const Arena& arena, const NavBakeSettings& settings = {}, const std::filesystem::path& cacheDir = {},
+                     bool writeCache = true);
 
 // ------------------------------------------------------------------ geometry
+
+/// The solid that a point is inside, "obstacle N" (counted from 0 in the arena's list) or
+/// "the border" (its walls and beyond them); nullopt on free ground, above an obstacle or
+/// under one a tank drives beneath.
+std::optional<std::string> SolidAt(const Arena& arena, Vector3 point);
 
 /// Triangles of the arena's static geometry; kind per triangle.
 struct ArenaGeometry {

@@ -1,9 +1,8 @@
 #pragma once
 // What the loot views (and other screens) ask of the advertising and analytics managers.
-// Those managers do not exist yet: they will implement these interfaces and set
-// `instance` on creation. Callers go through the free functions below, which check for
-// an instance as every caller of a manager does. The analytics side lives in the engine
-// layer (platform/analytics.h), where the battle reaches it too.
+// Both interfaces live below the game (platform/sdk/ads_service.h, platform/analytics.h);
+// callers go through the free functions, which check for an instance as every caller of
+// a manager does.
 #include <functional>
 #include <string>
 #include <utility>
@@ -11,21 +10,14 @@
 
 #include "platform/analytics.h"
 #include "platform/engine_value.h"
+#include "platform/sdk/ads_service.h"
 
 namespace ts {
 
-class AdvertisingService {
- public:
-  static inline EngineSlot<AdvertisingService> instance;
-  virtual ~AdvertisingService() = default;
-  /// Shows a rewarded video; `rewarded` runs once the player has earned the reward,
-  /// `closed` when the video closes, `loadFailed` is accepted and never called.
-  virtual void ShowRewardVideo(const std::string& location, const std::string& buttonName, std::function<void()> rewarded,
-                               std::function<void()> closed = {}, std::function<void()> loadFailed = {}) = 0;
-};
 
-/// Asks the advertising service for a rewarded video. Without a service (every build
-/// until the advertising manager exists) the reward is granted at once, so that buttons
+/// Asks the advertising service for a rewarded video (the game always has one: the
+/// desktop ad network plays a demonstration video). Without a service (tests, tools that
+/// build a battle without the game's managers) the reward is granted at once, so that buttons
 /// offering a reward work during development; the info line "No advertising service:
 /// reward granted at once (" + location + ")" says so. Set `grantRewardWithoutService`
 /// to false to refuse instead (nothing runs).

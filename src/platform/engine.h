@@ -50,6 +50,9 @@ struct EngineConfig {
   /// Data folder (preferences, saves, caches). Empty: a folder is not used and
   /// preferences live in memory only.
   std::filesystem::path dataDir;
+  /// Folder for caches that can always be made again (the navmesh cache). Empty: the
+  /// data folder.
+  std::filesystem::path cacheDir;
   int maxFixedStepsPerFrame = 8;  // catch-up cap; the backlog beyond it is dropped
   float fixedDeltaTime = 0.02f;
 };
@@ -207,6 +210,7 @@ class Engine {
   Rng& random() { return random_; }
   Prefs& prefs() { return *prefs_; }
   const std::filesystem::path& dataDir() const { return config_.dataDir; }
+  const std::filesystem::path& cacheDir() const { return config_.cacheDir.empty() ? config_.dataDir : config_.cacheDir; }
   const EngineConfig& config() const { return config_; }
   DisplayState& display() { return display_; }
 

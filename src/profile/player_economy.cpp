@@ -142,6 +142,18 @@ void PlayerManager::RefreshGarage() {
   if (GarageScreenView* g = gameObject().engine().FindObjectOfType<GarageScreenView>()) g->RefreshParams();
 }
 
+bool PlayerManager::CreditPurchase(const std::string& transactionId, int32_t gems) {
+  if (purchases.Has(transactionId)) {
+    Log::Info("the purchase " + transactionId + " was credited before");
+    return false;
+  }
+  Change change(*this);
+  purchases.credited.push_back(transactionId);
+  SaveFiles(kPurchasesFile);
+  IncGems(gems);
+  return true;
+}
+
 void PlayerManager::ResetChestData() {
   if (inventory.chests) inventory.chests->clear();
   SaveInventory();

@@ -35,6 +35,8 @@ void PlayerManager::Init() {
   boosters = BoostersData{};
   LoadGarage();
   LoadGameProgress();
+  if (purchasesSlot_.get())
+    if (auto v = purchasesSlot_->Load(DecodePurchases)) purchases = std::move(*v);
 }
 
 void PlayerManager::MakeSlots() {
@@ -50,6 +52,7 @@ void PlayerManager::MakeSlots() {
   inventorySlot_ = std::make_unique<SaveSlot>(GetSavedFilenameInventory(), ok(DecodeInventory));
   garageSlot_ = std::make_unique<SaveSlot>(GetSavedFilenameGarage(), ok(DecodeGarage));
   progressSlot_ = std::make_unique<SaveSlot>(GetSavedFilenameGameProgress(), ok(DecodeGameProgress));
+  purchasesSlot_ = std::make_unique<SaveSlot>(gameObject().engine().dataDir() / "Purchases.gd", ok(DecodePurchases));
 }
 
 std::string PlayerManager::GetSavedFilenameInventory() const { return gameObject().engine().dataDir().string() + "/Inventory.gd"; }
@@ -82,7 +85,8 @@ void PlayerManager::SaveFiles(unsigned files) {
   // One record that cannot be encoded stops the whole change.
   if (add(kInventoryFile, inventorySlot_.get().get(), files & kInventoryFile ? EncodeInventory(inventory) : Encoded{}) &&
       add(kGarageFile, garageSlot_.get().get(), files & kGarageFile ? EncodeGarage(garage) : Encoded{}) &&
-      add(kProgressFile, progressSlot_.get().get(), files & kProgressFile ? EncodeGameProgress(gameProgress) : Encoded{})) {
+      add(kProgressFile, progressSlot_.get().get(), files & kProgressFile ? EncodeGameProgress(gameProgress) : Encoded{}) &&
+      add(kPurchasesFile, purchasesSlot_.get().get(), files & kPurchasesFile ? EncodePurchases(purchases) : Encoded{})) {
     if (writes.empty()) return;
     FileResult r = SaveSlot::SaveTogether(writes);
     if (r) {

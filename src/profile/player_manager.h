@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "profile/purchase_record.h"
 #include "profile/save_records.h"
 #include "profile/save_slot.h"
 #include "profile/tank_info.h"
@@ -30,6 +31,8 @@ class PlayerManager : public Behaviour<PlayerManager> {
   /// Authored: a new player's garage when "/Garage.gd" is missing.
   GarageData garage;
   GameProgressData gameProgress;
+  /// The store purchases credited so far ("Purchases.gd").
+  PurchaseRecord purchases;
   std::vector<LevelInfo> levels;
   /// Ends the application (set by the app shell); used by ClickResetData.
   std::function<void()> quitApplication;
@@ -90,6 +93,10 @@ class PlayerManager : public Behaviour<PlayerManager> {
   void RefreshAllAvailablesBadges();
   void RefreshGarage();
   void ResetChestData();
+  /// Credits `gems` for the store transaction `transactionId` once: the gems and the
+  /// transaction reach the disk in one change. False (nothing changed) when that
+  /// transaction was credited before.
+  bool CreditPurchase(const std::string& transactionId, int32_t gems);
 
   /// Groups the saves of the operations made while it lives into one change of the files,
   /// all or nothing (a purchase spends cards or gold in the inventory and raises a level
@@ -124,7 +131,7 @@ class PlayerManager : public Behaviour<PlayerManager> {
   };
 
  private:
-  enum SaveFile : unsigned { kInventoryFile = 1, kGarageFile = 2, kProgressFile = 4 };
+  enum SaveFile : unsigned { kInventoryFile = 1, kGarageFile = 2, kProgressFile = 4, kPurchasesFile = 8 };
   void MakeSlots();
   /// Saves the files named by `files` (SaveFile bits) as one change, or marks them for
   /// the open Change scope.
@@ -139,7 +146,7 @@ class PlayerManager : public Behaviour<PlayerManager> {
   NotCopied<GameObject*> saveWarning_{nullptr};
 
   // Each live manager opens its own save slots.
-  NotCopied<std::unique_ptr<SaveSlot>> inventorySlot_, garageSlot_, progressSlot_;
+  NotCopied<std::unique_ptr<SaveSlot>> inventorySlot_, garageSlot_, progressSlot_, purchasesSlot_;
 };
 
 /// Logged by components that need the profile and find none.

@@ -289,7 +289,7 @@ void RecoverProfile(const fs::path& dir) {
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     std::string name = it->path().filename().string();
     for (std::string base : {std::string(kSaveFileNames[0]), std::string(kSaveFileNames[1]), std::string(kSaveFileNames[2]),
-                             std::string(kCommitRecordName)}) {
+                             std::string(kSaveFileNames[3]), std::string(kCommitRecordName)}) {
       if (name.size() > base.size() && name.compare(0, base.size(), base) == 0 && name[base.size()] == '.' &&
           name.find(".tmp", base.size()) != std::string::npos && it->is_regular_file(ec))
         temporaries.push_back(it->path());

@@ -30,7 +30,7 @@
 namespace ts {
 
 /// The files a profile change may touch, by name in the data folder.
-inline constexpr const char* kSaveFileNames[] = {"Inventory.gd", "Garage.gd", "GameProgress.gd"};
+inline constexpr const char* kSaveFileNames[] = {"Inventory.gd", "Garage.gd", "GameProgress.gd", "Purchases.gd"};
 inline constexpr const char* kCommitRecordName = "profile.commit";
 
 struct ProfileFileChange {

@@ -26,7 +26,8 @@ TEST(Cli, HeadlessRunPrintsASummaryAndIsDeterministic) {
   EXPECT_EQ(a.out.rfind("RESULT game frames=1200 levels_won=0 levels_lost=0 gold=", 0), 0u) << a.out;
   size_t h = a.out.find(" hash=");
   ASSERT_NE(h, std::string::npos);
-  EXPECT_EQ(a.out.size(), h + 6 + 16 + 1) << "16 hex digits and a newline";
+  ASSERT_GT(a.out.size(), h + 6 + 16) << a.out;
+  EXPECT_EQ(a.out.find_first_not_of("0123456789abcdef", h + 6), h + 6 + 16) << "16 hex digits, then the keys appended after it";
   EXPECT_EQ(a.out, b.out);
   EXPECT_NE(a.out.substr(a.out.find("hash=")), c.out.substr(c.out.find("hash=")));
 }

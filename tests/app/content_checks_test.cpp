@@ -5,11 +5,13 @@
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <map>
 #include <set>
 #include <sstream>
 
 #include "app/commands.h"
 #include "content/content_check.h"
+#include "platform/files.h"
 #include "tests/support/app_run.h"
 
 namespace ts::testing {
@@ -164,6 +166,55 @@ TEST(ContentCheck, TheGameRefusesToStartOnBrokenContent) {
     EXPECT_NE(r.out.find("chests.json: at /chests/0/lootFromLevels/0/countGold"), std::string::npos) << args << "\n" << r.out;
     EXPECT_EQ(r.out.find("headless scene="), std::string::npos) << args;
   }
+}
+
+// The start-up check bakes the arenas into the navmesh cache the battles read (once the
+// data folder is in use), and trusts a cache file only while it is intact and made for the
+// arena as it is now.
+TEST(ContentCheck, TheStartUpBakesComeFromTheNavmeshCacheWhileItMatches) {
+  TempDir content, data;
+  CopyContent(content.path());
+  const std::string env = "TREADSTORM_CONTENT_DIR=" + content.path().string();
+  const std::string args = "--headless --frames 1 --data-dir " + data.path().string();
+  const fs::path cache = data.path() / "navmesh";
+  // The first start makes the profile; a data folder in use takes the check's bakes.
+  ExecResult first = RunTreadstorm(args, env);
+  ASSERT_EQ(first.code, 0) << first.out;
+  EXPECT_FALSE(fs::exists(cache)) << "the first start writes nothing of the check";
+  first = RunTreadstorm(args, env);
+  ASSERT_EQ(first.code, 0) << first.out;
+  std::map<std::string, std::string> good;
+  for (const auto& e : fs::directory_iterator(content.path() / "arenas")) {
+    const fs::path file = cache / (e.path().stem().string() + ".navmesh");
+    ASSERT_TRUE(fs::exists(file)) << file;
+    good[file.filename().string()] = ReadFile(file).value_or("");
+  }
+  // Damaged and stale files are found and baked again; the intact ones are read as they are.
+  std::string outpost = good["outpost.navmesh"], canyon = good["canyon.navmesh"];
+  outpost[outpost.size() / 2] ^= 0x5a;
+  canyon[16] ^= 1;  // the key: made for other geometry
+  ASSERT_TRUE(WriteFileAtomic(cache / "outpost.navmesh", outpost));
+  ASSERT_TRUE(WriteFileAtomic(cache / "canyon.navmesh", canyon));
+  ASSERT_TRUE(WriteFileAtomic(cache / "docks.navmesh", good["docks.navmesh"].substr(0, 30)));
+  ExecResult second = RunTreadstorm(args, env);
+  ASSERT_EQ(second.code, 0) << second.out;
+  EXPECT_NE(second.out.find("outpost.navmesh is damaged (checksum mismatch); baking it again"), std::string::npos) << second.out;
+  EXPECT_NE(second.out.find("canyon.navmesh is stale"), std::string::npos) << second.out;
+  EXPECT_NE(second.out.find("docks.navmesh is damaged"), std::string::npos) << second.out;
+  for (const auto& [name, bytes] : good) EXPECT_EQ(ReadFile(cache / name).value_or(""), bytes) << name;
+  ExecResult third = RunTreadstorm(args, env);
+  ASSERT_EQ(third.code, 0) << third.out;
+  EXPECT_EQ(third.out.find("baking it again"), std::string::npos) << third.out;
+
+  // An arena changed after its cache was made is baked as it is now, and refused when its
+  // spawn area has no ground under it.
+  Json arena = Read(content.path() / "arenas" / "outpost.json");
+  arena["areas"][0]["center"] = {0, -12};  // inside the crates
+  arena["areas"][0]["size"] = {1, 1};
+  Write(content.path() / "arenas" / "outpost.json", arena);
+  ExecResult broken = RunTreadstorm(args, env);
+  EXPECT_EQ(broken.code, 1) << broken.out;
+  EXPECT_NE(broken.out.find("outpost.json: at /areas/0"), std::string::npos) << broken.out;
 }
 
 }  // namespace

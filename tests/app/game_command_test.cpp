@@ -34,6 +34,10 @@ TEST(Game, TheBotPlaysTheLoopFromTheSplashAndTheWinsAndLootAreSaved) {
   EXPECT_GE(I(kv, "levels_won"), 2) << r.out;
   EXPECT_GE(I(kv, "chests_opened"), 1) << r.out;
   EXPECT_EQ(I(kv, "current_level"), 1 + I(kv, "levels_won")) << "each win moved the current level on";
+  // Between battles it spent its winnings in the garage; the garage file says the same.
+  EXPECT_GE(I(kv, "upgrades"), 1) << r.out;
+  EXPECT_GE(I(kv, "best_tank_level"), 2) << r.out;
+  EXPECT_EQ(I(kv, "purchases"), 0) << "a free player buys nothing";
 
   ExecResult save = RunTreadstorm("save show" + data);
   ASSERT_EQ(save.code, 0) << save.out;
@@ -44,6 +48,14 @@ TEST(Game, TheBotPlaysTheLoopFromTheSplashAndTheWinsAndLootAreSaved) {
   EXPECT_FALSE(j["inventory"]["cards"].empty()) << save.out;
   EXPECT_EQ(j["inventory"]["gold"].get<int>(), I(kv, "gold"));
   EXPECT_EQ(j["inventory"]["gems"].get<int>(), I(kv, "gems"));
+  int owned = 0, best = 0;
+  for (const auto& t : j["garage"]["tanks"])
+    if (t["level"].get<int>() > 0) {
+      ++owned;
+      best = std::max(best, t["level"].get<int>());
+    }
+  EXPECT_EQ(owned, I(kv, "tanks_owned"));
+  EXPECT_EQ(best, I(kv, "best_tank_level"));
 }
 
 // The whole loop as a recording: the bot's run and a scripted run of the person's input

@@ -5,17 +5,20 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
 #include "app/sim_command.h"
 #include "app/sim_runner.h"
+#include "app/sim_worker.h"
 #include "platform/files.h"
 #include "tests/support/app_run.h"
 
 namespace ts {
 namespace {
 
+using ::ts::testing::ResultKeys;
 using ::ts::testing::RunTreadstorm;
 using ::ts::testing::TempDir;
 
@@ -90,14 +93,16 @@ TEST(SimStats, ReadsResultLinesAndSummarizesPerTankAndLevel) {
   EXPECT_EQ(png.substr(1, 3), "PNG");
 }
 
-// A stand-in worker: prints a RESULT line from its arguments, and crashes for seed 2.
-// Its tank level is the --tank-level it was given (a number) plus the battle level.
+// A stand-in worker: answers each job line with a RESULT line made of it, and crashes on
+// seed 2. Its tank level is the --tank-level it was given (a number) plus the battle level.
 std::vector<std::string> FakeWorker() {
   return {"/bin/sh", "-c",
-          "k=; while [ $# -gt 0 ]; do case \"$1\" in --seed) s=$2;; --level) l=$2;; --tank-level) k=$2;; esac; shift; done; "
+          "k=; while [ $# -gt 0 ]; do case \"$1\" in --tank-level) k=$2;; esac; shift; done; "
+          "while read -r l t s; do "
           "[ \"$s\" = 2 ] && kill -SEGV $$; "
           "echo \"RESULT battle outcome=win level=$l tank=t seed=$s pilot=bot game_seconds=$l.5 wall_ms=1 realtime_x=1 "
-          "waves=1/1 kills=$s damage=1 hero_health=7 hash=ab${k:+ tank_level=$((k + l))}\"",
+          "waves=1/1 kills=$s damage=1 hero_health=7 hash=ab${k:+ tank_level=$((k + l))}\"; "
+          "echo 'sim-worker done 0'; done",
           "worker"};
 }
 
@@ -199,6 +204,53 @@ TEST(SimCommand, ThreeJobsGiveTheRowsOfOneAndTheSummaryFiles) {
   }
   EXPECT_EQ(std::count(csv[0].begin(), csv[0].end(), '\n'), 5) << csv[0];
   EXPECT_EQ(csv[0], csv[1]);
+  std::set<std::string> written;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path() / "3")) written.insert(e.path().filename().string());
+  EXPECT_EQ(written, (std::set<std::string>{"sim.csv", "sim.json", "sim.png"}));
+
+  // A worker fights battle after battle; each is the battle a process of its own gives.
+  std::istringstream rows(csv[0]);
+  std::string row;
+  std::getline(rows, row);
+  int compared = 0;
+  while (std::getline(rows, row)) {
+    std::vector<std::string> f;
+    std::stringstream fields(row);
+    for (std::string x; std::getline(fields, x, ',');) f.push_back(x);
+    ASSERT_GE(f.size(), 10u) << row;
+    TempDir data;
+    auto alone = RunTreadstorm("--data-dir " + data.path().string() + " --seed " + f[2] + " battle --level " + f[0] +
+                               " --tank " + f[1] + " --max-seconds 6");
+    auto keys = ResultKeys(alone.out, "battle");
+    EXPECT_EQ(keys["outcome"], f[3]) << row;
+    EXPECT_EQ(keys["kills"], f[5]) << row;
+    EXPECT_EQ(keys["hash"], f[9]) << row << "\n" << alone.out;
+    ++compared;
+  }
+  EXPECT_EQ(compared, 4);
+}
+
+// The worker's side: a job line it cannot read is answered and the next one is fought, on
+// a data folder of its own that is gone afterwards.
+TEST(SimWorker, AnswersEveryJobLineAndLeavesNoBattleFolder) {
+  TempDir dir;
+  SimWorkerOptions w;
+  w.battleDir = (dir.path() / "battle").string();
+  w.maxSeconds = 2;
+  GlobalOptions g;
+  g.dataDir = (dir.path() / "cache").string();
+  std::istringstream in("1 Tank1\n0 Tank1 1\n1 Tank1 3\n");
+  std::ostringstream out, err;
+  EXPECT_EQ(RunSimWorker(g, w, in, out, err), 0);
+  const std::string said = out.str();
+  EXPECT_NE(err.str().find("expected LEVEL TANK SEED, found \"1 Tank1\""), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("level: expected a whole number from 1"), std::string::npos) << err.str();
+  const size_t result = said.find("RESULT battle outcome=timeout level=1 tank=Tank1 seed=3");
+  ASSERT_NE(result, std::string::npos) << said;
+  EXPECT_EQ(said.substr(0, said.find("RESULT")), "sim-worker done 2\nsim-worker done 2\n");
+  EXPECT_NE(said.find("\nsim-worker done 0\n", result), std::string::npos) << said;
+  EXPECT_FALSE(std::filesystem::exists(w.battleDir));
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "cache" / "navmesh" / "outpost.navmesh")) << "the battles' navmesh cache";
 }
 
 // The jobs are made one at a time, in the order the workers take them (the last level
@@ -238,9 +290,9 @@ TEST(SimCommand, ASignalEndsTheWorkersRemovesTheirFoldersAndWritesWhatFinished) 
       o.progress = false;
       // Seed 1 finishes at once; the others take long.
       o.worker = {"/bin/sh", "-c",
-                  "while [ $# -gt 0 ]; do case \"$1\" in --seed) s=$2;; esac; shift; done; "
-                  "[ \"$s\" = 1 ] || exec sleep 60; "
-                  "echo \"RESULT battle outcome=win level=1 tank=t seed=1 pilot=bot game_seconds=1.5 kills=1 hero_health=7\"",
+                  "while read -r l t s; do [ \"$s\" = 1 ] || exec sleep 60; "
+                  "echo \"RESULT battle outcome=win level=1 tank=t seed=1 pilot=bot game_seconds=1.5 kills=1 hero_health=7\"; "
+                  "echo 'sim-worker done 0'; done",
                   "worker"};
       std::ostringstream sout, serr;
       int code = RunSim(GlobalOptions{}, o, sout, serr);
@@ -252,7 +304,7 @@ TEST(SimCommand, ASignalEndsTheWorkersRemovesTheirFoldersAndWritesWhatFinished) 
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       int running = 0;
       for (const auto& w : std::filesystem::recursive_directory_iterator(tmp))
-        running += w.path().filename() == "data";
+        running += w.path().filename().string().rfind("w", 0) == 0 && w.is_directory();
       if (running == 2 && i > 20) break;
     }
     kill(pid, sig);

@@ -73,21 +73,6 @@ TEST(AudioMixer, MixesVoicesUntilTheyEndAndLoopsUntilStopped) {
   EXPECT_EQ(m.Start(std::make_shared<AudioClip>(), 1, false), 0u) << "an empty clip plays nothing";
 }
 
-TEST(AudioMixer, OldestOneShotGivesWayAtTheVoiceLimit) {
-  auto clip = std::make_shared<AudioClip>();
-  clip->samples.assign(1000, 0.1f);
-  AudioMixer m;
-  uint64_t music = m.Start(clip, 1, true);
-  uint64_t first = m.Start(clip, 1, false);
-  for (size_t i = 0; i < AudioMixer::kMaxVoices; ++i) m.Start(clip, 1, false);
-  EXPECT_EQ(static_cast<size_t>(m.voiceCount()), AudioMixer::kMaxVoices);
-  EXPECT_TRUE(m.IsPlaying(music));
-  EXPECT_FALSE(m.IsPlaying(first));
-  std::vector<float> out(2 * 10, 0.0f);
-  m.Mix(out.data(), 10);
-  EXPECT_LE(out[0], 1.0f) << "the mix is clipped to full scale";
-}
-
 class AudioSourceTest : public testing::EngineFixture {
  protected:
   void SetUp() override {

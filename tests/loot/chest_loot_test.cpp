@@ -485,6 +485,9 @@ struct FakeAds : AdvertisingService {
     asked.push_back(location + "/" + button);
     pending = std::move(rewarded);
   }
+  void ShowInterstitialAds(const std::string&, const std::string&, std::function<void()> closed) override {
+    if (closed) closed();
+  }
 };
 
 struct FakeAnalytics : AnalyticsService {

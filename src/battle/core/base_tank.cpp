@@ -1,8 +1,12 @@
 #include "battle/core/base_tank.h"
 
+#include "platform/audio/sound_manager.h"
+
 #include <algorithm>
 
 #include "battle/core/game_manager.h"
+#include "battle/core/tank_scrap_generator.h"
+#include "platform/physics/rigidbody.h"
 #include "profile/hero_tanks_manager.h"
 
 namespace ts {
@@ -29,10 +33,12 @@ void BaseTank::Dead() {
   if (deathEffect) {
     // The wreck lies on the ground whatever height the tank died at.
     GameObject* wreck = engine.Instantiate(*deathEffect, Vector3(pos.x, 0, pos.z), Quaternion::identity());
-    // The explosion through the effect's own source; the built-in clip stands in for the
-    // sound manager's until the game's audio exists.
+    // The sound manager's explosion through the effect's own source, unless the game's
+    // effects are off.
+    SoundManager* sm = SoundManager::instance;
     if (auto* src = wreck ? wreck->GetComponent<AudioSource>() : nullptr)
-      if (AudioSystem* audio = AudioSystem::Current()) src->PlayOneShot(audio->Clip("explosion"), 0.6f);
+      if (sm && !sm->soundMuted() && sm->tankExplosion) src->PlayOneShot(sm->tankExplosion);
+    if (auto* scrap = wreck ? wreck->GetComponent<TankScrapGenerator>() : nullptr) TurnWreckPieces(*scrap);
   }
   // Trails outlive the tank until they have faded.
   for (TrailRenderer* trail : gameObject().GetComponentsInChildren<TrailRenderer>(true)) {
@@ -44,6 +50,12 @@ void BaseTank::Dead() {
   }
   if (HeroTanksManager::instance) HeroTanksManager::instance->AddPellickRagdoll(pos);
   engine.Destroy(&gameObject());
+}
+
+void BaseTank::TurnWreckPieces(TankScrapGenerator& scrap) const {
+  const Quaternion hull = transform().rotation();
+  if (scrap.tankBase) scrap.tankBase->transform().SetRotation(hull);
+  if (scrap.turret) scrap.turret->transform().SetRotation(turret ? turret->rotation() : hull);
 }
 
 void BaseTank::AddDoT(int damage, float duration, float interval) {

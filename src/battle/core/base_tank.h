@@ -18,6 +18,7 @@
 namespace ts {
 
 class BaseBullet;
+class TankScrapGenerator;
 
 class BaseTank : public Behaviour<BaseTank> {
  public:
@@ -65,6 +66,9 @@ class BaseTank : public Behaviour<BaseTank> {
   /// A copy of the effect template under `parent`; after `time` its emission stops and it
   /// is destroyed 3 seconds later. The timer runs on this tank.
   void AddFXWithTimer(const GameObject& psPrefab, Transform* parent, float time);
+  /// Turns a wreck's hull piece to this tank's rotation and its turret piece to the
+  /// turret's (the hull's when the tank has no turret of its own).
+  void TurnWreckPieces(TankScrapGenerator& scrap) const;
 
  private:
   Sequence DoTDamage(int damage, float interval);

@@ -5,6 +5,7 @@
 
 #include "battle/core/auto_destroy.h"
 #include "battle/core/floating_text.h"
+#include "battle/core/hazard_builders.h"
 #include "platform/audio/audio_system.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
@@ -102,9 +103,11 @@ void BuildBattleTemplates(Engine& engine, const BattleContent& c) {
   GameObject* death = BuildEffectTemplate(engine, kTankDeathTemplate, c.tankDeath);
   if (c.tankDeath.lifetime > 0) death->AddComponent<AutoDestroy>()->time = c.tankDeath.lifetime;
   death->AddComponent<AudioSource>();
+  AddWreckPieces(engine, *death, c.hazards.wreck);
   engine.RegisterTemplate(kTankDeathTemplate, death);
   engine.RegisterTemplate(kEmpMainTemplate, BuildEffectTemplate(engine, kEmpMainTemplate, c.empMain));
   engine.RegisterTemplate(kEmpElectrizedTemplate, BuildEffectTemplate(engine, kEmpElectrizedTemplate, c.empElectrized));
+  BuildHazardTemplates(engine, c.hazards);
 }
 
 }  // namespace ts

@@ -103,7 +103,7 @@ ControlsDef ParseControls(const JsonNode& n, ControlsDef d) {
 }
 
 BattleContent ParseBattleContent(const JsonNode& root) {
-  root.AllowOnly({"gameManager", "effects", "heroUi", "camera", "controls", "dummy"});
+  root.AllowOnly({"gameManager", "effects", "heroUi", "camera", "controls", "dummy", "hazards"});
   BattleContent c;
   c.file = root.file();
   JsonNode gm = root["gameManager"];
@@ -125,6 +125,7 @@ BattleContent ParseBattleContent(const JsonNode& root) {
   if (auto v = root.Optional("camera")) c.camera = ParseCameraRig(*v, c.camera);
   if (auto v = root.Optional("controls")) c.controls = ParseControls(*v, c.controls);
   c.dummy = ParseDummy(root["dummy"]);
+  if (auto v = root.Optional("hazards")) c.hazards = ParseHazards(*v);
   return c;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/core/hazard_content.h"
 #include "content/emitter_content.h"
 #include "content/json_reader.h"
 #include "platform/color.h"
@@ -89,6 +90,7 @@ struct BattleContent {
   CameraRigDef camera;
   ControlsDef controls;
   DummyDef dummy;
+  HazardsDef hazards;
 };
 
 BattleContent ParseBattleContent(const JsonNode& root);

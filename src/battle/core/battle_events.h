@@ -39,6 +39,15 @@ struct TankKilled {
 
 enum class KillOrder : int { roster = 0, waves = 100, chest = 200, experience = 300, drops = 400 };
 
+/// The hero's death (HeroDown), emitted by the hero in its death before the battle
+/// session leaves its decoy; the hero's object still exists while the event runs.
+struct HeroDown {
+  BaseTank* hero = nullptr;
+  Vector3 position;  // where it fell
+};
+
+enum class HeroDownOrder : int { allies = 0 };
+
 /// Listeners of one kind of event, each under an order; a token ends a subscription.
 template <class Event, class Order>
 class EventListeners {
@@ -87,6 +96,7 @@ class EventListeners {
 class BattleEvents : public EngineSystem {
  public:
   EventListeners<TankKilled, KillOrder> kills;
+  EventListeners<HeroDown, HeroDownOrder> heroDeaths;
 
   /// The engine's lists, made on first use.
   static BattleEvents& Of(Engine& engine);

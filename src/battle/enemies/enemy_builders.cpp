@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "battle/core/battle_content.h"
 #include "battle/core/boss_mark.h"
 #include "battle/enemies/damage_dealer_enemy_tank.h"
 #include "battle/enemies/dynamite_truck_enemy.h"
@@ -263,6 +264,8 @@ GameObject* BuildEnemyTemplate(Engine& engine, const EnemyDef& def) {
   tank->turret = &turret;
   tank->spawnerBulletTransform = &parts.muzzle->transform();
   tank->HPBar = &pivot->transform();
+  // The wreck it leaves (core's death effect), when the battle templates are built.
+  if (GameObject* death = engine.GetTemplate(kTankDeathTemplate)) tank->deathEffect = death;
   tank->soundSource = audio;
   tank->shootSound = AudioSystem::FindClip(def.shootSound);
   tank->soundVolume = def.soundVolume;

@@ -1,5 +1,7 @@
 #include "battle/enemies/enemy_tank.h"
 
+#include "platform/audio/sound_manager.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -34,8 +36,8 @@ void EnemyTank::BaseStart() {
   } else {
     Log::Error("GameManager.instance not found");
   }
-  // The sound manager decides whether the game's sound is on; until it exists the
-  // engine sound stays as authored.
+  // With the game's effects off the engine sound is switched off for good.
+  if (EffectsMuted() && movement) movement->SetEnabled(false);
   currentHealth = startHealth;
   if (BossMark* boss = gameObject().GetComponent<BossMark>()) boss->startHealth = startHealth;
   agent = gameObject().GetComponent<NavMeshAgent>();
@@ -220,7 +222,7 @@ void EnemyTank::LateUpdate() {
 }
 
 void EnemyTank::PlayShootSound() {
-  if (soundSource && shootSound && !soundSource->mute) soundSource->PlayOneShot(shootSound, soundVolume);
+  if (soundSource && shootSound && !soundSource->mute && !EffectsMuted()) soundSource->PlayOneShot(shootSound, soundVolume);
 }
 
 BaseBullet* EnemyTank::SpawnProjectile(Vector3 position, Quaternion rotation) {

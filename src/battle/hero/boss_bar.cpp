@@ -5,6 +5,7 @@
 #include "battle/core/base_tank.h"
 #include "battle/core/boss_mark.h"
 #include "battle/core/game_manager.h"
+#include "platform/audio/sound_manager.h"
 
 namespace ts {
 
@@ -23,6 +24,9 @@ void BossBar::LateUpdate() {
         break;
       }
     }
+  // A boss brings its own track; once it is gone the battle's music comes back.
+  if ((boss != nullptr) != (shown_.get() != nullptr))
+    if (SoundManager* sm = SoundManager::instance) sm->ChangeMusic(boss ? sm->bossMusic : sm->PickBattleMusic());
   shown_ = boss;
   if (panel && panel->activeSelf() != (boss != nullptr)) panel->SetActive(boss != nullptr);
   if (!boss) return;

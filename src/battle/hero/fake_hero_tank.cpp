@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "battle/core/game_manager.h"
+#include "battle/core/tank_scrap_generator.h"
+#include "platform/physics/rigidbody.h"
 #include "platform/physics/layers.h"
 #include "platform/physics/rigidbody.h"
 
@@ -49,7 +51,10 @@ void FakeHeroTank::TakeDamage(int /*damage*/, BaseBullet* /*bullet*/) {}
 
 void FakeHeroTank::Dead() {
   Engine& engine = gameObject().engine();
-  if (deathEffect) engine.Instantiate(*deathEffect, transform().position(), Quaternion::identity());
+  if (deathEffect) {
+    GameObject* wreck = engine.Instantiate(*deathEffect, transform().position(), Quaternion::identity());
+    if (auto* scrap = wreck ? wreck->GetComponent<TankScrapGenerator>() : nullptr) TurnWreckPieces(*scrap);
+  }
   for (TrailRenderer* trail : gameObject().GetComponentsInChildren<TrailRenderer>(true)) {
     GameObject& t = trail->gameObject();
     if (&t == &gameObject()) continue;

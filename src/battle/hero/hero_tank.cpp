@@ -1,5 +1,7 @@
 #include "battle/hero/hero_tank.h"
 
+#include "platform/audio/sound_manager.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -30,6 +32,7 @@ void HeroTank::Awake() {
 void HeroTank::Start() {
   GameManager::isHeroAlive = true;
   heroParams = gameObject().GetComponent<HeroParams>();
+  if (EffectsMuted() && movement) movement->SetEnabled(false);
   heroInGameUI = FindObjectOfType<HeroInGameUI>(true);
   if (heroInGameUI) {
     heroInGameUI->followed = &transform();
@@ -290,6 +293,9 @@ void HeroTank::Dead() {
   if (BattleMenu::instance) BattleMenu::instance->ShowGameOver();
   if (heroInGameUI) Destroy(&heroInGameUI->gameObject());
   if (targetMarker) Destroy(&targetMarker->gameObject());
+  // Whatever the hero summoned (its drones) leaves with it.
+  HeroDown down{this, transform().position()};
+  BattleEvents::Of(gameObject().engine()).heroDeaths.Emit(down);
   if (GameManager* gm = GameManager::instance) {
     gm->PlayerIsDestroyed();
     LeaveDecoy(*gm);

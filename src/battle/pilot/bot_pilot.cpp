@@ -5,6 +5,7 @@
 
 #include "battle/bosses/charge_boss.h"
 #include "battle/core/battle_menu.h"
+#include "battle/core/fire_trap.h"
 #include "battle/core/game_manager.h"
 #include "battle/enemies/dynamite_truck_enemy.h"
 #include "battle/enemies/enemy_tank.h"
@@ -51,6 +52,29 @@ float InLane(const Lane& lane, Vector3 p) {
   const float lateral = (r - lane.along * t).magnitude();
   return lateral >= lane.halfWidth ? 0 : 1 - lateral / lane.halfWidth;
 }
+
+// A fire trap a player sees flaming (burning, or its warning flicker): its footprint
+// on the ground, grown by a margin for the hull.
+struct Flames {
+  Vector3 centre;
+  Vector2 half;
+  bool burning = false;
+};
+
+std::vector<Flames> SeenFlames(Engine& engine) {
+  std::vector<Flames> out;
+  for (FireTrap* t : engine.FindObjectsOfType<FireTrap>()) {
+    if (t->phase == FireTrap::Phase::pause || !t->m_col) continue;
+    Vector3 size = t->m_col->size();
+    out.push_back({Flat(t->transform().position()), Vector2(size.x * 0.5f + 1.6f, size.z * 0.5f + 1.6f),
+                   t->phase == FireTrap::Phase::burn});
+  }
+  return out;
+}
+
+bool InFlames(const Flames& f, Vector3 p) {
+  return std::fabs(p.x - f.centre.x) <= f.half.x && std::fabs(p.z - f.centre.z) <= f.half.y;
+}
 }  // namespace
 
 void BotPilot::Start() { rng_.Seed(seed); }
@@ -77,6 +101,8 @@ void BotPilot::Update() {
 
 void BotPilot::Decide(HeroTank& hero) {
   const Vector3 pos = Flat(hero.transform().position());
+  flames_.clear();
+  for (const Flames& f : SeenFlames(gameObject().engine())) flames_.emplace_back(f.centre, f.half);
   const HeroInGameUI* hud = hero.heroInGameUI.get();
   std::vector<Seen> seen;
   for (const Ref<BaseTank>& r : GameManager::instance->enemies) {
@@ -160,6 +186,7 @@ void BotPilot::Decide(HeroTank& hero) {
   Vector3 toClosest = closest->position - pos;
   Vector3 tangent = Vector3::Cross(Vector3::up(), toClosest.normalized()) * orbitSign_;
   const uint32_t walls = LayerMask::GetMask({"Default"});
+  const std::vector<Flames> flames = SeenFlames(gameObject().engine());
 
   float best = -1e9f;
   Vector3 bestPoint = pos, bestDir = lastDir_;
@@ -200,6 +227,9 @@ void BotPilot::Decide(HeroTank& hero) {
     Vector3 aim = closest->position + Vector3::up() - eye;
     // A candidate on the enemy itself (both pressed into one corner of the mesh) has no line to test.
     if (aim.sqrMagnitude() > 1e-6f && Physics::Raycast(eye, aim, aim.magnitude(), walls)) score -= 3;  // cannot shoot from there
+    // Keep out of flames, and off the way through them.
+    for (const Flames& f : flames)
+      if (InFlames(f, p) || InFlames(f, (p + pos) * 0.5f)) score -= f.burning ? 12 : 7;
     score += 0.8f * Vector3::Dot(dir, lastDir_) + 0.6f * Vector3::Dot(dir, tangent);
     if (score > best) {
       best = score;
@@ -254,12 +284,24 @@ Vector3 BotPilot::Steer(HeroTank& hero) const {
     if (NavMesh::CalculatePath(pos, goal_, NavMesh::AllAreas, path) && path.corners.size() > 1) {
       for (size_t i = 1; i < path.corners.size(); ++i) {
         Vector3 c = Flat(path.corners[i]) - pos;
-        if (c.magnitude() > 0.6f) return c.normalized();
+        if (c.magnitude() > 0.6f) return AroundFlames(pos, c.normalized());
       }
     }
   }
   if (to.magnitude() < 0.5f) return lastDir_.sqrMagnitude() > 0 ? lastDir_ : Vector3::zero();  // keep moving
-  return to.normalized();
+  return AroundFlames(pos, to.normalized());
+}
+
+Vector3 BotPilot::AroundFlames(Vector3 pos, Vector3 dir) const {
+  for (const auto& [centre, half] : flames_) {
+    const Flames f{centre, half, true};
+    if (InFlames(f, pos) || !InFlames(f, pos + dir * 2.5f)) continue;
+    // Sidestep on the side away from the flames' middle.
+    Vector3 side = Vector3::Cross(Vector3::up(), dir);
+    if (Vector3::Dot(side, centre - pos) > 0) side = -side;
+    return side;
+  }
+  return dir;
 }
 
 }  // namespace ts

@@ -9,6 +9,7 @@
 // (nearest) arrow; with none either it patrols the middle. It never looks at what the
 // waves will bring. Its wish goes into `joystickDir`; the shooting is started
 // once, as the attack area does, and the hero's auto-aim picks the targets.
+#include <utility>
 #include <vector>
 
 #include "platform/engine.h"
@@ -43,6 +44,8 @@ class BotPilot : public Behaviour<BotPilot> {
  private:
   void Decide(HeroTank& hero);
   Vector3 Steer(HeroTank& hero) const;
+  /// `dir`, or a sidestep when it leads into flames seen at the last decision.
+  Vector3 AroundFlames(Vector3 pos, Vector3 dir) const;
   bool Hunt(const HeroInGameUI& hud, Vector3 pos);
   bool OnScreen(Vector3 heroPos, Vector3 p) const;
 
@@ -50,6 +53,8 @@ class BotPilot : public Behaviour<BotPilot> {
   float nextDecision_ = 0;
   Vector3 goal_;
   Vector3 lastDir_;
+  /// Flaming fire traps seen at the last decision: ground centre and half extents.
+  std::vector<std::pair<Vector3, Vector2>> flames_;
   bool hasGoal_ = false;
   bool startedShooting_ = false;
   bool hunting_ = false;

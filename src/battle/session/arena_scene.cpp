@@ -2,7 +2,13 @@
 
 #include <memory>
 
+#include <cstdio>
+
+#include "battle/core/base_tank.h"
 #include "platform/log.h"
+#include "platform/nav/nav_mesh.h"
+#include "platform/nav/nav_mesh_agent.h"
+#include "platform/physics/rigidbody.h"
 #include "platform/physics/collider.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
@@ -48,9 +54,38 @@ GameObject* StaticPiece(Engine& engine, Transform* parent, const std::string& na
 
 }  // namespace
 
+void ArenaGroundGuard::FixedUpdate() {
+  for (BaseTank* tank : gameObject().engine().FindObjectsOfType<BaseTank>()) {
+    GameObject& go = tank->gameObject();
+    const Vector3 p = go.transform().position();
+    const std::optional<std::string> solid = SolidAt(arena, p);
+    const uint64_t id = go.id().packed();
+    if (!solid) {
+      onGround_.insert(id);
+      continue;
+    }
+    if (!onGround_.count(id)) continue;
+    NavMeshHit hit;
+    if (!NavMesh::SamplePosition(p, hit, 1000, NavMesh::AllAreas)) continue;  // no mesh: nowhere better
+    const Vector3 to{hit.position.x, p.y, hit.position.z};
+    if (auto* agent = go.GetComponent<NavMeshAgent>(); agent && agent->isActiveAndEnabled()) agent->Warp(to);
+    if (auto* body = go.GetComponent<Rigidbody>()) {
+      body->SetPosition(to);
+      body->SetVelocity({});
+      body->SetAngularVelocity({});
+    }
+    go.transform().SetPosition(to);
+    ++putBack;
+    char where[96];
+    std::snprintf(where, sizeof where, " at (%.2f, %.2f); put back on the ground at (%.2f, %.2f)", p.x, p.z, to.x, to.z);
+    Log::Warning("tank '" + go.name + "' was inside " + *solid + " of arena " + arena.name + where);
+  }
+}
+
 ArenaBuild BuildArenaScene(Engine& engine, const Arena& arena) {
   ArenaBuild out;
   out.root = engine.CreateObject("Arena");
+  out.root->AddComponent<ArenaGroundGuard>()->arena = arena;
   Transform* root = &out.root->transform();
 
   auto groundMat = std::make_shared<Material>("ArenaGround", Color::Hex(0x5b6b4a));

@@ -2,11 +2,30 @@
 // Turns an arena description into scene objects: the ground, the obstacles and the border
 // walls as static colliders (layer "Default", so they block sight and shots) with meshes
 // to draw, the level pieces from their templates, and the arena's navigation mesh.
+#include <cstdint>
+#include <unordered_set>
+
 #include "content/arena.h"
 #include "platform/engine.h"
 #include "platform/nav/navigation_system.h"
 
 namespace ts {
+
+/// The safety net under the arena's walls: a tank that was on free ground and whose centre
+/// ends up inside an obstacle or the border (pushed through a face of their surface
+/// colliders, teleported there) is put back on the nearest navmesh point, stopped, and
+/// logged. A tank that never stood on free ground (one placed outside on purpose) is left
+/// alone. Lives on the arena's root.
+class ArenaGroundGuard : public Behaviour<ArenaGroundGuard> {
+ public:
+  Arena arena;
+  /// Tanks put back so far.
+  int putBack = 0;
+  void FixedUpdate() override;
+
+ private:
+  std::unordered_set<uint64_t> onGround_;  // tanks seen on free ground
+};
 
 struct ArenaBuild {
   GameObject* root = nullptr;   // "Arena", parent of everything built

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "battle/allies/ally_builders.h"
 #include "battle/hero/hero_params.h"
 #include "battle/hero/hero_tank.h"
 #include "battle/skills/skill_builders.h"
@@ -208,6 +209,7 @@ GameObject* BuildHero(Engine& engine, const HeroTemplateDef& d, std::set<std::st
   engineSound->playOnAwake = true;
   engineSound->volume = 0.22f;
   engineSound->mute = true;
+  engineSound->priority = AudioPriority::kHero;
   if (AudioSystem* audio = AudioSystem::Current()) engineSound->clip = audio->Clip("engine");
 
   auto* hero = tank->AddComponent<HeroTank>();
@@ -234,6 +236,7 @@ GameObject* BuildHero(Engine& engine, const HeroTemplateDef& d, std::set<std::st
 }  // namespace
 
 void BuildHeroTemplates(Engine& engine, const HeroTemplates& heroes) {
+  RegisterAllySkills();
   std::set<std::string> reported;  // each missing skill is reported once, not once per tank
   for (const HeroTemplateDef& d : heroes.heroes) engine.RegisterTemplate(d.templateName, BuildHero(engine, d, reported));
 }

@@ -1,5 +1,6 @@
 #include "battle/skills/skill_bot.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "battle/core/game_manager.h"
@@ -76,7 +77,17 @@ bool ClearShotAt(const HeroTank& hero, float minRange, float maxRange, Vector2 h
   return found;
 }
 
+std::vector<BotSkillWish>& Wishes() {
+  static std::vector<BotSkillWish> wishes;
+  return wishes;
+}
+
 }  // namespace
+
+void RegisterBotSkillWish(BotSkillWish wish) {
+  auto& w = Wishes();
+  if (std::find(w.begin(), w.end(), wish) == w.end()) w.push_back(wish);
+}
 
 bool BotSkillUser::Wants(const ButtonSkill& b, HeroTank& hero, Vector2& aim) const {
   aim = {};
@@ -146,6 +157,8 @@ bool BotSkillUser::Wants(const ButtonSkill& b, HeroTank& hero, Vector2& aim) con
   }
   // Supply boxes land round the tank: call them while the way to them is clear.
   if (dynamic_cast<AirDropSkill*>(s)) return Count(hero, 8, viewHalfExtents).near == 0;
+  for (BotSkillWish wish : Wishes())
+    if (std::optional<bool> w = wish(*s, hero, aim)) return *w;
   return false;
 }
 

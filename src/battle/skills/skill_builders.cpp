@@ -1,6 +1,7 @@
 #include "battle/skills/skill_builders.h"
 
 #include <algorithm>
+#include <map>
 
 #include "battle/core/battle_builders.h"
 #include "battle/hero/fake_hero_tank.h"
@@ -28,6 +29,11 @@ namespace {
 std::string EffectTemplateName(const std::string& effect) { return "Skill/" + effect; }
 
 constexpr const char* kDecoyTemplate = "Skill/Decoy";
+
+std::map<std::string, SkillFactory>& Factories() {
+  static std::map<std::string, SkillFactory> factories;
+  return factories;
+}
 
 float Num(const SkillDef& d, const char* key, float def) {
   auto it = d.numbers.find(key);
@@ -312,6 +318,10 @@ BaseSkill* AddSkill(GameObject& obj, const SkillDef& d) {
     k->ejectorPrefab = ChargeEjector(d);
     s = k;
   }
+  if (!s) {
+    auto f = Factories().find(d.kind);
+    if (f != Factories().end()) s = f->second(obj, d);
+  }
   if (!s) return nullptr;
   s->isEnemy = d.isEnemy;
   s->title = d.title;
@@ -326,6 +336,8 @@ BaseSkill* AddSkill(GameObject& obj, const SkillDef& d) {
   s->soundVolume = d.soundVolume;
   return s;
 }
+
+void RegisterSkillFactory(const std::string& kind, SkillFactory factory) { Factories()[kind] = factory; }
 
 void AttachHeroSkills(HeroTank& hero, const std::vector<std::string>& names, std::set<std::string>& reported) {
   hero.skillSlots.assign(2, nullptr);

@@ -67,13 +67,33 @@ const std::vector<SkillKindInfo>& BuiltKinds() {
        false,
        {},
        {"impactSound"}},
+      // The summoned allies (battle/allies registers their components).
+      {"TurretSkill",
+       {{"health", 1, 1000000, true},
+        {"reloadDuration", 0.05f, 60, false},
+        {"autoAimRadius", 1, 200, true},
+        {"targetRefreshRate", 0.05f, 10, false},
+        {"turretRotationSpeed", 1, 3600, false},
+        {"damage", 0, 1000000, true},
+        {"lifetime", 0, 600, false}},
+       {}},
+      {"LaserDronesSkill",
+       {{"timeDuration", 0, 600, false},
+        {"squadronSize", 1, 32, true},
+        {"targetingRange", 1, 200, false},
+        {"shootCooldown", 0.05f, 60, false},
+        {"damagePerDrone", 0, 1000000, true},
+        {"laserDamageRate", 0.02f, 10, false},
+        {"laserDuration", 0.02f, 60, false},
+        {"flightHeight", 1, 50, true}},
+       {}},
   };
   return kinds;
 }
 
 // Kinds of skills that come with later work: a tank may name them already.
 const std::vector<std::string>& PlannedKinds() {
-  static const std::vector<std::string> kinds = {"LaserDronesSkill", "TurretSkill"};
+  static const std::vector<std::string> kinds = {};
   return kinds;
 }
 

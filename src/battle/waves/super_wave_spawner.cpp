@@ -1,5 +1,7 @@
 #include "battle/waves/super_wave_spawner.h"
 
+#include "platform/audio/sound_manager.h"
+
 #include <cmath>
 
 #include "battle/core/battle_events.h"
@@ -48,7 +50,7 @@ void SuperWaveSpawner::Start() {
   } else {
     Log::Error("PlayerManager instance has no attribute, SuperWaveSpawner");
   }
-  // The in-battle music comes with the sound manager.
+  if (SoundManager* sm = SoundManager::instance) sm->ChangeMusic(sm->PickBattleMusic());
   activeEnemies = static_cast<int>(Engine::Get().FindObjectsOfType<EnemyTank>().size());
   currentWaveIndex = startWaveIndex;
   timeSpent = 0;

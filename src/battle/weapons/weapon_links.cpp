@@ -2,7 +2,7 @@
 
 #include "battle/core/base_tank.h"
 #include "battle/core/game_manager.h"
-#include "platform/audio/audio_system.h"
+#include "platform/audio/sound_manager.h"
 #include "platform/physics/layers.h"
 #include "platform/physics/rigidbody.h"
 
@@ -89,10 +89,7 @@ BaseTank* TankBodyOf(const Collider& c) {
 }
 
 void PlayWeaponSound(const std::shared_ptr<const AudioClip>& clip, float volume) {
-  if (!clip) return;
-  AudioSystem* audio = AudioSystem::Current();
-  if (!audio || audio->muted()) return;
-  audio->mixer().Start(clip, volume, false);
+  PlayManagedSound(clip, volume);
 }
 
 }  // namespace ts

@@ -3,28 +3,52 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
 
+#include "platform/audio/music.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 
 namespace ts {
 
 // ------------------------------------------------------------------ mixer
-uint64_t AudioMixer::Start(std::shared_ptr<const AudioClip> clip, float volume, bool loop) {
+std::vector<AudioMixer::Voice>::iterator AudioMixer::Victim(int priority, const AudioClip* clip) {
+  auto best = voices_.end();
+  for (auto it = voices_.begin(); it != voices_.end(); ++it) {
+    if (clip && it->clip.get() != clip) continue;
+    if (it->bus == AudioBus::Music && it->priority <= priority) continue;
+    // A voice that matters less always gives way; one that matters as much only when it
+    // is a one-shot (a loop of equal rank is somebody's engine, still running).
+    bool may = it->priority > priority || (it->priority == priority && !it->loop);
+    if (!may) continue;
+    // The least important first; among equals the oldest.
+    if (best == voices_.end() || it->priority > best->priority) best = it;
+  }
+  return best;
+}
+
+uint64_t AudioMixer::Start(std::shared_ptr<const AudioClip> clip, float volume, bool loop, AudioBus bus,
+                           int priority) {
   if (!clip || clip->samples.empty()) return 0;
   std::lock_guard lock(mutex_);
-  // Past the voice limit the oldest one-shot gives way (a battle can fire faster than
-  // anyone can hear).
+  // The same sound many times over adds loudness, not information.
+  int same = 0;
+  for (const Voice& v : voices_) same += v.clip == clip;
+  if (same >= kMaxPerClip) {
+    auto victim = Victim(priority, clip.get());
+    if (victim == voices_.end()) return 0;
+    voices_.erase(victim);
+  }
   if (voices_.size() >= kMaxVoices) {
-    auto oldest = std::find_if(voices_.begin(), voices_.end(), [](const Voice& v) { return !v.loop; });
-    if (oldest == voices_.end()) return 0;
-    voices_.erase(oldest);
+    auto victim = Victim(priority, nullptr);
+    if (victim == voices_.end()) return 0;
+    voices_.erase(victim);
   }
   uint64_t id = nextId_++;
-  voices_.push_back({id, std::move(clip), 0, std::clamp(volume, 0.0f, 1.0f), loop});
+  voices_.push_back({id, std::move(clip), 0, std::clamp(volume, 0.0f, 1.0f), loop, bus, priority});
   return id;
 }
 
@@ -55,22 +79,90 @@ int AudioMixer::voiceCount() const {
   return static_cast<int>(voices_.size());
 }
 
-void AudioMixer::Mix(float* out, int frames) {
+void AudioMixer::SetBusVolume(AudioBus bus, float volume) {
   std::lock_guard lock(mutex_);
-  for (Voice& v : voices_) {
-    const auto& s = v.clip->samples;
-    const float g = v.volume * masterVolume;
-    for (int i = 0; i < frames; ++i) {
-      if (v.position >= s.size()) {
-        if (!v.loop) break;
-        v.position = 0;
+  busVolume_[static_cast<int>(bus)] = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 1.0f;
+}
+
+float AudioMixer::busVolume(AudioBus bus) const {
+  std::lock_guard lock(mutex_);
+  return busVolume_[static_cast<int>(bus)];
+}
+
+void AudioMixer::SetBusMuted(AudioBus bus, bool muted) {
+  std::lock_guard lock(mutex_);
+  busMuted_[static_cast<int>(bus)] = muted;
+}
+
+bool AudioMixer::busMuted(AudioBus bus) const {
+  std::lock_guard lock(mutex_);
+  return busMuted_[static_cast<int>(bus)];
+}
+
+MixStats AudioMixer::stats() const {
+  std::lock_guard lock(mutex_);
+  return stats_;
+}
+
+void AudioMixer::ResetStats() {
+  std::lock_guard lock(mutex_);
+  stats_ = {};
+}
+
+void AudioMixer::Mix(float* out, int frames) {
+  if (frames <= 0) return;
+  std::lock_guard lock(mutex_);
+  const size_t n = static_cast<size_t>(frames) * 2;
+  stats_.maxVoices = std::max(stats_.maxVoices, static_cast<int>(voices_.size()));
+  for (int b = 0; b < kAudioBusCount; ++b) {
+    bus_.assign(n, 0.0f);
+    bool any = false;
+    for (Voice& v : voices_) {
+      if (static_cast<int>(v.bus) != b) continue;
+      any = true;
+      const auto& s = v.clip->samples;
+      const float g = v.volume;
+      for (int i = 0; i < frames; ++i) {
+        if (v.position >= s.size()) {
+          if (!v.loop) break;
+          v.position = 0;
+        }
+        float x = s[v.position++] * g;
+        bus_[2 * static_cast<size_t>(i)] += x;
+        bus_[2 * static_cast<size_t>(i) + 1] += x;
       }
-      float x = s[v.position++] * g;
-      out[2 * i] += x;
-      out[2 * i + 1] += x;
     }
+    if (!any) continue;
+    const float g = busMuted_[b] ? 0.0f : busVolume_[b] * masterVolume;
+    if (b == static_cast<int>(AudioBus::Music))
+      for (size_t i = 0; i < n; ++i) stats_.musicSquares += static_cast<double>(bus_[i] * g) * (bus_[i] * g);
+    for (size_t i = 0; i < n; ++i) out[i] += bus_[i] * g;
   }
-  for (int i = 0; i < frames * 2; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+  // The master bus: a peak limiter with an instant attack (no sample ever passes the
+  // ceiling) and a smooth release, then a guard against anything not finite.
+  const float release = 1.0f - std::exp(-1.0f / (kLimiterRelease * AudioClip::kSampleRate));
+  for (int i = 0; i < frames; ++i) {
+    float& l = out[2 * i];
+    float& r = out[2 * i + 1];
+    if (!std::isfinite(l)) l = 0;
+    if (!std::isfinite(r)) r = 0;
+    const float peak = std::max(std::fabs(l), std::fabs(r));
+    stats_.preLimitPeak = std::max(stats_.preLimitPeak, peak);
+    stats_.preLimitClipped += (std::fabs(l) > 1.0f) + (std::fabs(r) > 1.0f);
+    if (limiterEnabled) {
+      const float target = peak > kLimiterCeiling ? kLimiterCeiling / peak : 1.0f;
+      if (target < limiterGain_) limiterGain_ = target;
+      else limiterGain_ = std::min(target, limiterGain_ + (target - limiterGain_) * release);
+      l *= limiterGain_;
+      r *= limiterGain_;
+      stats_.limiterMinGain = std::min(stats_.limiterMinGain, limiterGain_);
+    }
+    l = std::clamp(l, -1.0f, 1.0f);
+    r = std::clamp(r, -1.0f, 1.0f);
+    stats_.peak = std::max({stats_.peak, std::fabs(l), std::fabs(r)});
+    stats_.clipped += (std::fabs(l) >= 1.0f) + (std::fabs(r) >= 1.0f);
+  }
+  stats_.frames += static_cast<uint64_t>(frames);
   std::erase_if(voices_, [](const Voice& v) { return !v.loop && v.position >= v.clip->samples.size(); });
 }
 
@@ -114,6 +206,19 @@ AudioSystem::AudioSystem(bool headless) {
 AudioSystem::~AudioSystem() {
   if (device_) {
     SDL_CloseAudioDevice(device_);
+    // What the device played, for anyone checking the mix (a disk device makes it exact).
+    MixStats m = mixer_.stats();
+    if (m.frames > 0) {
+      char line[256];
+      std::snprintf(line, sizeof line,
+                    "audio mix: seconds=%.1f peak=%.4f clipped=%llu pre_limit_peak=%.4f pre_limit_clipped=%llu "
+                    "music_rms=%.4f limiter_min_gain=%.3f max_voices=%d",
+                    static_cast<double>(m.frames) / AudioClip::kSampleRate, static_cast<double>(m.peak),
+                    static_cast<unsigned long long>(m.clipped), static_cast<double>(m.preLimitPeak),
+                    static_cast<unsigned long long>(m.preLimitClipped), m.musicRms(),
+                    static_cast<double>(m.limiterMinGain), m.maxVoices);
+      Log::Info(line);
+    }
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
 }
@@ -136,6 +241,7 @@ std::shared_ptr<const AudioClip> AudioSystem::Clip(const std::string& name) {
     clips_[name] = clip;
     return clip;
   }
+  if (auto track = BuiltinTrackClip(name)) return clips_[name] = track;
   return nullptr;
 }
 
@@ -149,6 +255,7 @@ std::shared_ptr<const AudioClip> AudioSystem::FindClip(const std::string& name) 
   if (!c)
     for (const SynthRecipe& r : BuiltinRecipes())
       if (r.name == name) c = Synthesize(r);
+  if (!c) c = BuiltinTrackClip(name);
   return c;
 }
 
@@ -187,7 +294,7 @@ void AudioSource::Play() {
   AudioSystem* sys = AudioSystem::Current();
   if (!sys || !clip) return;
   if (voice_) sys->mixer().Stop(voice_);
-  voice_ = sys->mixer().Start(clip, mute ? 0.0f : volume, loop);
+  voice_ = sys->mixer().Start(clip, mute ? 0.0f : volume, loop, bus, priority);
   if (voice_) sys->Track(*this);
 }
 
@@ -205,7 +312,7 @@ bool AudioSource::isPlaying() const {
 void AudioSource::PlayOneShot(std::shared_ptr<const AudioClip> c, float volumeScale) {
   AudioSystem* sys = AudioSystem::Current();
   if (!sys || !c || mute) return;
-  uint64_t v = sys->mixer().Start(std::move(c), volume * volumeScale, false);
+  uint64_t v = sys->mixer().Start(std::move(c), volume * volumeScale, false, bus, priority);
   if (v) {
     oneShots_.push_back(v);
     sys->Track(*this);

@@ -3,6 +3,8 @@
 // null device when headless or when no audio device opens). The null device advances
 // voices with game frames, so "is it still playing" reads the same in tests.
 #include <atomic>
+#include <cmath>
+#include <cstdint>
 #include <map>
 #include <unordered_map>
 #include <memory>
@@ -17,23 +19,70 @@
 
 namespace ts {
 
+/// Where a voice is summed before the master bus: each bus has its own volume and mute
+/// (the player's music and effects settings).
+enum class AudioBus : uint8_t { Music = 0, Effects = 1, Interface = 2 };
+constexpr int kAudioBusCount = 3;
+
+/// Voice priority, as the mixer reads it: lower numbers matter more. When the voices run
+/// out, a new voice takes the place of one that matters less (or as much, if that one is
+/// a one-shot); the music and the interface never give way to battle sounds.
+namespace AudioPriority {
+constexpr int kMusic = 0;
+constexpr int kInterface = 16;
+constexpr int kHero = 64;
+constexpr int kDefault = 128;
+}  // namespace AudioPriority
+
+/// What the mixer measured on the device since the last ResetStats (samples are single
+/// channel values, two per frame). "Pre-limit" is the bus sum before the master limiter:
+/// what a plain clamp would have clipped.
+struct MixStats {
+  uint64_t frames = 0;
+  float peak = 0;
+  uint64_t clipped = 0;          // output samples at or beyond full scale
+  float preLimitPeak = 0;
+  uint64_t preLimitClipped = 0;  // summed samples beyond full scale
+  double musicSquares = 0;       // sum of squares of the music bus (both channels)
+  float limiterMinGain = 1;
+  int maxVoices = 0;             // most voices sounding at once
+  double musicRms() const { return frames ? std::sqrt(musicSquares / (2.0 * static_cast<double>(frames))) : 0; }
+};
+
 /// Mixes voices into stereo float frames; safe to call from the audio thread while the
-/// game thread starts and stops voices.
+/// game thread starts and stops voices. The buses are summed into the master bus, which
+/// goes through a peak limiter: the output never reaches full scale.
 class AudioMixer {
  public:
-  static constexpr size_t kMaxVoices = 48;
-  /// Starts a voice; 0 for an empty clip (or when every voice is a loop at the limit).
-  uint64_t Start(std::shared_ptr<const AudioClip> clip, float volume, bool loop);
+  static constexpr size_t kMaxVoices = 32;
+  /// At most this many voices of one clip at once; a further start replaces the oldest.
+  static constexpr int kMaxPerClip = 6;
+  /// The master limiter's ceiling (about -1 dB) and its release time (seconds).
+  static constexpr float kLimiterCeiling = 0.89f;
+  static constexpr float kLimiterRelease = 0.25f;
+
+  /// Starts a voice; 0 for an empty clip, or when every voice matters more than this one.
+  uint64_t Start(std::shared_ptr<const AudioClip> clip, float volume, bool loop, AudioBus bus = AudioBus::Effects,
+                 int priority = AudioPriority::kDefault);
   void Stop(uint64_t voice);
   void SetVolume(uint64_t voice, float volume);
   bool IsPlaying(uint64_t voice) const;
   void StopAll();
   int voiceCount() const;
+  /// Bus volume 0..1 (clamped); a muted bus is silent but its voices go on.
+  void SetBusVolume(AudioBus bus, float volume);
+  float busVolume(AudioBus bus) const;
+  void SetBusMuted(AudioBus bus, bool muted);
+  bool busMuted(AudioBus bus) const;
   float masterVolume = 1;
+  /// Off only to measure what the mix would do without it.
+  bool limiterEnabled = true;
   /// Adds `frames` stereo frames into `out` (interleaved L R), advancing every voice.
   void Mix(float* out, int frames);
   /// Advances every voice by `frames` without producing sound (the null device).
   void Advance(int frames);
+  MixStats stats() const;
+  void ResetStats();
 
  private:
   struct Voice {
@@ -42,10 +91,20 @@ class AudioMixer {
     size_t position = 0;
     float volume = 1;
     bool loop = false;
+    AudioBus bus = AudioBus::Effects;
+    int priority = AudioPriority::kDefault;
   };
+  /// The voice a new one of `priority` may replace, or end(); `sameClip` limits the
+  /// choice to voices of `clip`.
+  std::vector<Voice>::iterator Victim(int priority, const AudioClip* clip);
   mutable std::mutex mutex_;
   std::vector<Voice> voices_;
   uint64_t nextId_ = 1;
+  float busVolume_[kAudioBusCount] = {1, 1, 1};
+  bool busMuted_[kAudioBusCount] = {false, false, false};
+  float limiterGain_ = 1;
+  std::vector<float> bus_;  // scratch: one bus's frames
+  MixStats stats_;
 };
 
 class AudioSource : public Behaviour<AudioSource> {
@@ -55,6 +114,8 @@ class AudioSource : public Behaviour<AudioSource> {
   bool mute = false;
   bool loop = false;
   bool playOnAwake = false;
+  AudioBus bus = AudioBus::Effects;
+  int priority = AudioPriority::kDefault;  // see AudioPriority
 
   void Play();
   void Stop();

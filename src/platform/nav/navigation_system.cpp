@@ -85,9 +85,9 @@ NavigationSystem::~NavigationSystem() {
     }
 }
 
-std::filesystem::path NavigationSystem::CacheFile(const std::filesystem::path& dataDir,
+std::filesystem::path NavigationSystem::CacheFile(const std::filesystem::path& cacheDir,
                                                   std::string_view sourceName) const {
-  return dataDir / config_.cacheFolder / (SafeFileName(sourceName) + ".navmesh");
+  return cacheDir / config_.cacheFolder / (SafeFileName(sourceName) + ".navmesh");
 }
 
 NavLoadResult NavigationSystem::Load(const NavMeshSource& source, const NavBakeSettings& settings) {
@@ -95,7 +95,10 @@ NavLoadResult NavigationSystem::Load(const NavMeshSource& source, const NavBakeS
   result.key = NavSourceKey(source, settings);
   Engine* engine = Engine::Current();
   std::filesystem::path file;
-  if (engine && config_.useCache && !engine->dataDir().empty()) file = CacheFile(engine->dataDir(), source.name);
+  if (config_.useCache) {
+    const std::filesystem::path dir = !config_.cacheDir.empty() ? config_.cacheDir : engine ? engine->cacheDir() : std::filesystem::path();
+    if (!dir.empty()) file = CacheFile(dir, source.name);
+  }
 
   auto makeMesh = [](const std::vector<unsigned char>& tile) -> std::unique_ptr<dtNavMesh, NavMeshDeleter> {
     std::unique_ptr<dtNavMesh, NavMeshDeleter> mesh(dtAllocNavMesh());
@@ -137,7 +140,7 @@ NavLoadResult NavigationSystem::Load(const NavMeshSource& source, const NavBakeS
       Log::Error(result.error);
       return result;
     }
-    if (!file.empty()) {
+    if (!file.empty() && config_.writeCache) {
       const std::string bytes = nav::EncodeCache(result.key, tile);
       // The cache is only a speed-up: it never takes the room the saves of the profile
       // in the same folder need.

@@ -30,9 +30,14 @@ struct NavigationConfig {
   /// An agent's steering corners are refreshed at least every this many frames (and
   /// at once when a corner is near or its path changed). [Limit: >= 1]
   int cornerRefreshFrames = 4;
-  /// Cache folder below the data folder; no caching when the engine has no data folder.
+  /// Cache folder below the engine's cache folder; no caching when the engine has none.
   std::string cacheFolder = "navmesh";
   bool useCache = true;
+  /// A cache folder used instead of the engine's (a content check runs without an
+  /// engine); empty: the engine's.
+  std::filesystem::path cacheDir;
+  /// false: a cache file is read when it matches, never written (a bake stays in memory).
+  bool writeCache = true;
 };
 
 struct NavLoadResult {
@@ -67,8 +72,8 @@ class NavigationSystem final : public EngineSystem {
   /// Drops the mesh; agents stay where they are, off the mesh.
   void Clear();
   bool hasNavMesh() const;
-  /// Path of the cache file for a source name in `dataDir`.
-  std::filesystem::path CacheFile(const std::filesystem::path& dataDir, std::string_view sourceName) const;
+  /// Path of the cache file for a source name in the cache folder `cacheDir`.
+  std::filesystem::path CacheFile(const std::filesystem::path& cacheDir, std::string_view sourceName) const;
 
   bool SamplePosition(Vector3 sourcePosition, NavMeshHit& hit, float maxDistance, int areaMask) const;
   bool CalculatePath(Vector3 sourcePosition, Vector3 targetPosition, int areaMask, NavMeshPath& path) const;

@@ -1,5 +1,7 @@
 #include "screens/common/screen_widgets.h"
 
+#include "screens/common/sound_settings.h"
+
 namespace ts {
 
 GameObject* MakeScreenCanvas(Engine& engine, const std::string& name, int sortingOrder) {
@@ -21,6 +23,7 @@ MadeButton MakeButton(Engine& engine, Transform& parent, const std::string& name
   b.button = rt->gameObject().AddComponent<Button>();
   b.button->colors.pressedColor = Color(0.8f, 0.8f, 0.8f, 1);
   if (onClick) b.button->onClick.AddListener(std::move(onClick));
+  rt->gameObject().AddComponent<UIButtonSound>();
   if (!label.empty()) {
     RectTransform* text = MakeFill(engine, rt->transform(), "Text");
     b.label = AddText(*text, label, fontSize, Color::white());

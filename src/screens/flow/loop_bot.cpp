@@ -11,6 +11,10 @@
 #include "screens/common/loading_screen_manager.h"
 #include "screens/menu/base_main_menu.h"
 #include "screens/menu/new_main_menu.h"
+#include "profile/hero_tanks_manager.h"
+#include "profile/player_manager.h"
+#include "screens/menu/garage.h"
+#include "screens/menu/inventory_page.h"
 #include "screens/ingame/in_game_menu.h"
 
 namespace ts {
@@ -92,18 +96,122 @@ void LoopBot::Update() {
         return;
       }
       // Time to see the loot, then on.
-      if (now - endSeen_ > 3) TryPress("ButtonNextLevel");
+      // Back to the menu when the winnings buy something there, else straight on.
+      if (now - endSeen_ > 3) TryPress(WantsGarage() || HasChests() ? std::string(InGameNames::kMenu) : "ButtonNextLevel");
       return;
     }
     TryPress(InGameNames::kMenu);
     return;
   }
-  // The menu: open the pre-battle panel, then fight.
+  // The menu: spend what the battles earned, then open the pre-battle panel and fight.
   if (pilot != PilotKind::Bot) return;
-  if (!NewMainMenu::instance || !BaseMainMenu::isDoneLoading) return;
-  if (engine.scenes().GetActiveScene().name != "MainMenu") return;
-  if (engine.Find("ButtonPlay")) TryPress("ButtonPlay");
-  else TryPress("ButtonBattle");
+  if (!BaseMainMenu::isDoneLoading) return;
+  const std::string page = engine.scenes().GetActiveScene().name;
+  if (page == "Inventory") {
+    SpendInInventory();
+    return;
+  }
+  if (page == "Garage") {
+    SpendInGarage();
+    return;
+  }
+  if (page == "Shop") {
+    TryPress("TabMainMenu");
+    return;
+  }
+  if (page != "MainMenu" || !NewMainMenu::instance) return;
+  if (engine.Find("ButtonPlay")) {
+    TryPress("ButtonPlay");
+    return;
+  }
+  if (engine.Find("MenuChestView")) {
+    TryPress("ButtonCloseMenuChest");
+    return;
+  }
+  // The free chests count on the wall clock, which a bot's run (and its replay) leaves
+  // alone: its choices depend only on the game.
+  if (HasChests()) {
+    TryPress("TabInventory");
+    return;
+  }
+  if (WantsGarage()) {
+    TryPress("TabGarage");
+    return;
+  }
+  TryPress("ButtonBattle");
+}
+
+bool LoopBot::HasChests() const {
+  PlayerManager* pm = PlayerManager::instance;
+  if (!pm || !pm->inventory.chests) return false;
+  for (const auto& c : *pm->inventory.chests)
+    if (c && c->count > 0) return true;
+  return false;
+}
+
+std::string LoopBot::TankToBuy() const {
+  PlayerManager* pm = PlayerManager::instance;
+  HeroTanksManager* cat = HeroTanksManager::instance;
+  if (!pm || !cat || !pm->garage.tanks) return "";
+  // Only with cards: a free player keeps the gems.
+  for (const auto& t : *pm->garage.tanks) {
+    if (!t || t->level > 0) continue;
+    const std::string id = t->id.value_or("");
+    const TankInfo* info = cat->GetTankInfo(id);
+    if (info && pm->GetCountCardsForTank(id) >= info->countCardsForBuy) return id;
+  }
+  return "";
+}
+
+std::string LoopBot::TankToUpgrade() const {
+  PlayerManager* pm = PlayerManager::instance;
+  if (!pm) return "";
+  // The tank it plays first, then any other it owns.
+  const std::string played = pm->garage.selectedPlayTankId.value_or("");
+  if (!played.empty() && pm->IsAvailableUpgradeTank(played)) return played;
+  if (pm->garage.tanks)
+    for (const auto& t : *pm->garage.tanks)
+      if (t && t->level > 0 && pm->IsAvailableUpgradeTank(t->id.value_or(""))) return t->id.value_or("");
+  return "";
+}
+
+bool LoopBot::WantsGarage() const { return !TankToUpgrade().empty() || !TankToBuy().empty(); }
+
+void LoopBot::SpendInInventory() {
+  Engine& engine = gameObject().engine();
+  if (engine.Find("InventoryChestView")) {
+    TryPress("ButtonCloseChest");
+    return;
+  }
+  for (ButtonInventoryCell* cell : engine.FindObjectsOfType<ButtonInventoryCell>())
+    if (cell->type == ButtonInventoryCell::TYPE::Chest && cell->count > 0) {
+      if (TryPress(cell->gameObject().name)) ++chestsOpened;
+      return;
+    }
+  TryPress("TabMainMenu");
+}
+
+void LoopBot::SpendInGarage() {
+  Engine& engine = gameObject().engine();
+  Garage* garage = Garage::instance;
+  PlayerManager* pm = PlayerManager::instance;
+  if (!garage || !pm) return;
+  if (engine.Find("SkillPopup")) {
+    TryPress("ButtonSkillPopupClose");
+    return;
+  }
+  std::string id = TankToBuy();
+  const bool buying = !id.empty();
+  if (!buying) id = TankToUpgrade();
+  if (id.empty()) {
+    TryPress("TabMainMenu");
+    return;
+  }
+  if (pm->garage.selectedGarageTankId.value_or("") != id) {
+    TryPress("GarageTank_" + id);
+    return;
+  }
+  if (TryPress(buying ? "ButtonBuyTank" : "ButtonUpgrade") && !buying) ++upgradesPressed;
 }
 
 LoopBot* InstallLoopBot(Engine& engine, PilotKind pilot, uint64_t seed, const RewardsContent& rewards) {

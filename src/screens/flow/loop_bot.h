@@ -3,7 +3,8 @@
 // screens' widgets by their object names: from the main menu it opens the pre-battle
 // panel and starts the current level; in battle it hands the hero to the battle bot;
 // on the win screen it opens the chests and goes on to the next level; after a loss it
-// goes back to the menu. Long-lived (it survives scene loads).
+// goes back to the menu, where it opens its chests and upgrades before the next fight.
+// Long-lived (it survives scene loads).
 #include <cstdint>
 #include <string>
 
@@ -30,6 +31,7 @@ class LoopBot : public Behaviour<LoopBot> {
   int levelsLost = 0;
   int chestsOpened = 0;
   int battlesStarted = 0;
+  int upgradesPressed = 0;
 
   void Awake() override;
   void OnDestroy() override;
@@ -39,6 +41,15 @@ class LoopBot : public Behaviour<LoopBot> {
   /// Presses `name` unless a press was made too recently; true when it was pressed.
   bool TryPress(const std::string& name);
   void OnBattleEnd(bool won);
+  // Between battles it spends as a free player would: opens every chest it holds, buys
+  // a tank its cards pay for and raises the tank it plays (then the others it owns) while
+  // cards and gold last; it never spends gems.
+  bool HasChests() const;
+  std::string TankToBuy() const;
+  std::string TankToUpgrade() const;
+  bool WantsGarage() const;
+  void SpendInInventory();
+  void SpendInGarage();
   uint64_t battleId_ = 0;       // the battle session the pilot was installed in
   bool outcomeSeen_ = false;
   float nextPress_ = 0;

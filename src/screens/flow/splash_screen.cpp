@@ -1,5 +1,11 @@
 #include "screens/flow/splash_screen.h"
 
+#include "platform/sdk/store.h"
+#include "platform/sdk/store_iap_manager.h"
+#include "screens/common/menu_focus.h"
+#include "screens/menu/free_chests.h"
+#include "screens/menu/shop.h"
+
 #include <string_view>
 
 #include "battle/bosses/boss_builders.h"
@@ -11,14 +17,35 @@
 #include "content/json_reader.h"
 #include "platform/log.h"
 #include "platform/scene_manager.h"
+#include "platform/sdk/ads_manager.h"
+#include "platform/sdk/analytics_manager.h"
+#include "platform/sdk/notifications.h"
 #include "platform/singleton.h"
 #include "profile/profile_setup.h"
 #include "screens/flow/game_scenes.h"
 #include "screens/common/loading_screen_manager.h"
 #include "screens/common/menu_focus.h"
 #include "screens/common/screen_widgets.h"
+#include "screens/common/sound_settings.h"
+#include "screens/ingame/in_game_menu.h"
 
 namespace ts {
+
+namespace {
+// The store, the purchase manager (whose purchases are credited once each, through the
+// gem packs' credit) and the daily gift counter.
+void CreateGameServices(Engine& engine) {
+  DesktopStore* store = CreateDesktopStore(engine);
+  store->dialogDecorator = [](GameObject& panel, Button* buy) {
+    auto* scope = panel.AddComponent<FocusScope>();
+    scope->priority = 90;
+    scope->defaultButton = buy;
+  };
+  IAPManager* iap = CreateIAPManager(engine);
+  iap->creditPurchase = [](int pack, const std::string& transactionId) { return CreditGemPack(pack, transactionId); };
+  CreateGiftManager(engine);
+}
+}  // namespace
 
 
 void GameRoot::Awake() { ClaimPersistentInstance(instance, *this); }
@@ -90,6 +117,15 @@ GameRoot* CreateGameRoot(Engine& engine, const GameContent& content) {
     root->templatesBuilt = true;
   }
   CreateMenuFocus(engine);
+  CreateSoundAndSettings(engine);
+  CreateAnalyticsManager(engine);
+  CreateNotificationManager(engine);
+  if (AdsManager* ads = CreateAdsManager(engine))
+    ads->battleRunning = [] {
+      MenuInGame* m = MenuInGame::instance;
+      return m && m->outcome == BattleOutcome::None;
+    };
+  CreateGameServices(engine);
   return root;
 }
 

@@ -11,6 +11,7 @@
 #include "profile/player_manager.h"
 #include "screens/common/loading_screen_manager.h"
 #include "screens/ingame/in_game_menu.h"
+#include "platform/analytics.h"
 #include "screens/ingame/ingame_services.h"
 
 namespace ts {
@@ -44,7 +45,7 @@ void GameOverUI::TryOpenChests() {
 }
 
 void GameOverUI::OpenChests() {
-  LogAnalytics("Rewarded", {{"SaveLoot", "DropChest"}});
+  LogAnalyticsEvent("Rewarded", {{"SaveLoot", "DropChest"}});
   if (chestLoot) {
     chestLoot->gameObject().SetActive(true);
     chestLoot->typeChest = TypeChest::Drop;
@@ -99,7 +100,7 @@ void ButtonRepair::Click() {
     return;
   }
   const std::string level = CurrentLevelSceneName();
-  LogAnalytics("Repair", {{"Level", level}, {"Price", std::to_string(price)}});
+  LogAnalyticsEvent("Repair", {{"Level", level}, {"Price", std::to_string(price)}});
   {
     PlayerManager::Change change(*pm);
     pm->IncGems(-price);

@@ -7,11 +7,12 @@
 #include "battle/hero/hero_tank.h"
 #include "battle/rewards/perks.h"
 #include "battle/waves/super_wave_spawner.h"
-#include "platform/audio/audio_system.h"
+#include "platform/audio/sound_manager.h"
 #include "platform/log.h"
 #include "platform/ui/input_system.h"
 #include "profile/player_manager.h"
 #include "screens/ingame/game_over_ui.h"
+#include "platform/analytics.h"
 #include "screens/ingame/ingame_services.h"
 #include "screens/ingame/win_ui.h"
 
@@ -157,7 +158,7 @@ void MenuInGame::ClickMenu() {
 void MenuInGame::ClickRestart() {
   Log::Info("MenuInGame ClickRestart");
   const std::string level = CurrentLevelSceneName();
-  LogAnalytics("Restart", {{"Level", level}});
+  LogAnalyticsEvent("Restart", {{"Level", level}});
   LoadGameScenes(level, "InGameMenu");
   BeginBattle(gameObject().engine());
   if (PlayerManager* pm = PlayerManager::instance) pm->ResetBoosters();
@@ -193,10 +194,14 @@ void MenuInGame::ShowWin() {
   const std::string level = CurrentLevelSceneName();
   const int levelNumber = pm ? pm->GetCurrentLevel() : 0;
   const int chestLevel = pm ? pm->CurrentLevelIndex : 0;
-  LogAnalytics("Win", {{"Level", level},
+  LogAnalyticsEvent("Win", {{"Level", level},
                        {"CountChestDroped", std::to_string(SuperWaveSpawner::GetCountChestDroped())},
                        {"GameTime", GameTime()}});
-  // 2. The music manager comes with the sound settings; its volume is left alone here.
+  // 2. The music steps back for the result.
+  if (SoundManager* sm = SoundManager::instance) {
+    sm->ChangeMusicVolume(0.2f);
+    sm->PlaySting(sm->winSting);
+  }
   PlaySound(winSound);
   // 3.
   if (mainPanel) mainPanel->SetActive(false);
@@ -236,7 +241,7 @@ void MenuInGame::ShowGameOver() {
     killedEnemiesAtEnd = SuperWaveSpawner::killedEnemies;
     timeSpentAtEnd = SuperWaveSpawner::instance ? SuperWaveSpawner::instance->timeSpent : 0;
   }
-  LogAnalytics("Failed", {{"Level", CurrentLevelSceneName()},
+  LogAnalyticsEvent("Failed", {{"Level", CurrentLevelSceneName()},
                           {"CountChestDroped", std::to_string(SuperWaveSpawner::GetCountChestDroped())},
                           {"GameTime", GameTime()},
                           {"Wave", std::to_string(SuperWaveSpawner::currentWaveIndex)}});
@@ -251,6 +256,10 @@ void MenuInGame::WaitBeforeGameOver() {
     EnsureGameOverPanel();
     if (gameOverPanel) gameOverPanel->gameObject().SetActive(true);
     if (GameManager* gm = GameManager::instance) gm->PauseGame();
+  }
+  if (SoundManager* sm = SoundManager::instance) {
+    sm->ChangeMusicVolume(0.2f);
+    sm->PlaySting(sm->loseSting);
   }
   PlaySound(loseSound);
 }

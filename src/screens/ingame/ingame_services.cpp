@@ -6,10 +6,10 @@
 namespace ts {
 
 
-void LogAnalytics(const std::string& name, const EventParameters& parameters) { LogAnalyticsEvent(name, parameters); }
 
-void ShowInterstitial(const std::string& location, const std::string& buttonName) {
-  if (InterstitialAds* ads = InterstitialAds::instance) ads->ShowInterstitialAds(location, buttonName);
+void ShowInterstitial(const std::string& location, const std::string& buttonName, std::function<void()> closed) {
+  if (AdvertisingService* ads = AdvertisingService::instance) ads->ShowInterstitialAds(location, buttonName, std::move(closed));
+  else if (closed) closed();
 }
 
 void LoadGameScene(const std::string& scene) { LoadingScreenManager::LoadScene(scene); }

@@ -1,7 +1,8 @@
 #pragma once
 // What the in-battle screens call outside the battle: the loaders that leave it and the
-// analytics events of its end. Both go through instance checks: without the service the
-// call does nothing.
+// interstitial of its end (analytics events go through platform/analytics.h). The
+// interstitial goes through an instance check: without the service it does nothing.
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,21 +11,10 @@
 
 namespace ts {
 
-using EventParameters = std::vector<std::pair<std::string, std::string>>;
 
-/// An analytics event (parameters as text).
-void LogAnalytics(const std::string& name, const EventParameters& parameters);
-
-/// The advertising manager's interstitials as the screens call them (the rewarded
-/// videos go through loot/loot_services.h).
-class InterstitialAds {
- public:
-  static inline EngineSlot<InterstitialAds> instance;
-  virtual ~InterstitialAds() = default;
-  virtual void ShowInterstitialAds(const std::string& location, const std::string& buttonName) = 0;
-};
-/// Shows an interstitial when the advertising manager exists; otherwise nothing.
-void ShowInterstitial(const std::string& location, const std::string& buttonName);
+/// Shows an interstitial when the advertising manager exists; `closed` runs when it is
+/// over (at once when none is shown, or without a manager).
+void ShowInterstitial(const std::string& location, const std::string& buttonName, std::function<void()> closed = {});
 
 /// Leaves the battle for `scene` through the loading screen.
 void LoadGameScene(const std::string& scene);

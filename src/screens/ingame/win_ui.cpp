@@ -69,11 +69,13 @@ void WinUI::ShowChestsContent() {
 bool WinUI::Rewarded() const { return chestLoot && chestLoot->rewarded; }
 
 void WinUI::ClickNextLevel() {
-  if (!Rewarded()) ShowInterstitial("WinUI", "NextLevel");
   if (PlayerManager* pm = PlayerManager::instance) pm->ResetBoosters();
   // The won level already moved the profile on, so the current level is the next one
-  // (or the last level again once every level is won).
-  LoadGameScenes(CurrentLevelSceneName(), "InGameMenu");
+  // (or the last level again once every level is won). The next battle starts once the
+  // interstitial is over, so that no advertisement ever plays over a battle.
+  auto next = [] { LoadGameScenes(CurrentLevelSceneName(), "InGameMenu"); };
+  if (Rewarded()) next();
+  else ShowInterstitial("WinUI", "NextLevel", next);
 }
 
 void WinUI::ClickMenu() {

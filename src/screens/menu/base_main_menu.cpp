@@ -4,7 +4,7 @@
 #include <array>
 
 #include "loot/loot_services.h"
-#include "platform/audio/audio_system.h"
+#include "platform/audio/sound_manager.h"
 #include "platform/log.h"
 #include "platform/scene_manager.h"
 #include "platform/ui/back_action.h"
@@ -15,6 +15,7 @@
 #include "screens/common/loading_screen_manager.h"
 #include "screens/common/menu_focus.h"
 #include "screens/common/screen_widgets.h"
+#include "screens/common/sound_settings.h"
 
 namespace ts {
 
@@ -46,6 +47,7 @@ class PlayerLevelText : public Behaviour<PlayerLevelText> {
 }  // namespace
 
 void BaseMainMenu::Start() {
+  if (SoundManager* sm = SoundManager::instance) sm->ChangeMusic(sm->menuMusic);
   // Tab colours first, so a page that opens at once finds them set.
   for (Button* b : {mapImage.get(), garageImage.get(), shopImage.get(), inventoryImage.get()})
     if (b) b->colors = normCB;
@@ -171,11 +173,9 @@ void BaseMainMenu::HighlightTab(int n) {
   std::array<Button*, 4> tabs{mapImage.get(), garageImage.get(), shopImage.get(), inventoryImage.get()};
   for (Button* b : tabs)
     if (b) b->colors = normCB;
-  if (n == 4) {
-    if (inventoryImage) inventoryImage->colors = highlightCB;
-    return;
-  }
-  for (int i = 0; i < 3; ++i) {
+  // Every tab, the inventory's too, shows the selection the same way.
+  if (n == 4 && inventoryImage) inventoryImage->colors = highlightCB;
+  for (int i = 0; i < 4; ++i) {
     Button* b = tabs[static_cast<size_t>(i)];
     if (!b) continue;
     bool on = i + 1 == n;
@@ -260,7 +260,7 @@ void RegisterMainScene(Engine& engine, std::function<std::string()> takeStartupN
     top->gameObject().AddComponent<FocusScope>();
     menu->topPanel = &top->gameObject();
 
-    // Bottom tab bar; only the main-menu tab belongs to the game so far.
+    // Bottom tab bar: the four pages.
     RectTransform* bottom = MakeRect(engine, root, "BottomPanel", {0, 0}, {1, 0}, {0, 0}, {0, 110}, {0.5f, 0});
     AddImage(*bottom, "", Color(0.03f, 0.05f, 0.08f, 0.78f));
     Ref<Button>* slots[] = {&menu->mapImage, &menu->garageImage, &menu->shopImage, &menu->inventoryImage};
@@ -268,53 +268,34 @@ void RegisterMainScene(Engine& engine, std::function<std::string()> takeStartupN
     const char* labels[] = {"BATTLE", "GARAGE", "SHOP", "INVENTORY"};
     for (int i = 0; i < 4; ++i) {
       RectTransform* tab = MakeRect(engine, bottom->transform(), names[i], {0.2f + 0.2f * i, 0}, {0.2f + 0.2f * i, 0},
-                                    {0, 120}, {220, 104}, {0.5f, 1});
+                                    {0, 120}, {180, 104}, {0.5f, 1});
       AddImage(*tab, "rounded", ScreenStyle::kPanelLight, true);
       Button* b = tab->gameObject().AddComponent<Button>();
       RectTransform* icon = MakeRect(engine, tab->transform(), "ImageIcon", {0.5f, 1}, {0.5f, 1}, {0, -34}, {40, 40});
       AddImage(*icon, "circle", Color::white());
       RectTransform* label = MakeRect(engine, tab->transform(), "Text", {0, 0}, {1, 0}, {0, 28}, {0, 36});
-      AddText(*label, labels[i], 26, Color::white());
+      AddText(*label, labels[i], 23, Color::white());
       *slots[i] = b;
-      if (i > 0) tab->gameObject().SetActive(false);
     }
     menu->mapImage->onClick.AddListener([menu] { menu->OpenMainMenu(); });
     menu->garageImage->onClick.AddListener([menu] { menu->OpenGarage(); });
     menu->shopImage->onClick.AddListener([menu] { menu->OpenShop(); });
     menu->inventoryImage->onClick.AddListener([menu] { menu->OpenInventory(); });
-    // The main-menu tab is the only one for now: centred.
-    if (auto* rt = menu->mapImage->gameObject().GetComponent<RectTransform>()) rt->anchorMin = rt->anchorMax = {0.5f, 0};
     menu->normCB.normalColor = Color::white();
     menu->highlightCB = menu->normCB;
     menu->highlightCB.normalColor = ScreenStyle::kTabHighlight;
     bottom->gameObject().AddComponent<FocusScope>();
     menu->bottomPanel = &bottom->gameObject();
 
-    // Settings: a small pop-up with the sound switch.
+    // Settings: a pop-up with the music and sound switches and their volumes.
     RectTransform* dim = MakeFill(engine, root, "SettingsPanel");
     AddImage(*dim, "", Color(0, 0, 0, 0.6f), true);
     dim->gameObject().AddComponent<FocusScope>()->priority = 50;
-    RectTransform* box = MakeRect(engine, dim->transform(), "Box", {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {520, 330});
+    RectTransform* box = MakeRect(engine, dim->transform(), "Box", {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {620, 560});
     AddImage(*box, "rounded", ScreenStyle::kPanel, true);
     RectTransform* title = MakeRect(engine, box->transform(), "Title", {0.5f, 1}, {0.5f, 1}, {0, -50}, {400, 60});
     AddText(*title, "SETTINGS", 44, ScreenStyle::kAccent);
-    MadeButton sound = MakeButton(engine, box->transform(), "ButtonSound", "SOUND: ON", {0.5f, 0.5f}, {0.5f, 0.5f},
-                                  {0, 10}, {360, 70}, ScreenStyle::kSecondary, 30);
-    Text* soundLabel = sound.label;
-    auto refreshSound = [soundLabel] {
-      AudioSystem* audio = AudioSystem::Current();
-      bool on = !(audio && audio->muted());
-      soundLabel->text = on ? "SOUND: ON" : "SOUND: OFF";
-    };
-    refreshSound();
-    sound.button->onClick.AddListener([refreshSound] {
-      AudioSystem* audio = AudioSystem::Current();
-      if (!audio) return;
-      audio->SetMuted(!audio->muted());
-      PlayerPrefs::SetInt("sound_enabled", audio->muted() ? 0 : 1);
-      PlayerPrefs::Save();
-      refreshSound();
-    });
+    BuildSoundSettingsRows(engine, box->transform(), -130);
     MadeButton close = MakeButton(engine, box->transform(), "ButtonCloseSettings", "CLOSE", {0.5f, 0}, {0.5f, 0},
                                   {0, 60}, {260, 64}, ScreenStyle::kPrimary, 30, [menu] { menu->ClickBackSettings(); });
     dim->gameObject().GetComponent<FocusScope>()->defaultButton = close.button;

@@ -18,6 +18,9 @@
 #include "screens/common/menu_focus.h"
 #include "screens/common/screen_widgets.h"
 #include "screens/menu/base_main_menu.h"
+#include "loot/chest_loot.h"
+#include "screens/menu/free_chests.h"
+#include "screens/menu/shop.h"
 #include "screens/menu/pregame_levels_scroll.h"
 #include "screens/menu/pregame_tanks_scroll.h"
 
@@ -101,6 +104,13 @@ void NewMainMenu::BackToSelectLevelAndTank() {
   if (preGamePanel) preGamePanel->Show();
   if (preGameBustersPanel) preGameBustersPanel->SetActive(false);
 }
+void NewMainMenu::ShowChestLoot(TypeChest typeChest) {
+  if (!chestLoot || !chestLootView) return;
+  chestLoot->SetActive(true);
+  chestLootView->typeChest = typeChest;
+  chestLootView->RefreshGenerateLoot(-1);
+}
+
 void NewMainMenu::HideChestLoot() {
   if (chestLoot) chestLoot->SetActive(false);
 }
@@ -236,6 +246,90 @@ void RegisterMainMenuScene(Engine& engine, const LevelScenes& levelScenes, const
     page->pregameTanksScroll = tanks;
 
     BuildMenuStage(engine, *tanks);
+
+    // The two free chests at the left of the main panel.
+    auto freeChest = [&](const std::string& name, const std::string& prefName, int hours, float y, const char* title) {
+      RectTransform* rt = MakeRect(engine, main->transform(), name, {0, 0.5f}, {0, 0.5f}, {110, y}, {170, 150});
+      AddImage(*rt, "rounded", ScreenStyle::kPanelLight, true);
+      RectTransform* pic = MakeRect(engine, rt->transform(), "Picture", {0.5f, 1}, {0.5f, 1}, {0, -38}, {86, 50});
+      AddImage(*pic, "rounded", Color::Hex(0xb8742e));
+      RectTransform* cap = MakeRect(engine, rt->transform(), "Title", {0, 1}, {1, 1}, {0, -76}, {-10, 24}, {0.5f, 1});
+      AddText(*cap, title, 18, ScreenStyle::kAccent);
+      RectTransform* timer = MakeRect(engine, rt->transform(), "Timer", {0, 0}, {1, 0}, {0, 28}, {-10, 48});
+      auto* chest = rt->gameObject().AddComponent<FreeChestWithTimer>();
+      chest->nameChest = prefName;
+      chest->countHoursTimer = hours;
+      chest->textTimer = AddText(*timer, "", 20, Color::white());
+      chest->showChestLoot = [page](TypeChest t) { page->ShowChestLoot(t); };
+      rt->gameObject().AddComponent<Button>()->onClick.AddListener([chest = Ref<FreeChestWithTimer>(chest)] {
+        if (chest) chest->Click();
+      });
+      return chest;
+    };
+    page->smallChest = freeChest("ButtonSmallChest", "SmallChest", 4, 80, "DAILY CHEST");
+    page->bigChest = freeChest("ButtonBigChest", "BigChest", 12, -90, "BIG CHEST");
+
+    // The free chests' loot view.
+    RectTransform* dim = MakeFill(engine, root, "MenuChestView");
+    AddImage(*dim, "", Color(0, 0, 0, 0.7f), true);
+    auto* chestScope = dim->gameObject().AddComponent<FocusScope>();
+    chestScope->priority = 30;
+    dim->gameObject().AddComponent<BackHandler>()->onBack = [page] { page->HideChestLoot(); };
+    RectTransform* box = MakeRect(engine, dim->transform(), "Box", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 10}, {760, 460});
+    AddImage(*box, "rounded", ScreenStyle::kPanel, true);
+    RectTransform* lootArea = MakeRect(engine, box->transform(), "Loot", {0, 0}, {1, 1}, {0, 30}, {-30, -110});
+    page->chestLootView = BuildChestLootView(engine, *lootArea, {.typeChest = TypeChest::Hours4, .name = "MenuChestLoot"});
+    MadeButton closeChest = MakeButton(engine, box->transform(), "ButtonCloseMenuChest", "OK", {0.5f, 0}, {0.5f, 0},
+                                       {0, 46}, {220, 64}, ScreenStyle::kPrimary, 30, [page] { page->HideChestLoot(); });
+    chestScope->defaultButton = closeChest.button;
+    page->chestLoot = &dim->gameObject();
+
+    // The booster panel: one-battle boosters for a rewarded video, then the fight.
+    MakeButton(engine, topBar->transform(), "ButtonBoosters", "BOOSTERS", {1, 0.5f}, {1, 0.5f}, {-130, 0}, {220, 60},
+               ScreenStyle::kSecondary, 28, [page] { page->ClickShowBusters(); });
+    RectTransform* boost = MakeFill(engine, root, "PreGameBoostersPanel");
+    AddImage(*boost, "", Color(0.03f, 0.05f, 0.08f, 0.85f), true);
+    auto* boostScope = boost->gameObject().AddComponent<FocusScope>();
+    boostScope->priority = 10;
+    boost->gameObject().AddComponent<BackHandler>()->onBack = [page] {
+      if (!LoadingScreenManager::IsLoading()) page->BackToSelectLevelAndTank();
+    };
+    RectTransform* btitle = MakeRect(engine, boost->transform(), "Title", {0.5f, 1}, {0.5f, 1}, {0, -60}, {800, 60});
+    AddText(*btitle, "BOOSTERS FOR THIS BATTLE", 40, ScreenStyle::kAccent);
+    RectTransform* bhint = MakeRect(engine, boost->transform(), "Hint", {0.5f, 1}, {0.5f, 1}, {0, -110}, {860, 36});
+    AddText(*bhint, "Watch a video for one booster; each lasts one battle", 24, ScreenStyle::kTextDim);
+    struct BoosterDef {
+      BoosterType type;
+      const char* label;
+    };
+    const BoosterDef boosters[] = {{BoosterType::ExtraHP, "+30% HEALTH"},
+                                   {BoosterType::HalfRepairPrice, "HALF REPAIR PRICE"},
+                                   {BoosterType::ExtraCash, "EXTRA GOLD"},
+                                   {BoosterType::ExtraChest, "EXTRA CHEST"}};
+    for (int i = 0; i < 4; ++i) {
+      const float x = -330.0f + 220.0f * static_cast<float>(i);
+      RectTransform* b = MakeRect(engine, boost->transform(), std::string("ButtonBooster") + BoosterName(boosters[i].type),
+                                  {0.5f, 0.5f}, {0.5f, 0.5f}, {x, 20}, {200, 220});
+      AddImage(*b, "rounded", ScreenStyle::kPanelLight, true);
+      auto* rb = b->gameObject().AddComponent<ButtonRewardedBooster>();
+      rb->boosterType = boosters[i].type;
+      RectTransform* label = MakeRect(engine, b->transform(), "Text", {0, 0.5f}, {1, 1}, {0, 0}, {-16, 0});
+      rb->textMain = AddText(*label, boosters[i].label, 24, Color::white());
+      RectTransform* video = MakeRect(engine, b->transform(), "Video", {0.5f, 0}, {0.5f, 0}, {0, 50}, {150, 44});
+      AddImage(*video, "rounded", ScreenStyle::kPrimary);
+      AddText(*MakeFill(engine, video->transform(), "Text"), "WATCH", 22, Color::white());
+      rb->imageVideo = &video->gameObject();
+      rb->btn = b->gameObject().AddComponent<Button>();
+      rb->btn->onClick.AddListener([rb = Ref<ButtonRewardedBooster>(rb)] {
+        if (rb) rb->GetBooster();
+      });
+    }
+    MakeButton(engine, boost->transform(), "ButtonBoostersBack", "BACK", {0, 0}, {0, 0}, {130, 70}, {200, 70},
+               ScreenStyle::kSecondary, 30, [page] { page->BackToSelectLevelAndTank(); });
+    MadeButton fight = MakeButton(engine, boost->transform(), "ButtonBoostersFight", "FIGHT!", {1, 0}, {1, 0}, {-190, 70},
+                                  {320, 90}, ScreenStyle::kPrimary, 46, [page] { page->ClickBattle(); });
+    boostScope->defaultButton = fight.button;
+    page->preGameBustersPanel = &boost->gameObject();
   });
   engine.scenes().Register("MainMenu", std::move(def));
 }

@@ -6,6 +6,7 @@
 #include "platform/engine.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/selectable.h"
+#include "profile/tank_info.h"
 
 namespace ts {
 
@@ -13,6 +14,8 @@ struct HeroTemplates;
 struct LevelScenes;
 class PregameLevelsScroll;
 class PregameTanksScroll;
+class ChestLoot;
+class FreeChestWithTimer;
 
 class PreGameMenu : public Behaviour<PreGameMenu> {
  public:
@@ -27,12 +30,14 @@ class NewMainMenu : public Behaviour<NewMainMenu> {
 
   Ref<GameObject> mainPanel;
   Ref<PreGameMenu> preGamePanel;
-  Ref<GameObject> preGameBustersPanel;  // none yet: the boosters come with the shop
+  Ref<GameObject> preGameBustersPanel;  // one-battle boosters for rewarded videos
   Ref<GameObject> debugWavesPanel;      // none in this build
   Ref<PregameLevelsScroll> pregameLevelsScroll;
   /// The tank list is built with the page (it picks the tank the turntable shows).
   Ref<PregameTanksScroll> pregameTanksScroll;
-  Ref<GameObject> chestLoot;            // the free chests' loot view comes with them
+  Ref<GameObject> chestLoot;            // the panel of the free chests' loot view
+  Ref<ChestLoot> chestLootView;         // the view in it
+  Ref<FreeChestWithTimer> smallChest, bigChest;
   /// The main panel's line about the level the battle button plays.
   Ref<Text> textCurrentLevel;
   /// The level scenes, for the arena name beside the level number (none: the number alone).
@@ -52,6 +57,7 @@ class NewMainMenu : public Behaviour<NewMainMenu> {
   void ClickShowBusters();
   void BackToSelectLevelAndTank();
   void ClickBattle();
+  void ShowChestLoot(TypeChest typeChest);
   void HideChestLoot();
   void OpenDebugWaves();
   void CloseDebugWaves();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "battle/core/base_game_element.h"
+#include "platform/audio/sound_manager.h"
 #include "tests/battle/battle_fixture.h"
 
 namespace ts::testing {
@@ -67,6 +68,28 @@ TEST_F(BaseTankTest, WreckLiesOnTheGroundWithoutRotation) {
   ASSERT_EQ(wrecks.size(), 1u);
   EXPECT_EQ(wrecks[0]->transform().position(), Vector3(3, 0, -2));
   EXPECT_EQ(wrecks[0]->transform().rotation(), Quaternion::identity());
+}
+
+TEST_F(BaseTankTest, TheDeathSoundIsTheSoundManagersExplosionAndKeepsToTheEffectsSwitch) {
+  AudioSystem& audio = engine->AddSystem(std::make_unique<AudioSystem>(true));
+  GameObject* wreck = engine->CreateTemplate("Wreck");
+  wreck->AddComponent<AudioSource>();
+  // Without a sound manager a death is silent; with one, its explosion plays unless muted.
+  CountingTank* quiet = MakeTank(5);
+  quiet->deathEffect = wreck;
+  quiet->TakeDamage(5, nullptr);
+  EXPECT_EQ(audio.mixer().voiceCount(), 0);
+  SoundManager* sm = CreateSoundManager(*engine);
+  ASSERT_TRUE(sm);
+  for (bool muted : {true, false}) {
+    SCOPED_TRACE(muted ? "effects off" : "effects on");
+    sm->MuteSound(muted);
+    CountingTank* t = MakeTank(5);
+    t->deathEffect = wreck;
+    const int before = audio.mixer().voiceCount();
+    t->TakeDamage(5, nullptr);
+    EXPECT_EQ(audio.mixer().voiceCount(), before + (muted ? 0 : 1));
+  }
 }
 
 TEST_F(BaseTankTest, TrailsOutliveTheTankUntilFaded) {

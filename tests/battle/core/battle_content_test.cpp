@@ -108,6 +108,14 @@ TEST(BattleContent, BadBattleAndLevelFilesNameFileAndPath) {
        "/gameManager/floatingText", "\"lifetime\""},
       {"negative speed", [](auto& j) { j["effects"]["tankFire"]["emitters"][0]["speed"] = -2; },
        "/effects/tankFire/emitters/0/speed", "found -2"},
+      {"blow-off above 100 %", [](auto& j) { j["hazards"]["wreck"]["turretExplodeProbability"] = 101; },
+       "/hazards/wreck/turretExplodeProbability", "found 101"},
+      {"blast range backwards", [](auto& j) { j["hazards"]["wreck"]["explosionForceRandomRange"] = {9, 6}; },
+       "/hazards/wreck/explosionForceRandomRange", "min <= max"},
+      {"flat flame volume", [](auto& j) { j["hazards"]["fireTrap"]["size"] = {3, 0, 3}; },
+       "/hazards/fireTrap/size", "every side above 0"},
+      {"wall without health", [](auto& j) { j["hazards"]["destroyableWall"]["health"] = 0; },
+       "/hazards/destroyableWall/health", "found 0"},
   };
   for (const BadCase& c : battleCases) {
     nlohmann::json j = Shipped("battle.json");

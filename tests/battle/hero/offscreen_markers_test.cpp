@@ -8,6 +8,7 @@
 #include "battle/hero/hero_in_game_ui.h"
 #include "platform/mathf.h"
 #include "platform/render/render_components.h"
+#include "platform/audio/sound_manager.h"
 #include "tests/battle/enemies/enemy_fixture.h"
 
 namespace ts::testing {
@@ -172,6 +173,20 @@ TEST_F(OffscreenMarkersTest, ABossStandsApartAndHasItsBar) {
   Frames(2);
   EXPECT_FALSE(panel->activeSelf());
   EXPECT_FALSE(hud->offscreenMarker(0).boss);
+}
+
+TEST_F(OffscreenMarkersTest, ABossBringsItsTrackAndTheBattleMusicComesBackAfterIt) {
+  engine->AddSystem(std::make_unique<AudioSystem>(true));
+  SoundManager* sm = CreateSoundManager(*engine);
+  ASSERT_TRUE(sm);
+  ProbeEnemy* boss = Enemy({0, 0, 30});
+  boss->gameObject().AddComponent<BossMark>();
+  engine->CreateObject("BossBar")->AddComponent<BossBar>();
+  Seconds(2);
+  EXPECT_EQ(sm->_music->clip, sm->bossMusic);
+  boss->TakeDamage(100000, nullptr);
+  Seconds(2);
+  EXPECT_NE(std::find(sm->inGameMusic.begin(), sm->inGameMusic.end(), sm->_music->clip), sm->inGameMusic.end());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // An arena built into a scene: static colliders where the obstacles are, a navmesh, and
 // agents whose kinematic bodies follow them.
+#include "battle/core/base_tank.h"
 #include "battle/session/arena_scene.h"
 #include "content/json_reader.h"
 #include "platform/nav/nav_mesh_agent.h"
@@ -13,7 +14,7 @@ class ArenaSceneTest : public EngineFixture {
  protected:
   void SetUp() override {
     EngineFixture::SetUp();
-    arena = LoadArena(ContentDir() / "arenas" / "outpost.json", {});
+    arena = LoadArena(ContentDir() / "arenas" / "outpost.json", LoadLevelPieceNames(ContentDir()));
     build = BuildArenaScene(*engine, arena);
   }
   Arena arena;
@@ -57,10 +58,69 @@ TEST_F(ArenaSceneTest, AgentCarriesItsKinematicBody) {
 
 TEST_F(ArenaSceneTest, MissingLevelPieceTemplateIsReported) {
   Arena a = arena;
-  a.pieces.push_back({"NoSuchPiece", {0, 0, 0}, 0});
+  a.pieces = {{"NoSuchPiece", {0, 0, 0}, 0}};
   ArenaBuild b = BuildArenaScene(*engine, a);
   EXPECT_EQ(b.missingPieces, 1);
   EXPECT_TRUE(log.Contains(LogLevel::Error, "no template 'NoSuchPiece'"));
+}
+
+// The outpost's crates are a 4 x 2 x 4 box at (0, -12) turned 45 degrees; the depot is an
+// L-shaped polygon 3 tall whose notch (0..4, 0..4) is free ground.
+TEST_F(ArenaSceneTest, WhatIsInsideASolid) {
+  struct Case {
+    Vector3 at;
+    const char* solid;  // nullptr: free
+  } cases[] = {
+      {{0, 0, 20}, nullptr},        {{0, 0.5f, -12}, "obstacle 2"}, {{0, 0, -13.9f}, "obstacle 2"},
+      {{0, 0, -15}, nullptr},       {{0, 2.5f, -12}, nullptr},       {{-18, 0, -10}, "obstacle 3"},
+      {{-2, 0, 2}, "obstacle 6"},   {{2, 0, 2}, nullptr},            {{31, 0, 0}, "the border"},
+      {{0, 0, -29.9f}, nullptr},    {{0, 0, -30.5f}, "the border"},
+  };
+  for (const Case& c : cases) {
+    std::optional<std::string> s = SolidAt(arena, c.at);
+    EXPECT_EQ(s.value_or("free"), c.solid ? c.solid : "free") << c.at.x << " " << c.at.y << " " << c.at.z;
+  }
+}
+
+// A tank that goes from free ground into an obstacle or the border (teleported, or pushed
+// through a face of the surface colliders) is put back on the ground; the others stay.
+TEST_F(ArenaSceneTest, ATankInsideASolidIsPutBackOnTheGround) {
+  auto tankAt = [&](const char* name, Vector3 p) {
+    GameObject* t = engine->CreateObject(name);
+    t->transform().SetPosition(p);
+    t->AddComponent<BaseTank>();
+    t->AddComponent<Rigidbody>()->SetUseGravity(false);
+    t->AddComponent<BoxCollider>()->SetSize({1.6f, 1.2f, 2});
+    return t;
+  };
+  GameObject* free = tankAt("Free", {0, 0, 20});
+  GameObject* crates = tankAt("InCrates", {0.3f, 0, -16});
+  GameObject* beyond = tankAt("Beyond", {28, 0, 5});
+  GameObject* placed = tankAt("PlacedOutside", {40, 0, 0});
+  Frames(2);
+  // A teleport into the crates; a push through the border wall.
+  crates->GetComponent<Rigidbody>()->SetPosition({0.3f, 0, -12});
+  crates->transform().SetPosition({0.3f, 0, -12});
+  crates->GetComponent<Rigidbody>()->SetVelocity({0, 0, 5});
+  beyond->GetComponent<Rigidbody>()->SetPosition({33, 0, 5});
+  beyond->transform().SetPosition({33, 0, 5});
+  Frames(3);
+  auto* guard = build.root->GetComponent<ArenaGroundGuard>();
+  ASSERT_NE(guard, nullptr);
+  EXPECT_EQ(guard->putBack, 2);
+  for (GameObject* t : {crates, beyond}) {
+    const Vector3 p = t->transform().position();
+    EXPECT_FALSE(SolidAt(arena, p)) << t->name << " at " << p.x << " " << p.z;
+    NavMeshHit hit;
+    EXPECT_TRUE(NavMesh::SamplePosition(p, hit, 0.5f, NavMesh::AllAreas)) << t->name;
+  }
+  EXPECT_NEAR(crates->GetComponent<Rigidbody>()->velocity().magnitude(), 0, 1e-3) << "stopped";
+  auto flat = [](GameObject* t) { return Vector2{t->transform().position().x, t->transform().position().z}; };
+  EXPECT_LT(Vector2::Distance(flat(beyond), {29, 5}), 1.5f);
+  EXPECT_LT(Vector2::Distance(flat(free), {0, 20}), 1e-3) << "a tank on the ground stays";
+  EXPECT_LT(Vector2::Distance(flat(placed), {40, 0}), 1e-3) << "one that never stood on the ground is left alone";
+  EXPECT_TRUE(log.Contains(LogLevel::Warning, "tank 'InCrates' was inside obstacle 2 of arena outpost at ("));
+  EXPECT_TRUE(log.Contains(LogLevel::Warning, "tank 'Beyond' was inside the border"));
 }
 
 }  // namespace
