@@ -583,8 +583,9 @@ std::string SimJson(const std::vector<SimLevelStats>& stats, int seeds, double w
     for (const auto& [name, n] : s.skillUses) uses[name] = uses.value(name, 0) + n;
   j["skill_uses"] = uses;
   for (const SimLevelStats& s : stats)
-    j["levels"].push_back({{"skill_uses", s.skillUses},{"level", s.level},
+    j["levels"].push_back({{"level", s.level},
                            {"tank", s.tank},
+                           {"skill_uses", s.skillUses},
                            {"battles", s.battles},
                            {"wins", s.wins},
                            {"losses", s.losses},

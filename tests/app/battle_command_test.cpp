@@ -69,6 +69,24 @@ TEST_P(BattleCommandTest, BotWinsIdleLosesAndRunsRepeat) {
   }
 }
 
+// The levels whose enemies come from the power budget (4) or a survival timetable (6,
+// and 16 with its 232): a strong tank wins them, a survival only once every enemy of it
+// is down.
+TEST(BattleCommandLevelKinds, ABotWithAStrongTankWinsThePowerAndSurvivalLevels) {
+  struct Case {
+    int level;
+    int kills;  // -1: any
+  } cases[] = {{4, -1}, {6, 9}, {16, 232}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    Battle bot = RunBattle("--level " + std::to_string(c.level) + " --pilot bot --tank Tank10 --tank-level auto --seed 1");
+    ASSERT_EQ(bot.code, 0) << bot.out.substr(bot.out.size() > 2000 ? bot.out.size() - 2000 : 0);
+    EXPECT_EQ(bot.result["outcome"], "win") << bot.line;
+    if (c.kills >= 0) EXPECT_EQ(bot.result["kills"], std::to_string(c.kills)) << bot.line;
+    else EXPECT_GT(std::stoi(bot.result["kills"]), 10) << bot.line;
+  }
+}
+
 TEST_P(BattleCommandTest, ADifferentSeedGivesADifferentBattle) {
   const std::string args = "--level " + std::to_string(GetParam()) + " --pilot idle --max-seconds 15 --seed ";
   Battle a = RunBattle(args + "3"), b = RunBattle(args + "4");
@@ -143,8 +161,8 @@ TEST(TankLevel, AHigherTankLevelStartsTheHeroWithMoreHealthAndAutoFollowsTheLeve
   EXPECT_EQ(WithoutTimes(one.line), WithoutTimes(plain.line)) << "level 1 is the new profile's tank";
   EXPECT_EQ(top.result["tank_level"], "15");
   EXPECT_GT(std::stoi(top.result["hero_health"]), 2 * std::stoi(plain.result["hero_health"])) << top.line;
-  // Newer keys come after the older ones: the skill uses follow the tank level.
-  EXPECT_NE(top.line.find(" tank_level=15 skill_uses="), std::string::npos) << "keys are appended at the end";
+  EXPECT_EQ(top.line.substr(top.line.rfind(' ') + 1), "skill_uses=none") << "keys are appended at the end";
+  EXPECT_NE(top.line.find(" tank_level=15 skill_uses="), std::string::npos) << "in the order they came";
 
   for (auto [level, expected] : {std::pair{1, "1"}, {10, "7"}, {20, "15"}}) {
     Battle b = RunBattle(args + std::to_string(level) + " --tank-level auto");

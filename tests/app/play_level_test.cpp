@@ -219,3 +219,48 @@ TEST(PlayLevel, WindowShowsTheShieldAroundTheHeroWhileItRuns) {
 
 }  // namespace
 }  // namespace ts::testing
+
+namespace ts::testing {
+namespace {
+
+// The wave progress bar under the level's name mid-battle: a yellow fill from its left
+// end and bright markers (green to red) at the ends of level 1's three waves (40, 43
+// and 46 s).
+TEST(PlayLevel, WindowShowsTheWaveProgressBarWithItsMarkers) {
+  XvfbServer x(1280, 720);
+  if (!x.ok()) GTEST_SKIP() << "skipped: no X server could be started for the windowed test: " << x.error();
+  TempDir dir;
+  const char* keep = std::getenv("TS_KEEP_SCREENSHOT");
+  const std::string a = keep ? std::string(keep) : (dir.path() / "a.png").string();
+  // The plain game (whole 1/60 s frames): battle, fight, then long steps into wave 1.
+  std::ostringstream lines;
+  lines << "310 press ButtonBattle\n350 press ButtonPlay\n";
+  for (int f = 500; f < 700; ++f) lines << f << " step 0.1\n";
+  lines << "720 screenshot " << a << "\n721 quit\n";
+  const std::string script = WriteText(dir, "bar.txt", lines.str());
+  ExecResult r = RunTreadstorm("--pilot idle --no-sound --no-vsync --seed 5 --data-dir " + (dir.path() / "d").string() +
+                                   " --script " + script,
+                               WindowEnv(x.display()));
+  if (r.out.find("cannot open a window") != std::string::npos)
+    GTEST_SKIP() << "skipped: the X server runs but no GLES 3.0 window opens on it:\n" << r.out;
+  ASSERT_EQ(r.code, 0) << r.out;
+  PngImage shot(a);
+  ASSERT_TRUE(shot.ok()) << shot.error();
+  // The bar: 214 x 10 at the top centre, 41 to 51 from the top (rows counted from the
+  // bottom here).
+  auto yellow = [](Rgb p) { return p.r > 220 && p.g > 190 && p.b < 150; };
+  auto bright = [](Rgb p) { return p.r + p.g + p.b > 420; };
+  const int left = 533, width = 214, bottom = 720 - 53, height = 14;
+  const int filled = shot.CountInRect(left, bottom, 50, height, yellow);
+  const int beyond = shot.CountInRect(left + 110, bottom, 90, height, yellow);
+  EXPECT_GT(filled, 100) << "the first wave's part fills";
+  EXPECT_LT(beyond, filled / 4) << "later waves' parts do not yet";
+  const float ends[] = {40.0f / 129, 83.0f / 129};
+  for (float f : ends) {
+    const int cx = left + static_cast<int>(f * width);
+    EXPECT_GT(shot.CountInRect(cx - 8, bottom - 2, 16, height + 4, bright), 40) << "a marker at " << f;
+  }
+}
+
+}  // namespace
+}  // namespace ts::testing

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -91,6 +92,28 @@ TEST(SimStats, ReadsResultLinesAndSummarizesPerTankAndLevel) {
   const std::string png = SimChartPng(st, std::string(TREADSTORM_SOURCE_DIR) + "/data/fonts/DejaVuSans.ttf");
   ASSERT_GT(png.size(), 8u);
   EXPECT_EQ(png.substr(1, 3), "PNG");
+}
+
+TEST(SimStats, SkillUsesAddUpPerLevelAndOverTheRun) {
+  SimResult a, b, none;
+  ASSERT_TRUE(ParseBattleResult("RESULT battle outcome=win game_seconds=1 kills=1 hero_health=1 skills=3 "
+                                "skill_uses=MineSkill:2,RepairSkill:1",
+                                a));
+  ASSERT_TRUE(ParseBattleResult("RESULT battle outcome=lose game_seconds=1 kills=1 hero_health=0 skill_uses=MineSkill:4", b));
+  ASSERT_TRUE(ParseBattleResult("RESULT battle outcome=lose game_seconds=1 kills=1 hero_health=0 skill_uses=none", none));
+  EXPECT_EQ(a.skillUses, (std::map<std::string, int>{{"MineSkill", 2}, {"RepairSkill", 1}}));
+  EXPECT_TRUE(none.skillUses.empty());
+  a.job = {1, "t", 1};
+  b.job = {1, "t", 2};
+  none.job = {2, "t", 1};
+  a.ok = b.ok = none.ok = true;
+  std::vector<SimLevelStats> st = Summarize({a, b, none});
+  ASSERT_EQ(st.size(), 2u);
+  EXPECT_EQ(st[0].skillUses, (std::map<std::string, int>{{"MineSkill", 6}, {"RepairSkill", 1}}));
+  nlohmann::json j = nlohmann::json::parse(SimJson(st, 2, 1, 3));
+  EXPECT_EQ(j["skill_uses"]["MineSkill"], 6);
+  EXPECT_EQ(j["levels"][0]["skill_uses"]["RepairSkill"], 1);
+  EXPECT_TRUE(j["levels"][1]["skill_uses"].empty());
 }
 
 // A stand-in worker: answers each job line with a RESULT line made of it, and crashes on

@@ -165,5 +165,42 @@ TEST_F(GlDrawTest, HpTicksAndAlphaFadeComeFromTheMaterialProperties) {
   EXPECT_GT(img.AtBottomLeft(160 + 2 * k, 120 - 2 * k).r, 240) << "_Alpha y = 0: shown";
 }
 
+// A bar under a tall block, seen from above: the block hides a plain box at the bar's
+// place, never the bar (an overlay); overlays still hide each other by depth.
+TEST_F(GlDrawTest, OverlayMeshesShowOverTheSceneInFrontOfThem) {
+  frame_.camera.position = {0, 10, 0};
+  frame_.camera.rotation = Quaternion::Euler(90, 0, 0);
+  frame_.camera.orthographic = true;
+  frame_.camera.orthographicSize = 5;
+  frame_.light.shadows = false;
+  auto flat = [](const char* name, Color c, bool overlay) {
+    auto m = std::make_shared<Material>(name, c);
+    m->unlit = true;
+    m->overlay = overlay;
+    return m;
+  };
+  // The pillar: a wide grey block from the ground to y = 6.
+  frame_.meshes.push_back(
+      {Matrix4::TRS({0, 3, 0}, Quaternion::identity(), {8, 6, 8}), Meshes::Box(), flat("pillar", Color(0.5f, 0.5f, 0.5f), false), false});
+  // Under it: a plain red box on the left, the green bar with its dark back on the right.
+  frame_.meshes.push_back(
+      {Matrix4::TRS({-2, 1, 0}, Quaternion::identity(), {1, 0.2f, 1}), Meshes::Box(), flat("hidden", Color(1, 0, 0), false), false});
+  frame_.meshes.push_back(
+      {Matrix4::TRS({2, 1, 0}, Quaternion::identity(), {2, 0.2f, 1}), Meshes::Box(), flat("back", Color(0.1f, 0.1f, 0.1f), true), false});
+  frame_.meshes.push_back(
+      {Matrix4::TRS({1.5f, 1.2f, 0}, Quaternion::identity(), {1, 0.2f, 0.6f}), Meshes::Box(), flat("fill", Color(0, 1, 0), true), false});
+
+  testing::PngImage img = Draw();
+  ASSERT_TRUE(img.ok()) << img.error();
+  const int k = 24;  // pixels per world unit
+  EXPECT_NEAR(img.AtBottomLeft(160 - 2 * k, 120).r, 128, 12) << "the pillar hides a plain mesh";
+  const testing::Rgb fill = img.AtBottomLeft(160 + static_cast<int>(1.5f * k), 120);
+  EXPECT_GT(fill.g, 240) << "the bar's fill shows over the pillar";
+  EXPECT_LT(fill.r, 20);
+  const testing::Rgb back = img.AtBottomLeft(160 + static_cast<int>(2.7f * k), 120);
+  EXPECT_LT(back.r, 40) << "the bar's back shows beside the fill";
+  EXPECT_LT(back.g, 40);
+}
+
 }  // namespace
 }  // namespace ts

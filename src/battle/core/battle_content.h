@@ -54,6 +54,11 @@ struct CameraRigDef {
   Color background = Color::Hex(0x1d2630);
 };
 
+/// The battle's screen canvases keep at least this width in canvas units (the 4:3 width
+/// of the 720-unit layout): narrower and portrait windows scale by their width, so the
+/// joystick's half, the skill buttons' corner and the perk cards stay apart.
+inline constexpr float kBattleCanvasMinWidth = 960;
+
 struct ControlsDef {
   std::string joystick = "floating";  // "fixed" or "floating"
   float joystickRadius = 110;         // canvas units

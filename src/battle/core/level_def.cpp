@@ -32,7 +32,7 @@ void LevelBuildHooks::Run(Engine& engine, const LevelSceneDef& def) const {
 
 LevelSceneDef ParseLevelScene(const JsonNode& root, const std::string& nameScene, const BattleContent& battle,
                               const std::vector<std::string>& arenas) {
-  root.AllowOnly({"arena", "session", "hero", "camera", "controls", "light", "waves"});
+  root.AllowOnly({"arena", "session", "hero", "camera", "controls", "light", "waves", "spawner"});
   LevelSceneDef d;
   d.file = root.file();
   d.nameScene = nameScene;
@@ -63,6 +63,11 @@ LevelSceneDef ParseLevelScene(const JsonNode& root, const std::string& nameScene
     if (auto v = l->Optional("intensity")) d.lightIntensity = v->Float(0, 10);
   }
   if (auto w = root.Optional("waves")) d.waves = *w;
+  if (auto k = root.Optional("spawner")) {
+    d.spawner = k->String();
+    if (d.spawner != "preset" && d.spawner != "power" && d.spawner != "timetable")
+      k->Fail("\"preset\", \"power\" or \"timetable\" (how the level's enemies come), found \"" + d.spawner + "\"");
+  }
   return d;
 }
 

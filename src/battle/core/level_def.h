@@ -12,8 +12,9 @@
 //     "camera": {"pitch": 58, ...},          // overrides of battle.json's "camera"
 //     "controls": {"joystick": "fixed"},     // overrides of battle.json's "controls"
 //     "light": {"pitch": 55, "yaw": -35, "intensity": 1},
-//     "waves": {...}                          // the wave spawner's part, kept as it is
-//   }
+//     "waves": {...},                         // the wave spawner's part, kept as it is
+//     "spawner": "preset"                     // or "power" (the budget generator) or
+//   }                                         // "timetable" (a survival level); see waves/
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -40,6 +41,9 @@ struct LevelSceneDef {
   float lightPitch = 55, lightYaw = -35, lightIntensity = 1;
   /// The wave spawner's authored part, for the waves subsystem to read.
   std::optional<JsonNode> waves;
+  /// How the enemies come: "preset" (the "waves" member), "power" (the budget generator)
+  /// or "timetable" (a fixed timetable: a survival level).
+  std::string spawner = "preset";
 };
 
 /// When a level build hook runs. Every hook runs after the session's own objects (the

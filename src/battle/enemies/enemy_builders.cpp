@@ -51,7 +51,8 @@ LaserBeam* AddBeam(Engine& e, Transform& parent, Color color, float width, float
   auto* beam = go->AddComponent<LaserBeam>();
   beam->line = line;
   beam->length = length;
-  beam->stopMask = LayerMask::GetMask({"Default", "Hero", "Enemies"});
+  // The hero while invisible is still there: the burning ray hurts it, so it ends on it.
+  beam->stopMask = LayerMask::GetMask({"Default", "Hero", "Invisible", "Enemies"});
   return beam;
 }
 

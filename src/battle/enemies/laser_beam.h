@@ -11,6 +11,12 @@
 
 namespace ts {
 
+/// The way from `from` to the body of `target` (the centre of its box collider, else its
+/// root) that keeps the yaw of `forward`: only the pitch follows the target, so a beam
+/// from an emitter above a low tank's roof comes down onto it instead of running on
+/// level over it.
+Vector3 BeamDirectionTo(Vector3 from, Vector3 forward, const Transform& target);
+
 class LaserBeam : public Behaviour<LaserBeam> {
  public:
   float length = 20;        // beam length when nothing is hit (maxLaserLength)

@@ -38,8 +38,23 @@ void MeleeEnemyTank::FixedUpdate() {
   }
 }
 
+void MeleeEnemyTank::AimLaser() {
+  if (!laser) return;
+  Transform& beam = laser->transform();
+  const Vector3 forward = spawnerBulletTransform ? spawnerBulletTransform->forward() : beam.forward();
+  BaseTank* target = Target();
+  const Vector3 dir = target ? BeamDirectionTo(beam.position(), forward, target->transform()) : forward;
+  if (dir.sqrMagnitude() > 1e-10f) beam.SetRotation(Quaternion::LookRotation(dir));
+}
+
+void MeleeEnemyTank::LateUpdate() {
+  EnemyTank::LateUpdate();
+  // The beam follows the turret's turn and keeps coming down onto the target's body.
+  if (laser && laser->isOn()) AimLaser();
+}
+
 Sequence MeleeEnemyTank::BurstShoot() {
-  if (laser && spawnerBulletTransform) laser->transform().SetRotation(spawnerBulletTransform->rotation());
+  AimLaser();
   if (laser) laser->SetActive(true);
   PlayShootSound();
   DoDamage();
@@ -52,6 +67,7 @@ Sequence MeleeEnemyTank::BurstShoot() {
 
 void MeleeEnemyTank::DoDamage() {
   if (!laser) return;
+  AimLaser();
   RaycastHit hit;
   if (!Physics::Raycast(laser->transform().position(), laser->transform().forward(), hit, attackRadius,
                         GameManager::heroLayer, QueryTriggerInteraction::Ignore))

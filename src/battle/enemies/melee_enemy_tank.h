@@ -20,7 +20,10 @@ class MeleeEnemyTank : public Behaviour<MeleeEnemyTank, DistanceSightEnemy> {
   void FixedUpdate() override;
   void Disorient() override;
   void Dead() override;
+  void LateUpdate() override;
   void DoDamage();
+  /// Turns the beam to the turret's yaw, pitched onto the target's body.
+  void AimLaser();
 
  private:
   Sequence Riding();

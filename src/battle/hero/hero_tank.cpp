@@ -8,6 +8,7 @@
 #include "battle/core/battle_menu.h"
 #include "battle/core/game_manager.h"
 #include "battle/hero/fake_hero_tank.h"
+#include "battle/hero/hero_death.h"
 #include "battle/hero/hero_in_game_ui.h"
 #include "battle/hero/hero_params.h"
 #include "battle/weapons/base_gun.h"
@@ -293,6 +294,7 @@ void HeroTank::Dead() {
   if (BattleMenu::instance) BattleMenu::instance->ShowGameOver();
   if (heroInGameUI) Destroy(&heroInGameUI->gameObject());
   if (targetMarker) Destroy(&targetMarker->gameObject());
+  LeaveHeroWreck(*this);
   // Whatever the hero summoned (its drones) leaves with it.
   HeroDown down{this, transform().position()};
   BattleEvents::Of(gameObject().engine()).heroDeaths.Emit(down);

@@ -10,6 +10,7 @@
 #include "platform/analytics.h"
 #include "platform/audio/audio_system.h"
 #include "platform/awake_list.h"
+#include "battle/core/battle_content.h"
 #include "battle/core/game_manager.h"
 #include "battle/enemies/enemy_tank.h"
 #include "battle/hero/hero_params.h"
@@ -843,6 +844,7 @@ DropBonusesManager* BuildDropBonuses(Engine& engine, const RewardsContent& conte
   auto* scaler = root->AddComponent<CanvasScaler>();
   scaler->uiScaleMode = ScaleMode::ScaleWithScreenSize;
   scaler->referenceResolution = {1280, 720};
+  scaler->minWidth = kBattleCanvasMinWidth;
   GameObject* panelObj = engine.CreateObject("PanelActiveBonuses", &root->transform());
   auto* prt = panelObj->AddComponent<RectTransform>();
   prt->anchorMin = prt->anchorMax = {0, 1};

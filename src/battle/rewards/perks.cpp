@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "battle/core/battle_content.h"
 #include "battle/core/game_manager.h"
 #include "battle/rewards/bonus_effects.h"
 #include "battle/weapons/weapon_links.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_build.h"
 #include "platform/ui/ui_system.h"
+#include "profile/level_words.h"
 
 namespace ts {
 
@@ -397,6 +399,7 @@ void BuildPerkUi(Engine& engine, const RewardsContent& content) {
   // the battle's controls keep along the bottom edge (the skill buttons reach 335 units
   // up): a press meant for a skill button lands on the dim backdrop, never on a card.
   scaler->matchWidthOrHeight = 1;
+  scaler->minWidth = kBattleCanvasMinWidth;
   RectTransform* panel = MakeRect(engine, t, "PerkWindow", {0, 0}, {1, 1}, Fill(), Fill());
   AddImage(*panel, "", Color(0, 0, 0, 0.6f), true);
   // The title and the count sit left and right of the battle's level and enemy counter,
@@ -470,7 +473,7 @@ void BuildPerkUi(Engine& engine, const RewardsContent& content) {
   RectTransform* flash = MakeRect(engine, t, "LevelUpFlash", {0.5f, 0.95f}, {0.5f, 0.95f}, Fill(), {520, 64});
   AddImage(*flash, "rounded", Color(0.1f, 0.35f, 0.8f, 0.9f));
   RectTransform* flashText = MakeRect(engine, flash->transform(), "Text", {0, 0}, {1, 1}, Fill(), Fill());
-  AddText(*flashText, "LEVEL UP!", 44, Color::Hex(0xffe066));
+  AddText(*flashText, kRankUpBanner, 44, Color::Hex(0xffe066));
   flash->gameObject().SetActive(false);
   exp->levelUpFlash = &flash->gameObject();
 }

@@ -8,6 +8,7 @@
 #include "battle/hero/camera_follow.h"
 #include "battle/hero/hero_in_game_ui.h"
 #include "battle/hero/hero_key_input.h"
+#include "battle/hero/hero_warnings.h"
 #include "battle/hero/joysticks.h"
 #include "battle/session/arena_scene.h"
 #include "platform/mathf.h"
@@ -28,6 +29,8 @@ std::shared_ptr<Material> Flat(const std::string& name, Color c) {
   auto m = std::make_shared<Material>(name, c);
   m->unlit = true;
   m->transparent = c.a < 1;
+  // The hero's bars stay readable when a pillar or a wall stands between them and the camera.
+  m->overlay = true;
   return m;
 }
 
@@ -84,7 +87,10 @@ void BuildBattleCanvas(Engine& engine, const ControlsDef& c) {
   scaler->uiScaleMode = ScaleMode::ScaleWithScreenSize;
   scaler->referenceResolution = c.referenceResolution;
   scaler->matchWidthOrHeight = c.matchWidthOrHeight;
+  scaler->minWidth = kBattleCanvasMinWidth;
   Transform& t = root->transform();
+  // Under the controls: the glow along the edges while the hero's health is low.
+  BuildLowHealthWarning(engine, t);
 
   // The right part of the screen is the attack area, the left part the joystick's.
   RectTransform* attack = MakeRect(engine, t, "AttackArea", {0.45f, 0}, {1, 1}, {0, 0}, {0, 0});

@@ -290,18 +290,13 @@ void EMPSkill::SkillMain(Vector3 /*distance*/) {
     }
   }
   const uint32_t bulletMask = gm ? GameManager::enemyBullets : LayerMask::GetMask({"EnemyBullets"}).value;
+  // Every enemy projectile in reach hears the pulse; those with an engine (homing
+  // missiles, whichever kind fires them) lose it. A projectile kind with an engine
+  // answers through BaseBullet::TakeEmp.
   for (Collider* c : Physics::OverlapSphere(centre, r, bulletMask)) {
-    HomingMissile* missile = c->gameObject().GetComponent<HomingMissile>();
-    if (!missile) missile = c->gameObject().GetComponentInParent<HomingMissile>();
-    if (missile && !missile->engineDisabled) {
-      missile->DisableEngine();
-      ++lastMissilesStopped;
-    }
-    EnemyHomingMissile* enemyMissile = c->gameObject().GetComponent<EnemyHomingMissile>();
-    if (enemyMissile && enemyMissile->engineOn) {
-      enemyMissile->DisableEngine();
-      ++lastMissilesStopped;
-    }
+    BaseBullet* bullet = c->gameObject().GetComponent<BaseBullet>();
+    if (!bullet) bullet = c->gameObject().GetComponentInParent<BaseBullet>();
+    if (bullet && !engine.IsDestroyPending(*bullet) && bullet->TakeEmp()) ++lastMissilesStopped;
   }
 }
 

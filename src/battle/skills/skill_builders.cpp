@@ -277,8 +277,7 @@ BaseSkill* AddSkill(GameObject& obj, const SkillDef& d) {
     k->radius = static_cast<int>(Num(d, "radius", 10));
     k->duration = Num(d, "duration", 5);
     s = k;
-  }
-  else if (d.kind == "AirDropSkill") {
+  } else if (d.kind == "AirDropSkill") {
     auto* k = obj.AddComponent<AirDropSkill>();
     k->dropBoxesCount = static_cast<int>(Num(d, "dropBoxesCount", 0));
     auto box = d.effects.find("dropBox");

@@ -8,6 +8,9 @@
 #include "battle/core/battle_menu.h"
 #include "battle/core/game_manager.h"
 #include "battle/enemies/enemy_tank.h"
+#include "battle/waves/scripted_spawners.h"
+#include "battle/waves/waves_progress_bar.h"
+#include "battle/waves/waves_manager.h"
 #include "platform/log.h"
 #include "platform/physics/collider.h"
 #include "profile/player_manager.h"
@@ -23,6 +26,14 @@ void WavePreset::RecomputeWeight() {
 }
 
 int SuperWaveSpawner::GetCountChestDroped() { return (isGenerateFirstChest ? 1 : 0) + (isGenerateSecondChest ? 1 : 0); }
+
+float SuperWaveSpawner::BattleTimeSpent() {
+  if (SuperWaveSpawner* s = instance) return s->timeSpent;
+  if (WavesManager* w = WavesManager::instance) return w->timeSpent;
+  for (tankSpawner* t : Engine::Get().FindObjectsOfType<tankSpawner>())
+    if (t->canCallWin) return t->timeSpent;
+  return 0;
+}
 
 void SuperWaveSpawner::Awake() {
   instance = this;
@@ -121,7 +132,7 @@ Sequence SuperWaveSpawner::Timer() {
 
 Sequence SuperWaveSpawner::SpawnAllWaves(float startWait) {
   StartSequence("Timer", Timer());
-  // The wave progress bar follows currentWaveIndex once it exists.
+  WavesProgressBar::MoveWaveProgressBarTo(currentWaveIndex);
   co_await Wait(startWait);
   BattleMenu* menu = BattleMenu::instance;
   for (int n = currentWaveIndex; n <= lastWaveIndex; ++n) {
@@ -134,8 +145,9 @@ Sequence SuperWaveSpawner::SpawnAllWaves(float startWait) {
       Ref<WavePreset> preset = wave.randomWavesContainer[size_t(pick)];
       if (preset) {
         Log::Info("loading preset " + preset->gameObject().name + ", weight: " + std::to_string(preset->waveWeight));
-        StartSequence("GroupsSpawner", GroupsSpawner(preset));
       }
+      WavesProgressBar::ContinueWaveProgressBar();
+      if (preset) StartSequence("GroupsSpawner", GroupsSpawner(preset));
     } else {
       // Content checks refuse an empty container; one built in code just passes.
       Log::Warning("wave " + std::to_string(n) + " has no preset");
@@ -144,6 +156,8 @@ Sequence SuperWaveSpawner::SpawnAllWaves(float startWait) {
     do {
       co_await Wait(1);
     } while ((waitForGroupSpawner || Time::time() < end) && activeEnemies > 0);
+    WavesProgressBar::StopWaveProgressBar();
+    WavesProgressBar::MoveWaveProgressBarTo(currentWaveIndex + 1);
     co_await Wait(5);
   }
   do {

@@ -83,6 +83,9 @@ class SuperWaveSpawner : public Behaviour<SuperWaveSpawner> {
   /// `position` earns a battle chest (the rewards place it).
   static bool DecreaseActiveEnemiesCounter(Vector3 position);
   static int GetCountChestDroped();
+  /// The battle time the win screen shows: this spawner's, or on a level without one the
+  /// power generator's or the survival timetable's; 0 without any.
+  static float BattleTimeSpent();
 
   void Awake() override;
   void Start() override;

@@ -30,6 +30,9 @@ class BaseBullet : public Behaviour<BaseBullet> {
   /// Ends the projectile: impact effect, then destruction. Variants add an area blast.
   /// Runs once; later calls (two contacts in one step, a timer after a hit) do nothing.
   virtual void DestroyBullet();
+  /// An electromagnetic pulse reaches the projectile. Projectiles with an engine (the
+  /// homing missiles of either side) switch it off and say true; the rest fly on.
+  virtual bool TakeEmp() { return false; }
 
   void Start() override;
   void OnTriggerEnter(Collider& other) override;

@@ -35,6 +35,11 @@ class HomingMissile : public Behaviour<HomingMissile, BaseBullet> {
   void ExplodeAoE();
   void LookForNewTarget();
   void DisableEngine();
+  bool TakeEmp() override {
+    if (engineDisabled) return false;
+    DisableEngine();
+    return true;
+  }
   /// Chases the object of `c`: its agent's object when it has an agent.
   void SetTarget(Transform* t);
 
@@ -87,6 +92,11 @@ class EnemyHomingMissile : public Behaviour<EnemyHomingMissile, BaseBullet> {
   void DestroyBullet() override { Explode(); }
   /// Thrust off, gravity on: also what an electromagnetic pulse does to it.
   void DisableEngine();
+  bool TakeEmp() override {
+    if (!engineOn) return false;
+    DisableEngine();
+    return true;
+  }
   void Explode();
   /// The most it turns this physics step, in degrees: 7 − `speedKoef`, never below 0.
   float MaxTurnPerStep() const;

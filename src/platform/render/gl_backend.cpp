@@ -1,6 +1,5 @@
 #include "platform/render/gl_backend.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
@@ -134,6 +133,14 @@ void GlRenderBackend::DrawFrame(const RenderFrame& f) {
   glDepthMask(GL_FALSE);
   I.DrawGroundSprites(f, vp);
   I.DrawEffects(f, vp);
+  // Overlays over the finished scene: a fresh depth buffer, so they still hide each other
+  // in the right order but nothing of the scene hides them.
+  if (std::any_of(f.meshes.begin(), f.meshes.end(), [](const MeshItem& m) { return m.material->overlay; })) {
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    I.DrawMeshes(f, vp, false, true);
+    glDepthMask(GL_FALSE);
+  }
   glDisable(GL_DEPTH_TEST);
   I.DrawUi(f);
   glDepthMask(GL_TRUE);

@@ -148,7 +148,7 @@ struct GlRenderBackend::Impl {
   }
 
   // Items sharing a mesh and a material are drawn as one instanced call.
-  void DrawMeshes(const RenderFrame& f, const Matrix4& vp, bool shadows);
+  void DrawMeshes(const RenderFrame& f, const Matrix4& vp, bool shadows, bool overlays = false);
 
   void DrawUi(const RenderFrame& f);
 

@@ -6,7 +6,7 @@
 
 namespace ts {
 
-void GlRenderBackend::Impl::DrawMeshes(const RenderFrame& f, const Matrix4& vp, bool shadows) {
+void GlRenderBackend::Impl::DrawMeshes(const RenderFrame& f, const Matrix4& vp, bool shadows, bool overlays) {
   glUseProgram(meshProg);
   glUniformMatrix4fv(uViewProj, 1, GL_FALSE, vp.m);
   Vector3 L = f.light.direction.normalized();
@@ -17,8 +17,11 @@ void GlRenderBackend::Impl::DrawMeshes(const RenderFrame& f, const Matrix4& vp, 
   glUniform1f(uShadow, shadows ? 1.0f : 0.0f);
   glUniform1f(uShadowStrength, f.light.shadowStrength);
   order.clear();
+  // Overlays have a pass of their own and cast no shadow.
   for (const MeshItem& m : f.meshes)
-    if (!shadows || m.castShadows) order.push_back(&m);
+    if ((!shadows || (m.castShadows && !m.material->overlay)) && m.material->overlay == (overlays && !shadows))
+      order.push_back(&m);
+  if (order.empty()) return;
   // Opaque first, then transparent; runs of one mesh and one material (a shadow
   // needs only the mesh).
   std::stable_sort(order.begin(), order.end(), [shadows](const MeshItem* a, const MeshItem* b) {

@@ -32,6 +32,9 @@ class Material {
   std::string texture;
   bool unlit = false;        // ignores the light (effects, markers)
   bool transparent = false;  // drawn after opaque objects, blended, casts no shadow
+  /// Drawn after the whole scene and its effects, over whatever stands in front of it
+  /// (bars and markers that scenery must never hide); casts no shadow.
+  bool overlay = false;
 
   void SetInt(const std::string& property, int value) { ints_[property] = value; ++version_; }
   int GetInt(const std::string& property, int fallback = 0) const;

@@ -35,7 +35,9 @@ float CanvasScaler::ComputeScaleFactor(const DisplayState& d) const {
   float m = matchWidthOrHeight < 0 ? 0 : (matchWidthOrHeight > 1 ? 1 : matchWidthOrHeight);
   float lw = std::log2(d.width / referenceResolution.x);
   float lh = std::log2(d.height / referenceResolution.y);
-  return std::exp2(lw + (lh - lw) * m);
+  float f = std::exp2(lw + (lh - lw) * m);
+  if (minWidth > 0 && static_cast<float>(d.width) / f < minWidth) f = static_cast<float>(d.width) / minWidth;
+  return f;
 }
 
 }  // namespace ts

@@ -41,6 +41,10 @@ class CanvasScaler : public Behaviour<CanvasScaler> {
   float scaleFactor = 1;                       // ConstantPixelSize: times the display's pixel scale
   Vector2 referenceResolution{800, 600};       // ScaleWithScreenSize [Limit: > 0]
   float matchWidthOrHeight = 0;                // 0 match width, 1 match height, between: log blend
+  /// ScaleWithScreenSize: the canvas is never narrower than this many units; a screen
+  /// that would give fewer (portrait, narrow windows) scales by its width instead, so a
+  /// layout made for landscape keeps its controls apart. 0: no floor.
+  float minWidth = 0;
 
   float ComputeScaleFactor(const DisplayState& display) const;
 };

@@ -18,6 +18,7 @@ namespace ts {
 
 namespace ScreenStyle {
 inline constexpr Color kPanel{0.05f, 0.07f, 0.1f, 0.82f};       // dark translucent panels
+inline constexpr Color kPopup{0.07f, 0.09f, 0.13f, 1};          // pop-ups over a page: opaque, nothing shows through
 inline constexpr Color kPanelLight{0.12f, 0.16f, 0.22f, 0.96f}; // cards, cells
 inline constexpr Color kAccent = Color::Hex(0xffe066);           // titles, selection
 inline constexpr Color kPrimary = Color::Hex(0xffb030);          // the main action

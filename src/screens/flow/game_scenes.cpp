@@ -62,7 +62,7 @@ void RegisterGameScenes(Engine& engine, const GameContent& content) {
   RegisterLoadingScreenScene(engine);
   // The menu frame shows the start-up notice the game root keeps.
   RegisterMainScene(engine, [] { return GameRoot::instance ? GameRoot::instance->TakeStartupNotice() : std::string(); });
-  RegisterMainMenuScene(engine, content.levels, content.heroes);
+  RegisterMainMenuScene(engine, content.levels, content.heroes, &content.waves);
   RegisterMenuPages(engine, content);
   RegisterLevelScenes(engine, content.levels);
   RegisterInGameMenuScene(engine);

@@ -10,6 +10,7 @@
 #include "platform/audio/sound_manager.h"
 #include "platform/log.h"
 #include "platform/ui/input_system.h"
+#include "profile/level_words.h"
 #include "profile/player_manager.h"
 #include "screens/ingame/game_over_ui.h"
 #include "platform/analytics.h"
@@ -92,7 +93,7 @@ void MenuInGame::Start() {
   timeStart = Time::time();
   Log::Info("timeStart = " + std::to_string(timeStart));
   if (waveProgressBarText && PlayerManager::instance)
-    waveProgressBarText->text = "LEVEL " + std::to_string(PlayerManager::instance->GetCurrentLevel());
+    waveProgressBarText->text = StageText(PlayerManager::instance->GetCurrentLevel());
   // The counter shows the enemies already registered before this scene's first frame.
   if (GameManager* gm = GameManager::instance) gm->RefreshCountEnemiesText();
   started_ = true;
@@ -100,7 +101,7 @@ void MenuInGame::Start() {
 
 void MenuInGame::Update() {
   const bool perkWindow = upgradePanel && upgradePanel->activeInHierarchy();
-  // The hint would cover the perk window's cards (it is drawn over that canvas).
+  // The hint would sit over the perk window's dimmed field beside the cards.
   if (controlsHint && PlayerPrefs::GetInt(kControlsHintPref, 0) == 0 && controlsHint->activeSelf() == perkWindow)
     controlsHint->SetActive(!perkWindow);
   // The back key (when no panel took it: the pause, the hero stats, the hint and the perk
@@ -188,7 +189,7 @@ void MenuInGame::ShowWin() {
   outcome = BattleOutcome::Win;
   endTime = Time::time();
   killedEnemiesAtEnd = SuperWaveSpawner::killedEnemies;
-  timeSpentAtEnd = SuperWaveSpawner::instance ? SuperWaveSpawner::instance->timeSpent : 0;
+  timeSpentAtEnd = SuperWaveSpawner::BattleTimeSpent();
   PlayerManager* pm = PlayerManager::instance;
   // 1. The lookup of the level's name also points the profile's CurrentLevelIndex at it.
   const std::string level = CurrentLevelSceneName();
@@ -239,7 +240,7 @@ void MenuInGame::ShowGameOver() {
     outcome = BattleOutcome::Lose;
     endTime = Time::time();
     killedEnemiesAtEnd = SuperWaveSpawner::killedEnemies;
-    timeSpentAtEnd = SuperWaveSpawner::instance ? SuperWaveSpawner::instance->timeSpent : 0;
+    timeSpentAtEnd = SuperWaveSpawner::BattleTimeSpent();
   }
   LogAnalyticsEvent("Failed", {{"Level", CurrentLevelSceneName()},
                           {"CountChestDroped", std::to_string(SuperWaveSpawner::GetCountChestDroped())},

@@ -1,16 +1,22 @@
 // The "InGameMenu" scene, built in code: the battle screen's counter and pause button,
 // and the pause, debug, win and game-over panels over it.
+#include <algorithm>
 #include <sstream>
 
+#include "battle/core/battle_content.h"
 #include "battle/core/game_manager.h"
 #include "battle/hero/hero_params.h"
 #include "battle/hero/hero_tank.h"
+#include "battle/rewards/perks.h"
 #include "battle/waves/super_wave_spawner.h"
+#include "battle/waves/waves_progress_bar.h"
 #include "loot/chest_loot.h"
 #include "platform/audio/audio_system.h"
 #include "platform/scene_manager.h"
 #include "platform/ui/back_action.h"
 #include "platform/ui/input_system.h"
+#include "profile/hero_tanks_manager.h"
+#include "profile/level_words.h"
 #include "profile/player_manager.h"
 #include "screens/common/menu_focus.h"
 #include "screens/common/screen_widgets.h"
@@ -27,6 +33,8 @@ namespace S = ScreenStyle;
 namespace N = InGameNames;
 
 constexpr Color kDim{0, 0, 0, 0.62f};
+/// Over the battle canvas (10) and the bonus list (15), under the rewards canvas (20).
+constexpr int kMainPanelSortingOrder = 18;
 constexpr Color kDefeat{1, 0.38f, 0.32f, 1};
 constexpr Color kWood = Color::Hex(0x9a5b2e);
 constexpr Color kWoodDark = Color::Hex(0x6b3b1c);
@@ -45,7 +53,13 @@ class DebugParamsView : public Behaviour<DebugParamsView> {
       return;
     }
     std::ostringstream s;
-    s << "Tank " << p->tankId << "\n"
+    PlayerManager* pm = PlayerManager::instance;
+    const TankInfo* info = pm && pm->Catalogue() ? pm->Catalogue()->GetTankInfo(p->tankId) : nullptr;
+    const TankSavedData* saved = pm ? pm->GetTankData(p->tankId) : nullptr;
+    s << (info ? info->name : p->tankId);
+    if (saved) s << "   " << TankLevelText(saved->level);
+    if (HeroExperience* exp = HeroExperience::instance) s << "   " << RankText(exp->currentLevel);
+    s << "\n"
       << "Health " << hero->currentHealth << " / " << p->health << "   Shield " << p->energyShield << "\n"
       << "Energy " << static_cast<int>(p->currentEnergy) << " / " << static_cast<int>(p->maxEnergy) << "   +"
       << FloatText(p->energyRecoveryInSecond) << "/s\n"
@@ -56,6 +70,25 @@ class DebugParamsView : public Behaviour<DebugParamsView> {
       << "Wave " << SuperWaveSpawner::currentWaveIndex + 1 << "   Kills " << SuperWaveSpawner::killedEnemies
       << "   Damage dealt " << gm->damageGiven;
     text->text = s.str();
+  }
+};
+
+/// Keeps the wave bar clear of the rank display and its button at the top left (they end
+/// `kTopLeftReach` units in): centred while there is room, else moved right of them.
+class WaveBarPlace : public Behaviour<WaveBarPlace> {
+ public:
+  static constexpr float kTopLeftReach = 400;
+  Ref<RectTransform> bar;
+  void LateUpdate() override {
+    // The root canvas holds the scaler (the battle screen's own layer is a nested one).
+    Canvas* canvas = nullptr;
+    for (Transform* t = bar ? &bar->transform() : nullptr; t; t = t->parent())
+      if (auto* c = t->gameObject().GetComponent<Canvas>()) canvas = c;
+    const float scale = canvas ? canvas->scaleFactor() : 0;
+    const DisplayState& d = gameObject().engine().display();
+    if (!(scale > 0) || d.width <= 0) return;
+    const float width = static_cast<float>(d.width) / scale;
+    bar->anchoredPosition.x = std::max(0.0f, kTopLeftReach + bar->sizeDelta.x * 0.5f - width * 0.5f);
   }
 };
 
@@ -147,13 +180,50 @@ void SaveReplayButton(Engine& engine, Transform& parent, Vector2 anchor, Vector2
 
 // ------------------------------------------------------------------ battle screen
 
+// The waves' progress under the level's name: a filled strip with a marker at every
+// wave's end (the preset waves drive it; other levels show none).
+void BuildWaveProgressBar(Engine& engine, Transform& parent) {
+  RectTransform* back = MakeRect(engine, parent, "WaveProgress", {0.5f, 1}, {0.5f, 1}, {0, -38}, {214, 10});
+  AddImage(*back, "rounded", Color(1, 1, 1, 0.16f));
+  RectTransform* fillRt = MakeFill(engine, back->transform(), "WaveProgressFill");
+  Image* fill = AddImage(*fillRt, "", S::kAccent);
+  fill->type = ImageType::Filled;
+  fill->fillMethod = FillMethod::Horizontal;
+  fill->fillAmount = 0;
+  auto marker = [&](const std::string& name, float at) {
+    RectTransform* m = MakeRect(engine, back->transform(), name, {at, 0.5f}, {at, 0.5f}, {0, 0}, {16, 16});
+    AddImage(*m, "circle", Color::white());
+    auto* anim = m->gameObject().AddComponent<WidgetAnimator>();
+    anim->clips.push_back({.trigger = "Play", .duration = 0.45f, .scaleFrom = Vector3(1, 1, 1),
+                           .scaleTo = Vector3(1.8f, 1.8f, 1), .ease = WidgetEase::Punch});
+    return &m->gameObject();
+  };
+  auto* bar = back->gameObject().AddComponent<WavesProgressBar>();
+  bar->left = Color::Hex(0x8fd694);
+  bar->right = Color::Hex(0xe0584f);
+  bar->waveProgressBarImage = fill;
+  bar->startPoint = marker("WavePointStart", 0);
+  bar->startPoint->GetComponent<Image>()->color = bar->left;
+  // The template of the markers at the wave boundaries, kept hidden.
+  GameObject* point = marker("WavePoint", 0);
+  point->SetActive(false);
+  bar->waveProgressBarPoint = point;
+}
+
 void BuildMainPanel(Engine& engine, Transform& root, MenuInGame& menu) {
   RectTransform* main = MakeFill(engine, root, "MainPanel");
   menu.mainPanel = &main->gameObject();
+  // The battle screen's own counter and buttons sit under the battle's reward layer (the
+  // "RANK UP!" banner, the perk window), while this menu's panels stay over everything.
+  auto* layer = main->gameObject().AddComponent<Canvas>();
+  layer->overrideSorting = true;
+  layer->sortingOrder = kMainPanelSortingOrder;
 
-  RectTransform* bar = Card(engine, main->transform(), "WaveBar", {0.5f, 1}, {0, -50}, {250, 84},
+  RectTransform* bar = Card(engine, main->transform(), "WaveBar", {0.5f, 1}, {0, -58}, {250, 100},
                             Color(0.05f, 0.07f, 0.1f, 0.6f), false);
-  menu.waveProgressBarText = Label(engine, bar->transform(), "LevelText", {0.5f, 1}, {0, -15}, {240, 26}, "LEVEL", 20,
+  bar->gameObject().AddComponent<WaveBarPlace>()->bar = bar;
+  BuildWaveProgressBar(engine, bar->transform());
+  menu.waveProgressBarText = Label(engine, bar->transform(), "LevelText", {0.5f, 1}, {0, -15}, {240, 26}, kStageWord, 20,
                                    S::kAccent);
   Label(engine, bar->transform(), "EnemiesLabel", {0.5f, 0}, {-58, 27}, {130, 36}, "ENEMIES", 20,
         Color(1, 1, 1, 0.75f), UiTextAlign::MiddleRight);
@@ -329,7 +399,7 @@ void BuildWinPanel(Engine& engine, Transform& root, MenuInGame& menu) {
       if (o != c) c->otherChests.emplace_back(o);
 
   Ref<WinUI> wref = win;
-  MadeButton next = MakeButton(engine, p, N::kNextLevel, "NEXT LEVEL", {0.5f, 0}, {0.5f, 0}, {170, 70}, {300, 76},
+  MadeButton next = MakeButton(engine, p, N::kNextLevel, "NEXT STAGE", {0.5f, 0}, {0.5f, 0}, {170, 70}, {300, 76},
                                S::kPrimary, 32, [wref] {
                                  if (wref) wref->ClickNextLevel();
                                });
@@ -406,6 +476,7 @@ void BuildInGameMenu(Engine& engine) {
   GameObject* root = MakeScreenCanvas(engine, "InGameMenu", 30);
   // Landscape screens: the layout keeps its height and gains or loses width.
   root->GetComponent<CanvasScaler>()->matchWidthOrHeight = 1;
+  root->GetComponent<CanvasScaler>()->minWidth = kBattleCanvasMinWidth;
   auto* menu = root->AddComponent<MenuInGame>();
   static const std::shared_ptr<const AudioClip> win = Jingle("win", {523.25f, 659.25f, 783.99f, 1046.5f}, 0.12f);
   static const std::shared_ptr<const AudioClip> lose = Jingle("lose", {392.0f, 311.13f, 261.63f, 196.0f}, 0.2f);

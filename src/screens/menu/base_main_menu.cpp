@@ -292,7 +292,7 @@ void RegisterMainScene(Engine& engine, std::function<std::string()> takeStartupN
     AddImage(*dim, "", Color(0, 0, 0, 0.6f), true);
     dim->gameObject().AddComponent<FocusScope>()->priority = 50;
     RectTransform* box = MakeRect(engine, dim->transform(), "Box", {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {620, 560});
-    AddImage(*box, "rounded", ScreenStyle::kPanel, true);
+    AddImage(*box, "rounded", ScreenStyle::kPopup, true);
     RectTransform* title = MakeRect(engine, box->transform(), "Title", {0.5f, 1}, {0.5f, 1}, {0, -50}, {400, 60});
     AddText(*title, "SETTINGS", 44, ScreenStyle::kAccent);
     BuildSoundSettingsRows(engine, box->transform(), -130);
@@ -308,7 +308,7 @@ void RegisterMainScene(Engine& engine, std::function<std::string()> takeStartupN
     AddImage(*quitDim, "", Color(0, 0, 0, 0.6f), true);
     quitDim->gameObject().AddComponent<FocusScope>()->priority = 60;
     RectTransform* quitBox = MakeRect(engine, quitDim->transform(), "Box", {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {520, 260});
-    AddImage(*quitBox, "rounded", ScreenStyle::kPanel, true);
+    AddImage(*quitBox, "rounded", ScreenStyle::kPopup, true);
     RectTransform* quitTitle = MakeRect(engine, quitBox->transform(), "Title", {0.5f, 1}, {0.5f, 1}, {0, -64}, {460, 60});
     AddText(*quitTitle, "QUIT THE GAME?", 40, ScreenStyle::kAccent);
     MadeButton stay = MakeButton(engine, quitBox->transform(), "ButtonQuitNo", "STAY", {0.5f, 0}, {0.5f, 0}, {-110, 64},

@@ -5,14 +5,18 @@
 
 #include "battle/session/level_scene.h"
 #include "battle/session/hero_templates.h"
+#include "battle/waves/debug_waves_panel.h"
+#include "battle/waves/level_waves.h"
 #include "battle/waves/super_wave_spawner.h"
 #include "loot/loot_services.h"
 #include "platform/log.h"
 #include "platform/render/render_components.h"
 #include "platform/scene_manager.h"
 #include "platform/ui/back_action.h"
+#include "platform/ui/dropdown.h"
 #include "platform/ui/input_system.h"
 #include "platform/ui/scroll_rect.h"
+#include "profile/level_words.h"
 #include "profile/player_manager.h"
 #include "screens/common/loading_screen_manager.h"
 #include "screens/common/menu_focus.h"
@@ -53,7 +57,7 @@ void NewMainMenu::Start() {
 void NewMainMenu::Update() {
   PlayerManager* pm = PlayerManager::instance;
   if (textCurrentLevel && pm) {
-    std::string line = "LEVEL " + std::to_string(pm->GetCurrentLevel());
+    std::string line = StageText(pm->GetCurrentLevel());
     const LevelInfo* info = pm->GetCurrentLevel() >= 1 && pm->GetCurrentLevel() <= pm->GetCountLevels()
                                 ? &pm->levels[static_cast<size_t>(pm->GetCurrentLevel() - 1)]
                                 : nullptr;
@@ -173,11 +177,49 @@ void BuildMenuStage(Engine& engine, PregameTanksScroll& tanks) {
   tanks.viewTankContainer = &spin->transform();
 }
 
+// The development panel of the power-based waves: level and wave, the generate button
+// and what the generator would bring.
+void BuildDebugWavesPanel(Engine& engine, Transform& root, NewMainMenu& page, const PowerWavesDef* power) {
+  RectTransform* panel = MakeFill(engine, root, "DebugWavesPanel");
+  AddImage(*panel, "", Color(0.03f, 0.05f, 0.08f, 0.94f), true);
+  panel->gameObject().AddComponent<FocusScope>()->priority = 20;
+  NewMainMenu* self = &page;
+  panel->gameObject().AddComponent<BackHandler>()->onBack = [self] { self->CloseDebugWaves(); };
+  auto* debug = panel->gameObject().AddComponent<DebugWavesPanel>();
+  debug->power = power;
+  auto dropdown = [&](const std::string& name, const char* caption, float x) {
+    RectTransform* cap = MakeRect(engine, panel->transform(), name + "Caption", {0, 1}, {0, 1}, {x, -40}, {140, 40});
+    AddText(*cap, caption, 26, ScreenStyle::kTextDim, UiTextAlign::MiddleRight);
+    RectTransform* rt = MakeRect(engine, panel->transform(), name, {0, 1}, {0, 1}, {x + 130, -40}, {110, 48});
+    AddImage(*rt, "rounded", ScreenStyle::kSecondary, true);
+    auto* d = rt->gameObject().AddComponent<Dropdown>();
+    RectTransform* label = MakeFill(engine, rt->transform(), "Label");
+    d->captionText = AddText(*label, "1", 26, Color::white());
+    rt->gameObject().AddComponent<DebugDropDown>()->dropdown = d;
+    return d;
+  };
+  debug->levelDropdown = dropdown("DropdownLevel", "LEVEL", 90);
+  debug->waveDropdown = dropdown("DropdownWave", "WAVE", 340);
+  Ref<DebugWavesPanel> ref = debug;
+  MakeButton(engine, panel->transform(), "ButtonGenerateWaves", "GENERATE", {0, 1}, {0, 1}, {700, -40}, {220, 56},
+             ScreenStyle::kPrimary, 28, [ref] {
+               if (ref) ref->GenerateWaves();
+             });
+  MakeButton(engine, panel->transform(), "ButtonCloseDebugWaves", "CLOSE", {1, 1}, {1, 1}, {-100, -40}, {160, 56},
+             ScreenStyle::kSecondary, 28, [self] { self->CloseDebugWaves(); });
+  RectTransform* text = MakeRect(engine, panel->transform(), "Text", {0, 0}, {1, 1}, {0, -40}, {-80, -120});
+  debug->text = AddText(*text, "", 18, Color::white(), UiTextAlign::UpperLeft);
+  page.debugWavesPanel = &panel->gameObject();
+  panel->gameObject().SetActive(false);
+}
+
 }  // namespace
 
-void RegisterMainMenuScene(Engine& engine, const LevelScenes& levelScenes, const HeroTemplates& heroes) {
+void RegisterMainMenuScene(Engine& engine, const LevelScenes& levelScenes, const HeroTemplates& heroes,
+                           const LevelWaves* waves) {
   SceneDef def;
-  def.steps.push_back([&engine, &levelScenes, &heroes] {
+  def.steps.push_back([&engine, &levelScenes, &heroes, waves] {
+    const PowerWavesDef* power = waves ? &waves->power : nullptr;
     GameObject* canvas = MakeScreenCanvas(engine, "MainMenuCanvas", 5);
     auto* page = canvas->AddComponent<NewMainMenu>();
     page->levelScenes = &levelScenes;
@@ -187,7 +229,7 @@ void RegisterMainMenuScene(Engine& engine, const LevelScenes& levelScenes, const
     RectTransform* main = MakeFill(engine, root, "MainPanel");
     main->gameObject().AddComponent<FocusScope>()->priority = 0;
     RectTransform* levelLine = MakeRect(engine, main->transform(), "CurrentLevel", {0.5f, 0}, {0.5f, 0}, {0, 306}, {700, 50});
-    page->textCurrentLevel = AddText(*levelLine, "LEVEL 1", 40, Color::white());
+    page->textCurrentLevel = AddText(*levelLine, StageText(1), 40, Color::white());
     MadeButton battle = MakeButton(engine, main->transform(), "ButtonBattle", "BATTLE", {0.5f, 0}, {0.5f, 0},
                                    {0, 226}, {380, 100}, ScreenStyle::kPrimary, 52, [page] { page->OpenPreGame(); });
     main->gameObject().GetComponent<FocusScope>()->defaultButton = battle.button;
@@ -205,7 +247,7 @@ void RegisterMainMenuScene(Engine& engine, const LevelScenes& levelScenes, const
     RectTransform* topBar = MakeRect(engine, pre->transform(), "TopBar", {0, 1}, {1, 1}, {0, 0}, {0, 84}, {0.5f, 1});
     AddImage(*topBar, "", Color(0.03f, 0.05f, 0.08f, 0.78f));
     RectTransform* title = MakeRect(engine, topBar->transform(), "Title", {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {700, 60});
-    AddText(*title, "CHOOSE LEVEL AND TANK", 40, ScreenStyle::kAccent);
+    AddText(*title, "CHOOSE STAGE AND TANK", 40, ScreenStyle::kAccent);
     MakeButton(engine, topBar->transform(), "ButtonBack", "BACK", {0, 0.5f}, {0, 0.5f}, {100, 0}, {160, 60},
                ScreenStyle::kSecondary, 30, [page] { page->ClosePreGame(); });
     RectTransform* tankName = MakeRect(engine, pre->transform(), "SelectedTank", {0.5f, 0}, {0.5f, 0}, {0, 404}, {700, 44});
@@ -227,7 +269,7 @@ void RegisterMainMenuScene(Engine& engine, const LevelScenes& levelScenes, const
       return scroll;
     };
     ScrollRect* tanksView = scrollView("TanksScroll", {0, 0}, {1, 0}, {30, 160}, {-60, 180}, "TANK");
-    ScrollRect* levelsView = scrollView("LevelsScroll", {0, 0}, {1, 0}, {30, 16}, {-420, 110}, "LEVEL");
+    ScrollRect* levelsView = scrollView("LevelsScroll", {0, 0}, {1, 0}, {30, 16}, {-420, 110}, kStageWord);
 
     auto* tanks = tanksView->gameObject().AddComponent<PregameTanksScroll>();
     tanks->scrollRect = tanksView;
@@ -237,6 +279,9 @@ void RegisterMainMenuScene(Engine& engine, const LevelScenes& levelScenes, const
     auto* levels = levelsView->gameObject().AddComponent<PregameLevelsScroll>();
     levels->scrollRect = levelsView;
     levels->prefabLevelCell = [&engine, levels](Transform& parent) { return BuildLevelCell(engine, parent, *levels); };
+    if (waves)
+      for (const EnemyDef& e : waves->enemies)
+        if (e.kind == EnemyKind::General || e.kind == EnemyKind::GeneralArena) levels->bossTemplates.push_back(e.id);
     MadeButton play = MakeButton(engine, lower->transform(), "ButtonPlay", "FIGHT!", {1, 0}, {1, 0}, {-190, 71},
                                  {320, 110}, ScreenStyle::kPrimary, 52, [page] { page->ClickBattle(); });
     preScope->defaultButton = play.button;
@@ -244,6 +289,9 @@ void RegisterMainMenuScene(Engine& engine, const LevelScenes& levelScenes, const
     page->preGamePanel = preMenu;
     page->pregameLevelsScroll = levels;
     page->pregameTanksScroll = tanks;
+    MakeButton(engine, topBar->transform(), "ButtonDebugWaves", "WAVES", {1, 0.5f}, {1, 0.5f}, {-100, 0}, {160, 60},
+               ScreenStyle::kSecondary, 26, [page] { page->OpenDebugWaves(); });
+    BuildDebugWavesPanel(engine, root, *page, power);
 
     BuildMenuStage(engine, *tanks);
 

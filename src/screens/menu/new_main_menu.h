@@ -10,6 +10,8 @@
 
 namespace ts {
 
+struct LevelWaves;
+
 struct HeroTemplates;
 struct LevelScenes;
 class PregameLevelsScroll;
@@ -31,7 +33,7 @@ class NewMainMenu : public Behaviour<NewMainMenu> {
   Ref<GameObject> mainPanel;
   Ref<PreGameMenu> preGamePanel;
   Ref<GameObject> preGameBustersPanel;  // one-battle boosters for rewarded videos
-  Ref<GameObject> debugWavesPanel;      // none in this build
+  Ref<GameObject> debugWavesPanel;
   Ref<PregameLevelsScroll> pregameLevelsScroll;
   /// The tank list is built with the page (it picks the tank the turntable shows).
   Ref<PregameTanksScroll> pregameTanksScroll;
@@ -71,6 +73,9 @@ class NewMainMenu : public Behaviour<NewMainMenu> {
 
 /// Registers "MainMenu": the arena names come from `levelScenes`, the tank list's models from
 /// `heroes`. Both are kept by reference and must outlive the engine.
-void RegisterMainMenuScene(Engine& engine, const LevelScenes& levelScenes, const HeroTemplates& heroes);
+/// `waves`: the levels' enemies (the level cells name the boss levels) and the power-based
+/// waves' settings the debug waves panel draws on (none: the panel says so).
+void RegisterMainMenuScene(Engine& engine, const LevelScenes& levelScenes, const HeroTemplates& heroes,
+                           const LevelWaves* waves = nullptr);
 
 }  // namespace ts

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/log.h"
 #include "platform/ui/input_system.h"
 #include "platform/ui/selectable.h"
+#include "profile/level_words.h"
 #include "profile/player_manager.h"
 #include "screens/common/screen_widgets.h"
 #include "screens/menu/new_main_menu.h"
@@ -80,10 +83,38 @@ void PregameLevelsScroll::Update() {
   scrollRect->Clamp();
 }
 
+namespace {
+bool MentionsBoss(const nlohmann::json& j, const std::vector<std::string>& bosses) {
+  if (j.is_object()) {
+    auto t = j.find("tank");
+    if (t != j.end() && t->is_string() &&
+        std::find(bosses.begin(), bosses.end(), t->get<std::string>()) != bosses.end())
+      return true;
+  }
+  if (j.is_object() || j.is_array())
+    for (const auto& item : j)
+      if (MentionsBoss(item, bosses)) return true;
+  return false;
+}
+}  // namespace
+
+std::string LevelKindTag(const LevelSceneDef& level, const std::vector<std::string>& bossTemplates) {
+  if (level.spawner == "timetable") return "SURVIVAL";
+  if (level.spawner == "preset" && level.waves && MentionsBoss(level.waves->raw(), bossTemplates)) return "BOSS";
+  return "";
+}
+
 void ButtonSelectLevel::SetLevelNumber(int32_t value) {
   levelNumber = value;
   gameObject().name = "Level" + std::to_string(value);
   if (textNumber) textNumber->text = std::to_string(value);
+  if (!textKind) return;
+  textKind->text = "";
+  PlayerManager* pm = PlayerManager::instance;
+  NewMainMenu* page = NewMainMenu::instance;
+  if (pm && page && page->levelScenes && value >= 1 && value <= pm->GetCountLevels())
+    if (const LevelSceneDef* def = page->levelScenes->Find(pm->levels[size_t(value - 1)].nameScene))
+      textKind->text = LevelKindTag(*def, levelsScroll ? levelsScroll->bossTemplates : std::vector<std::string>{});
 }
 
 void ButtonSelectLevel::SetSelected(bool value) {
@@ -107,9 +138,11 @@ ButtonSelectLevel* BuildLevelCell(Engine& engine, Transform& content, PregameLev
   auto* cell = rt->gameObject().AddComponent<ButtonSelectLevel>();
   cell->imageBkg = AddImage(*rt, "rounded", cell->passiveSprite, true);
   RectTransform* caption = MakeRect(engine, rt->transform(), "Caption", {0, 1}, {1, 1}, {0, -16}, {0, 24});
-  AddText(*caption, "LEVEL", 16, ScreenStyle::kTextDim);
+  AddText(*caption, kStageWord, 16, ScreenStyle::kTextDim);
   RectTransform* number = MakeRect(engine, rt->transform(), "Number", {0, 0}, {1, 1}, {0, -8}, {0, -24});
   cell->textNumber = AddText(*number, "1", 44, Color::white());
+  RectTransform* kind = MakeRect(engine, rt->transform(), "Kind", {0, 0}, {1, 0}, {0, 12}, {0, 18});
+  cell->textKind = AddText(*kind, "", 14, Color::Hex(0xff8a5c));
   cell->levelsScroll = &scroll;
   rt->gameObject().AddComponent<Button>()->onClick.AddListener([self = Ref<ButtonSelectLevel>(cell)] {
     if (self) self->Click();

@@ -7,6 +7,7 @@
 #include "content/tank_model.h"
 #include "platform/ui/selectable.h"
 #include "profile/hero_tanks_manager.h"
+#include "profile/level_words.h"
 #include "profile/player_manager.h"
 #include "screens/common/screen_widgets.h"
 
@@ -109,7 +110,7 @@ void PregameTanksScroll::SelectedCell(ButtonPregameTankCell* cell) {
   const std::string id = cell->tankData.id.value_or("");
   if (selectedName) {
     const TankInfo* info = HeroTanksManager::instance ? HeroTanksManager::instance->GetTankInfo(id) : nullptr;
-    selectedName->text = (info ? info->name : id) + "  -  LEVEL " + std::to_string(cell->tankData.level);
+    selectedName->text = (info ? info->name : id) + "  -  " + TankLevelText(cell->tankData.level);
   }
   // The model only: the battle behaviour of the hero template stays out of the menu.
   const HeroTemplateDef* def = heroes ? heroes->Find(id) : nullptr;
@@ -125,7 +126,7 @@ void ButtonPregameTankCell::SetTankData(const TankSavedData& data) {
   gameObject().name = "Tank_" + id;
   const TankInfo* info = HeroTanksManager::instance ? HeroTanksManager::instance->GetTankInfo(id) : nullptr;
   if (textName) textName->text = info ? info->name : id;
-  if (textLevel) textLevel->text = "LV " + std::to_string(data.level);
+  if (textLevel) textLevel->text = TankLevelText(data.level);
   if (iconImage && tanksScroll && tanksScroll->heroes)
     if (const HeroTemplateDef* def = tanksScroll->heroes->Find(id)) iconImage->color = def->look.body;
   if (info) SetRarity(info->rarity);

@@ -136,7 +136,7 @@ TEST_F(AlliesTest, HeroDeathSendsTheDronesOffFromWhereItFell) {
   std::vector<GameObject*> point = Named("droneDespawnPoint");
   ASSERT_EQ(point.size(), 1u);
   EXPECT_NEAR(Vector3::Distance(point[0]->transform().position(), Vector3(3 - 30, 20, -4)), 0, 0.5f);
-  Seconds(2.1f);
+  Seconds(3.1f);  // the battle slows for a moment at the hero's death: 2 s of flight take longer
   EXPECT_EQ(CountNamed("Ally/LaserDroneSquadron/LaserDronesSkill"), 0);
 }
 

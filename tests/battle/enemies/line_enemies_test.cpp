@@ -1,6 +1,7 @@
 // The four line kinds on the small arena: state changes, aiming and firing patterns.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -59,6 +60,54 @@ TEST_F(LineEnemiesTest, EachKindSeesAHeroInReachUnlessAWallIsBetween) {
       EXPECT_EQ(k.sees(*e), !wall);
       TearDown();
     }
+  }
+  SetUp();
+}
+
+// Blinded, each kind wanders about; the gun kinds fire at random whatever they see, the
+// burner keeps its beam off. The hero stands behind the wall, out of every kind's sight,
+// so no shot comes from the fight itself; once the blindness ends the kind fights again.
+TEST_F(LineEnemiesTest, DisorientedKindsWanderAndTheGunKindsFireBlind) {
+  struct Kind {
+    const char* templ;
+    bool fires;  // shots while disoriented
+    std::function<EnemyTank*(Vector3)> spawn;
+  };
+  const Kind kinds[] = {
+      {"LineTank", true, [this](Vector3 at) { return Spawn<SimpleTankEnemy>("LineTank", at); }},
+      {"Sniper", true, [this](Vector3 at) { return Spawn<SniperTankEnemy>("Sniper", at); }},
+      {"Scout", true, [this](Vector3 at) { return Spawn<FastAndSmallEnemyTank>("Scout", at); }},
+      {"Burner", false, [this](Vector3 at) { return Spawn<MeleeEnemyTank>("Burner", at); }},
+  };
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.templ);
+    SetUp();
+    MakeHero({0, 0, 3});
+    EnemyTank* e = k.spawn({0, 0, 12});
+    ASSERT_NE(e, nullptr);
+    Ref<EnemyTank> ref = e;
+    Frames(1);
+    e->AddStatusEffect(8, SE::blind);
+    Frames(1);
+    ASSERT_TRUE(e->isDisoriented);
+    const Vector3 start = e->transform().position();
+    float farthest = 0;
+    size_t shots = 0;
+    bool beam = false;
+    auto* melee = dynamic_cast<MeleeEnemyTank*>(e);
+    for (int f = 0; f < 6 * 60 && ref; ++f) {
+      Frames(1);
+      farthest = std::max(farthest, (ref->transform().position() - start).magnitude());
+      shots = std::max(shots, Bullets().size());
+      if (melee && melee->laser && melee->laser->isOn()) beam = true;
+    }
+    ASSERT_TRUE(ref) << "it survives its own wandering";
+    EXPECT_GT(farthest, 1.5f) << "it wanders";
+    EXPECT_EQ(shots > 0, k.fires) << "shots while blind: " << shots;
+    EXPECT_FALSE(beam) << "a blind burner keeps its beam off";
+    Seconds(3);
+    EXPECT_FALSE(ref->isDisoriented) << "the blindness ends";
+    TearDown();
   }
   SetUp();
 }

@@ -27,7 +27,7 @@ TEST(SkillLooksWindow, EachDistantSkillShowsWhileItRuns) {
   } cases[] = {
       {"Tank2", "ButtonSkill2", 20, 300},   // mines behind the hero with their rings
       {"Tank4", "Q-right", 70, 300},        // the strafing run, aimed across the screen
-      {"Tank6", "ButtonSkill2", 12, 300},   // the wave ahead of the hero
+      {"Tank6", "ButtonSkill2", 8, 40},     // the wave ahead of the hero (a thin front)
       {"Tank8", "ButtonSkill1", 14, 300},   // the charge's shield
       {"Tank10", "ButtonSkill1", 12, 1500}, // the blinding aura's ring and burst
   };
@@ -38,14 +38,16 @@ TEST(SkillLooksWindow, EachDistantSkillShowsWhileItRuns) {
     const std::string tag = std::string(c.tank) + "-" + c.button;
     SCOPED_TRACE(tag);
     const std::string a = (out / (tag + "-before.png")).string(), b = (out / (tag + "-during.png")).string();
-    const int press = 40;
+    // Both pictures well after the battle's loading, which a busy machine stretches over
+    // more frames; the "before" one just ahead of the press.
+    const int press = 120;
     // A button pressed as a finger would at its centre, or Q held while D aims it right.
     const std::string act = std::string(c.button) == "Q-right"
                                 ? std::to_string(press - 2) + " key down d\n" + std::to_string(press - 1) + " key down q\n" +
                                       std::to_string(press) + " key up q\n" + std::to_string(press) + " key up d\n"
                                 : std::to_string(press) + " press " + c.button + "\n";
     const std::string script = WriteText(dir, tag + ".txt",
-                                         "30 screenshot " + a + "\n" + act + std::to_string(press + c.after) +
+                                         std::to_string(press - 4) + " screenshot " + a + "\n" + act + std::to_string(press + c.after) +
                                              " screenshot " + b + "\n" + std::to_string(press + c.after + 1) + " quit\n");
     ExecResult r = RunTreadstorm("play --level 5 --pilot idle --tank " + std::string(c.tank) +
                                      " --seed 5 --no-sound --data-dir " + (dir.path() / tag).string() + " --script " + script,

@@ -8,6 +8,8 @@
 
 #include "tests/battle/core/recording_menu.h"
 #include "tests/battle/enemies/enemy_fixture.h"
+#include "tests/profile/profile_fixture.h"
+#include "profile/player_manager.h"
 
 namespace ts::testing {
 namespace {
@@ -193,6 +195,41 @@ TEST_F(SuperWaveSpawnerTest, AnnouncedEnemiesCountAndSpawnedOnesAreScaled) {
     EXPECT_EQ(e->deadExpirience, 8);
   }
   EXPECT_TRUE(log.Contains("loading preset Preset, weight: 9"));
+}
+
+TEST_F(SuperWaveSpawnerTest, TheProfilesCurrentLevelMultipliersReachEverySpawnedEnemy) {
+  struct Case {
+    int level;
+    float hp, damage, exp;
+    int health, experience;
+    float damageMultiplier;
+  } cases[] = {{1, 1, 1, 1, 100, 7, 1.5f}, {2, 2.5f, 3, 4, 250, 28, 4.5f}, {3, 0.5f, 0.5f, 0.5f, 50, 3, 0.75f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("level " + std::to_string(c.level));
+    SetUp();
+    ProfileContent content = TestContent();
+    content.levels[1].hpMultiplier = 2.5f;
+    content.levels[1].damageMultiplier = 3;
+    content.levels[1].expMultiplier = 4;
+    content.levels[2].hpMultiplier = content.levels[2].damageMultiplier = content.levels[2].expMultiplier = 0.5f;
+    CreateProfileObjects(*engine, content);
+    ASSERT_NE(PlayerManager::instance, nullptr);
+    PlayerManager::instance->gameProgress.currentLevel = c.level;
+    SuperWaveSpawner* s = MakeSpawner({{30, {{{0, 2}}}}});
+    s->hpMultiplier = s->damageMultiplier = s->expMultiplier = 9;  // the authored numbers give way to the level's
+    Frames(1);
+    EXPECT_FALSE(log.Contains("PlayerManager instance has no attribute, SuperWaveSpawner"));
+    EXPECT_FLOAT_EQ(s->hpMultiplier, c.hp);
+    if (GameManager::instance) EXPECT_FLOAT_EQ(GameManager::instance->expMultiplier, c.exp) << "pickups' experience";
+    RunUntil([&] { return s->wavesStarted == 1; });
+    Seconds(1.1f);
+    ASSERT_EQ(Alive().size(), 2u);
+    for (ProbeEnemy* e : Alive()) {
+      EXPECT_EQ(e->startHealth, c.health);
+      EXPECT_EQ(e->deadExpirience, c.experience);
+      EXPECT_FLOAT_EQ(e->damageMultiplier, c.damageMultiplier);
+    }
+  }
 }
 
 TEST_F(SuperWaveSpawnerTest, LastWaveClearedWinsAndAnEmptyListWaitsForPlacedEnemies) {

@@ -93,7 +93,8 @@ TEST_F(BattleControls, ThePerkWindowLetsAPressOnItsWayPassAndKeepsClearOfTheSkil
   auto* level = engine->FindObjectOfType<LevelUpButton>();
   ASSERT_NE(level, nullptr);
   // Every window shape: no card covers a skill button.
-  for (Vector2 size : {Vector2{1280, 720}, Vector2{1560, 720}, Vector2{1024, 768}, Vector2{1920, 1080}}) {
+  for (Vector2 size : {Vector2{1280, 720}, Vector2{1560, 720}, Vector2{1024, 768}, Vector2{1920, 1080}, Vector2{760, 740},
+                       Vector2{480, 750}}) {
     SCOPED_TRACE(std::to_string(int(size.x)) + "x" + std::to_string(int(size.y)));
     engine->display().width = static_cast<int>(size.x);
     engine->display().height = static_cast<int>(size.y);

@@ -135,7 +135,7 @@ TEST_F(InGameMenuTest, FirstFrameShowsTheBattleScreenAndTheLevel) {
   EXPECT_TRUE(Shown("MainPanel"));
   for (const char* hidden : {"PausePanel", "WinPanel", "GameOverPanel", "DebugParamsPanel"})
     EXPECT_FALSE(Shown(hidden)) << hidden;
-  EXPECT_EQ(menu.waveProgressBarText->text, "LEVEL 3");
+  EXPECT_EQ(menu.waveProgressBarText->text, "STAGE 3");
   EXPECT_TRUE(log.Contains("timeStart = "));
   EXPECT_EQ(menu.textCountEnemies->text, "0");
   GameManager::instance->practiceTargets = 4;

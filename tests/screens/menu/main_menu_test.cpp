@@ -6,6 +6,8 @@
 #include "platform/scene_manager.h"
 #include "platform/ui/input_system.h"
 #include "platform/ui/scroll_rect.h"
+#include "battle/waves/debug_waves_panel.h"
+#include "platform/ui/dropdown.h"
 #include "profile/player_manager.h"
 #include "profile/profile_setup.h"
 #include "screens/common/loading_screen_manager.h"
@@ -269,6 +271,51 @@ TEST_F(MainMenu, TheMouseWheelAndADragScrollTheLevelList) {
   Frames(1);
   EXPECT_GT(scroll->horizontalNormalizedPosition(), afterWheel + 0.05f);
   EXPECT_EQ(pm->GetCurrentLevel(), 1) << "a drag that starts on a cell is no tap on it";
+}
+
+}  // namespace
+}  // namespace ts::testing
+
+namespace ts::testing {
+namespace {
+
+class MainMenuWaves : public GameFixture {};
+
+TEST_F(MainMenuWaves, LevelCellsNameSurvivalLevelsAndTheDebugPanelShowsAWave) {
+  ASSERT_TRUE(StartToMenu());
+  PlayerManager* pm = PlayerManager::instance;
+  pm->gameProgress.countCompleteLevels = pm->GetCountLevels();
+  pm->gameProgress.currentLevel = 1;
+  ASSERT_EQ(Press("ButtonBattle"), "");
+  Frames(1);
+  int survivals = 0, bosses = 0;
+  for (ButtonSelectLevel* c : engine->FindObjectsOfType<ButtonSelectLevel>()) {
+    ASSERT_TRUE(c->textKind);
+    const std::string& scene = pm->levels[size_t(c->levelNumber - 1)].nameScene;
+    const LevelSceneDef* def = Content().levels.Find(scene);
+    ASSERT_NE(def, nullptr);
+    EXPECT_EQ(c->textKind->text, LevelKindTag(*def, c->levelsScroll->bossTemplates)) << scene;
+    survivals += c->textKind->text == "SURVIVAL";
+    bosses += c->textKind->text == "BOSS";
+  }
+  EXPECT_GE(survivals, 1);
+  EXPECT_GE(bosses, 1) << "the general's levels";
+
+  ASSERT_EQ(Press("ButtonDebugWaves"), "");
+  GameObject* panel = engine->Find("DebugWavesPanel");
+  ASSERT_NE(panel, nullptr);
+  EXPECT_FALSE(NewMainMenu::instance->preGamePanel->gameObject().activeSelf());
+  auto* debug = panel->GetComponent<DebugWavesPanel>();
+  ASSERT_EQ(debug->levelDropdown->options.size(), 50u);
+  debug->levelDropdown->SetValue(3);  // level 4
+  debug->waveDropdown->SetValue(1);   // wave 2
+  ASSERT_EQ(Press("ButtonGenerateWaves"), "");
+  const std::string text = debug->text->text;
+  EXPECT_EQ(text.rfind("Level = 4    Wave = 2\n", 0), 0u) << text;
+  EXPECT_NE(text.find("WAVE TANKS:\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Power sum: "), std::string::npos) << text;
+  ASSERT_EQ(Press("ButtonCloseDebugWaves"), "");
+  EXPECT_FALSE(panel->activeSelf());
 }
 
 }  // namespace
