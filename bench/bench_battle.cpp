@@ -9,7 +9,8 @@
 // the bot takes perks (drones included) and pickups and uses both skills.
 // `--no-rewards` leaves rewards and skills out (the figure before they existed).
 // `--mixed` makes the wave of every kind: the line kinds, missile carriers, damage dealers
-// and dynamite trucks (both tunings each), with a general and its escort among them.
+// and dynamite trucks (both tunings each), with a general and its escort, a charging boss
+// and an Artemis among them.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/bosses/boss_builders.h"
 #include "battle/core/battle_builders.h"
 #include "battle/core/game_manager.h"
 #include "battle/session/level_scene.h"
@@ -96,7 +98,8 @@ const std::vector<const char*> kKinds = {"LineTank", "HeavyLineTank", "Sniper", 
 const std::vector<const char*> kMixedKinds = {"LineTank",       "HeavyLineTank", "Sniper",  "Marksman",     "Scout",
                                               "Raider",         "Burner",        "Scorcher", "MissileCarrier",
                                               "RocketBattery",  "Bruiser",       "Wrecker", "DynamiteTruck", "BlastHauler"};
-const char* const kBoss = "General";
+// The bosses of the mixed wave: one of each alive at a time.
+const std::vector<const char*> kBosses = {"General", "Juggernaut", "Artemis"};
 
 // Keeps the reference wave alive: replaces dead enemies and tops the shots up.
 class WaveKeeper : public Behaviour<WaveKeeper> {
@@ -108,11 +111,13 @@ class WaveKeeper : public Behaviour<WaveKeeper> {
   long replaced = 0, extraShots = 0;
   const std::vector<const char*>* kinds = &kKinds;
   bool withBoss = false;
-  Ref<EnemyTank> boss;
+  std::vector<Ref<EnemyTank>> bosses = std::vector<Ref<EnemyTank>>(kBosses.size());
 
   void Update() override {
     std::erase_if(live, [](const Ref<EnemyTank>& e) { return !e || e->currentHealth <= 0; });
-    if (withBoss && (!boss || boss->currentHealth <= 0)) boss = SpawnOne(kBoss);
+    if (withBoss)
+      for (size_t b = 0; b < kBosses.size(); ++b)
+        if (!bosses[b] || bosses[b]->currentHealth <= 0) bosses[b] = SpawnOne(kBosses[b]);
     while (static_cast<int>(live.size()) < enemies) SpawnOne(nullptr);
     // What flies: the extra shots still alive plus the enemies' own (counted by the
     // physics world's view of the enemy-bullet layer would cost a scan; the enemies' own
@@ -225,6 +230,7 @@ int BenchBattle(const BenchArgs& args) {
       return 1;
     }
     BuildHeroTemplates(engine, heroes);
+    RegisterBossKinds();
     BuildEnemyTemplates(engine, enemies);
     RegisterLoadingScene(engine);
     RegisterLevelScenes(engine, levels);  // no wave spawner: the keeper makes the wave

@@ -33,6 +33,9 @@ KINDS = {
 # tanks beside it for its escort.
 LEADERS = json.loads(os.environ.get("GEN_LEADERS", '{"15": "General", "18": "General", "20": "Warlord"}'))
 LEADERS = {int(k): v for k, v in LEADERS.items()}
+# Bosses that close a level on their own: one enters with the last wave's final group.
+BOSSES = json.loads(os.environ.get("GEN_BOSSES", '{"5": "Juggernaut", "10": "IronJuggernaut", "12": "Artemis"}'))
+BOSSES = {int(k): v for k, v in BOSSES.items()}
 # kinds that may appear once the level allows them, with a cap per group
 EXTRA = json.loads(os.environ.get("GEN_EXTRA", "{}"))
 KINDS.update({k: tuple(v) for k, v in EXTRA.items()})
@@ -146,6 +149,9 @@ def waves_for(L):
             if wi == W - 1 and L in LEADERS:
                 pg.append({"groupSpawnPauseTime": max(2, round(pause)),
                            "presetGroup": [{"tank": LEADERS[L], "count": 1}, {"tank": "LineTank", "count": 3}]})
+            if wi == W - 1 and L in BOSSES:
+                pg.append({"groupSpawnPauseTime": max(2, round(pause)),
+                           "presetGroup": [{"tank": BOSSES[L], "count": 1}]})
             presets.append({"name": f"L{L} wave {wi + 1} {names[j]}", "presetGroups": pg})
         out.append({"waveDuration": int(round(dur + wi * p("durStep", 2))), "randomWavesContainer": presets})
     return out

@@ -2,6 +2,7 @@
 
 #include "app/commands.h"
 #include "app/demo_scene.h"
+#include "battle/bosses/boss_builders.h"
 #include "battle/enemies/enemy_content.h"
 #include "battle/waves/level_waves.h"
 #include "battle/core/battle_content.h"
@@ -43,6 +44,10 @@ ContentChecks AllContentChecks(const std::filesystem::path& navCacheDir, bool wr
   checks.Add("level waves", [](const std::filesystem::path& dir) { LoadLevelWaves(dir); });
   checks.Add("battle.json", [](const std::filesystem::path& dir) { LoadBattleContent(dir); });
   checks.Add("skills", [](const std::filesystem::path& dir) { CheckHeroSkills(dir); });
+  checks.Add("boss skills", [](const std::filesystem::path& dir) {
+    const std::vector<std::string> problems = CheckBossSkills(LoadEnemyContent(dir), dir);
+    if (!problems.empty()) throw ContentError("enemies/", "", problems.front());
+  });
   checks.Add("heroes.json", [](const std::filesystem::path& dir) { LoadHeroTemplates(dir); });
   checks.Add("rewards/rewards.json", [](const std::filesystem::path& dir) { LoadRewardsContent(dir); });
   checks.Add("levels", [](const std::filesystem::path& dir) { LoadLevelScenes(dir); });

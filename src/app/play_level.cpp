@@ -12,6 +12,7 @@
 
 #include "app/recording.h"
 #include "app/run_support.h"
+#include "battle/bosses/boss_builders.h"
 #include "battle/core/battle_builders.h"
 #include "battle/core/game_manager.h"
 #include "battle/enemies/enemy_builders.h"
@@ -156,6 +157,7 @@ bool StartBattle(Engine& engine, const PlayContent& c, const PlayOptions& p, Run
     return false;
   }
   BuildHeroTemplates(engine, c.heroes);
+  RegisterBossKinds();
   BuildEnemyTemplates(engine, c.waves.enemies);
   RegisterGameScenes(engine, c);
   CreateSoundAndSettings(engine);

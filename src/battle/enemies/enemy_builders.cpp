@@ -1,5 +1,7 @@
 #include "battle/enemies/enemy_builders.h"
 
+#include <map>
+
 #include "battle/core/battle_content.h"
 #include "battle/core/boss_mark.h"
 #include "battle/enemies/damage_dealer_enemy_tank.h"
@@ -54,7 +56,14 @@ LaserBeam* AddBeam(Engine& e, Transform& parent, Color color, float width, float
   return beam;
 }
 
+std::map<EnemyKind, EnemyKindBuilder>& KindBuilders() {
+  static std::map<EnemyKind, EnemyKindBuilder> m;
+  return m;
+}
+
 }  // namespace
+
+void RegisterEnemyKindBuilder(EnemyKind kind, EnemyKindBuilder builder) { KindBuilders()[kind] = std::move(builder); }
 
 void BuildEnemyTemplates(Engine& engine, const std::vector<EnemyDef>& defs) {
   for (const EnemyDef& d : defs) BuildEnemyTemplate(engine, d);
@@ -214,6 +223,16 @@ GameObject* BuildEnemyTemplate(Engine& engine, const EnemyDef& def) {
       root->AddComponent<BossMark>()->displayName = def.displayName.empty() ? def.id : def.displayName;
       break;
     }
+    default: {
+      auto it = KindBuilders().find(def.kind);
+      if (it != KindBuilders().end()) tank = it->second(engine, *root, parts, def);
+      break;
+    }
+  }
+  if (!tank) {
+    // The template stays unregistered: nothing can spawn it.
+    Log::Error("enemy template " + def.id + ": the kind " + EnemyKindName(def.kind) + " is not built in this program");
+    return nullptr;
   }
   if (m.armour) {
     for (float side : {-1.0f, 1.0f})

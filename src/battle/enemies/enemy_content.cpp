@@ -21,6 +21,8 @@ const char* EnemyKindName(EnemyKind k) {
     case EnemyKind::DynamiteTruck: return "DynamiteTruckEnemy";
     case EnemyKind::General: return "GeneralEnemyTank";
     case EnemyKind::GeneralArena: return "GeneralEnemyTankArena";
+    case EnemyKind::ChargeBoss: return "ChargeBoss";
+    case EnemyKind::Artemis: return "ArtemisTankEnemy";
   }
   return "?";
 }
@@ -29,7 +31,8 @@ const std::vector<EnemyKind>& AllEnemyKinds() {
   static const std::vector<EnemyKind> v = {
       EnemyKind::SimpleTank, EnemyKind::SniperTank,    EnemyKind::FastAndSmall,      EnemyKind::Melee,
       EnemyKind::Missile,    EnemyKind::DamageDealer,  EnemyKind::DamageDealerArena, EnemyKind::DynamiteTruck,
-      EnemyKind::General,    EnemyKind::GeneralArena};
+      EnemyKind::General,    EnemyKind::GeneralArena,  EnemyKind::ChargeBoss,
+      EnemyKind::Artemis};
   return v;
 }
 
@@ -74,6 +77,14 @@ EnemyDef ParseEnemy(const JsonNode& n, const std::vector<std::string>& projectil
       allowed.push_back("displayName");
       allowed.push_back("mainGunCD");
       allowed.push_back("maxSlaves");
+      break;
+    case EnemyKind::ChargeBoss:
+      for (const char* k : {"shotgunBullet", "displayName", "chargeSkill", "minesSkill", "chargeInRowCount", "artBullet",
+                            "artilleryCooldown"})
+        allowed.push_back(k);
+      break;
+    case EnemyKind::Artemis:
+      for (const char* k : {"displayName", "gunDeploymentTime", "minAttackRaduis", "runawaySpeed"}) allowed.push_back(k);
       break;
     default: break;
   }
@@ -150,6 +161,22 @@ EnemyDef ParseEnemy(const JsonNode& n, const std::vector<std::string>& projectil
       // 0 would fire the main gun every frame.
       d.mainGunCD = n["mainGunCD"].Float(0.1f, 60);
       d.maxSlaves = n["maxSlaves"].Int(0, 50);
+      d.displayName = n.String("displayName", "");
+      break;
+    case EnemyKind::ChargeBoss:
+      d.shotgunBullet = projectile(n["shotgunBullet"]);
+      d.artBullet = projectile(n["artBullet"]);
+      d.chargeSkill = n["chargeSkill"].Name();
+      d.minesSkill = n["minesSkill"].Name();
+      d.chargeInRowCount = n["chargeInRowCount"].Int(1, 10);
+      d.artilleryCooldown = n["artilleryCooldown"].Float(1, 600);
+      d.displayName = n.String("displayName", "");
+      break;
+    case EnemyKind::Artemis:
+      d.gunDeploymentTime = n["gunDeploymentTime"].Float(0.1f, 10);
+      d.minAttackRaduis = n["minAttackRaduis"].Float(0, 100);
+      if (d.minAttackRaduis >= d.attackRadius) n["minAttackRaduis"].Fail("an inner edge below attackRadius");
+      d.runawaySpeed = n["runawaySpeed"].Float(0.1f, 50);
       d.displayName = n.String("displayName", "");
       break;
     default: break;

@@ -20,8 +20,14 @@
 //     "shotgunBullet": "EnemyPellet",            // DamageDealerEnemyTank(Arena)
 //     "mainGunBullet": "EnemyShell", "mainGunCD": 2.5, "maxSlaves": 3,  // GeneralEnemyTank(Arena)
 //     "smallGunShot": "shot",                    // GeneralEnemyTankArena
-//     "displayName": "Field Marshal"             // the boss-like kinds: the boss bar's name
+//     "displayName": "Field Marshal",            // the boss-like kinds: the boss bar's name
+//     "chargeSkill": "BossPowerChargeSkill", "minesSkill": "BossMineSkill",   // ChargeBoss
+//     "chargeInRowCount": 3, "artBullet": "BossArtilleryShell", "artilleryCooldown": 20,
+//     "gunDeploymentTime": 1.5, "minAttackRaduis": 8, "runawaySpeed": 6   // ArtemisTankEnemy
 //   }
+// The Artemis's "bullet" is an artillery shell.
+// The charging boss also takes "shotgunBullet"; its skills are named from the skill
+// library and checked against it where the skills are known.
 // The missile tank fires "bullet" as its missiles, the dynamite truck's "bullet" is its
 // blast.
 #include <filesystem>
@@ -36,6 +42,7 @@ namespace ts {
 enum class EnemyKind {
   SimpleTank, SniperTank, FastAndSmall, Melee,
   Missile, DamageDealer, DamageDealerArena, DynamiteTruck, General, GeneralArena,
+  ChargeBoss, Artemis,
 };
 
 struct EnemyModelDef {
@@ -79,6 +86,13 @@ struct EnemyDef {
   int maxSlaves = 0;
   std::string smallGunShot;   // sound name
   std::string displayName;    // bosses: the name on the boss bar (default: the id)
+  std::string chargeSkill, minesSkill;  // skill names of the skill library
+  int chargeInRowCount = 3;
+  std::string artBullet;                // one strike of the barrage
+  float artilleryCooldown = 20;
+  float gunDeploymentTime = 1.5f;
+  float minAttackRaduis = 8;
+  float runawaySpeed = 6;
 };
 
 /// Every kind a template may name, in the order of EnemyKind.

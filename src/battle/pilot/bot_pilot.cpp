@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "battle/bosses/charge_boss.h"
 #include "battle/core/battle_menu.h"
 #include "battle/core/fire_trap.h"
 #include "battle/core/game_manager.h"
@@ -12,6 +13,8 @@
 #include "battle/enemies/sniper_tank_enemy.h"
 #include "battle/hero/hero_in_game_ui.h"
 #include "battle/hero/hero_tank.h"
+#include "battle/skills/field_skills.h"
+#include "battle/weapons/artillery_strike.h"
 #include "platform/nav/nav_mesh.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render_components.h"
@@ -28,6 +31,27 @@ struct Seen {
   bool truck = false;    // a dynamite truck: it blows up within a few units
   bool burning = false;  // a destroyed one, about to go off
 };
+
+/// A strip of ground a telegraphed dash is about to sweep.
+struct Lane {
+  Vector3 from, along;  // along: unit length
+  float length, halfWidth;
+};
+
+/// A strike's warning on the ground: a blast of `radius` comes down there.
+struct Blast {
+  Vector3 at;
+  float radius;
+};
+
+/// How deep `p` lies inside `lane` (0 outside, 1 on its middle line).
+float InLane(const Lane& lane, Vector3 p) {
+  const Vector3 r = p - lane.from;
+  const float t = Vector3::Dot(r, lane.along);
+  if (t < -1 || t > lane.length) return 0;
+  const float lateral = (r - lane.along * t).magnitude();
+  return lateral >= lane.halfWidth ? 0 : 1 - lateral / lane.halfWidth;
+}
 
 // A fire trap a player sees flaming (burning, or its warning flicker): its footprint
 // on the ground, grown by a margin for the hull.
@@ -93,6 +117,29 @@ void BotPilot::Decide(HeroTank& hero) {
                     truck != nullptr, truck && truck->onFire});
   }
   visibleEnemies_ = static_cast<int>(seen.size());
+
+  // Telegraphed dashes and strike warnings on the ground are left the moment they show.
+  std::vector<Lane> lanes;
+  for (const Ref<BaseTank>& r : GameManager::instance->enemies) {
+    auto* boss = dynamic_cast<ChargeBoss*>(r.get());
+    if (!boss || boss->currentHealth <= 0 || !boss->chargeSkill) continue;
+    if (!boss->telegraphing && !boss->chargeSkill->charging) continue;
+    const Vector3 f = Flat(boss->transform().forward());
+    if (f.sqrMagnitude() < 1e-6f) continue;
+    lanes.push_back({Flat(boss->transform().position()), f.normalized(), boss->chargeSkill->chargeDistance + 3, 3.2f});
+  }
+  std::vector<Blast> blasts;
+  for (ArtilleryStrike* s : gameObject().engine().FindObjectsOfType<ArtilleryStrike>()) {
+    if (s->blasts > 0 || s->gameObject().layer() != LayerMask::NameToLayer("EnemyBullets")) continue;
+    const Vector3 at = Flat(s->transform().position());
+    if (Vector3::Distance(at, pos) < 20) blasts.push_back({at, s->damageRadius + 1.2f});
+  }
+  dangers_ = static_cast<int>(lanes.size() + blasts.size());
+  if (seen.empty() && dangers_ > 0) {
+    // No enemy in view but a warning round the hero: step out of it, keeping the way it
+    // was going (scored as if an enemy stood far ahead).
+    seen.push_back({pos + lastDir_ * 30, false, false, false, false});
+  }
 
   if (seen.empty()) {
     // Nothing in view but an arrow at the screen edge: go where it points.
@@ -161,6 +208,11 @@ void BotPilot::Decide(HeroTank& hero) {
       // A truck is shot from afar; a burning one is left well alone until it has gone off.
       if (s.truck && d < 9) score -= (9 - d) * 2;
       if (s.burning && d < 8) score -= (8 - d) * 5;
+    }
+    for (const Lane& l : lanes) score -= 14 * InLane(l, p);
+    for (const Blast& b : blasts) {
+      const float d = Vector3::Distance(p, b.at);
+      if (d < b.radius) score -= 8 * (b.radius - d) / b.radius + 4;
     }
     for (const Shot& s : shots) {
       float speed = s.velocity.magnitude();

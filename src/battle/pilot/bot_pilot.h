@@ -35,6 +35,8 @@ class BotPilot : public Behaviour<BotPilot> {
 
   /// Enemies and shots the bot sees this moment (for tests).
   int visibleEnemies() const { return visibleEnemies_; }
+  /// Telegraphed dashes and strike warnings the last decision steered clear of.
+  int dangers() const { return dangers_; }
   Vector3 goal() const { return goal_; }
   /// Heading for an off-screen enemy's arrow (for tests).
   bool hunting() const { return hunting_; }
@@ -57,6 +59,7 @@ class BotPilot : public Behaviour<BotPilot> {
   bool startedShooting_ = false;
   bool hunting_ = false;
   int visibleEnemies_ = 0;
+  int dangers_ = 0;
   float orbitSign_ = 1;
   float nextOrbitFlip_ = 0;
 };

@@ -8,6 +8,7 @@
 
 #include <string_view>
 
+#include "battle/bosses/boss_builders.h"
 #include "battle/core/battle_builders.h"
 #include "battle/enemies/enemy_builders.h"
 #include "battle/session/hero_templates.h"
@@ -87,6 +88,7 @@ void BuildTemplates(Engine& engine, const GameContent& c) {
     Log::Error(std::string("content error: ") + e.what());
   }
   BuildHeroTemplates(engine, c.heroes);
+  RegisterBossKinds();
   BuildEnemyTemplates(engine, c.waves.enemies);
 }
 

@@ -4,10 +4,12 @@
 // that the battle session's enemies target.
 #include <vector>
 
+#include "battle/bosses/boss_builders.h"
 #include "battle/core/battle_events.h"
 #include "battle/enemies/enemy_builders.h"
 #include "battle/enemies/enemy_tank.h"
 #include "battle/hero/hero_tank.h"
+#include "battle/skills/skill_builders.h"
 #include "battle/waves/super_wave_spawner.h"
 #include "battle/weapons/base_bullet.h"
 #include "battle/weapons/weapon_catalogue.h"
@@ -80,6 +82,9 @@ class EnemyFixture : public BattleFixture {
     build = BuildArenaScene(*engine, arena);
     ASSERT_TRUE(build.nav) << build.nav.error;
     LoadWeaponTemplates(*engine, ContentDir());
+    // The bosses carry skills of their own: the skill templates come first.
+    LoadSkillTemplates(*engine, ContentDir());
+    RegisterBossKinds();
     BuildEnemyTemplates(*engine, LoadEnemyContent(ContentDir()));
   }
   HeroTank* MakeHero(Vector3 at, int health = 100000) {

@@ -2,6 +2,7 @@
 // turret aims and the shot flies at the body whatever the muzzle's height and the body's.
 #include <gtest/gtest.h>
 
+#include "battle/bosses/boss_builders.h"
 #include "battle/core/battle_builders.h"
 #include "battle/core/game_manager.h"
 #include "battle/session/level_scene.h"
@@ -10,6 +11,7 @@
 #include "battle/hero/hero_params.h"
 #include "battle/hero/hero_tank.h"
 #include "battle/session/hero_templates.h"
+#include "battle/skills/skill_builders.h"
 #include "battle/waves/super_wave_spawner.h"
 #include "battle/weapons/base_gun.h"
 #include "battle/weapons/weapon_catalogue.h"
@@ -30,8 +32,10 @@ class HeroGunsHitEnemiesTest : public EngineFixture {
     CreateProfileObjects(*engine, profile);
     BuildBattleTemplates(*engine, levels.battle);
     LoadWeaponTemplates(*engine, dir);
+    LoadSkillTemplates(*engine, dir);
     BuildHeroTemplates(*engine, LoadHeroTemplates(dir));
     enemies = LoadEnemyContent(dir);
+    RegisterBossKinds();
     BuildEnemyTemplates(*engine, enemies);
     RegisterLoadingScene(*engine);
     RegisterLevelScenes(*engine, levels);
