@@ -55,6 +55,9 @@ GameObject* StaticPiece(Engine& engine, Transform* parent, const std::string& na
 }  // namespace
 
 void ArenaGroundGuard::FixedUpdate() {
+  // A look every few steps is enough for a safety net; a wave of 200 tanks looked at every
+  // step cost more than the rest of the battle.
+  if (step_++ % kStepsPerCheck != 0) return;
   for (BaseTank* tank : gameObject().engine().FindObjectsOfType<BaseTank>()) {
     GameObject& go = tank->gameObject();
     const Vector3 p = go.transform().position();

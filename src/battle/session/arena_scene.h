@@ -24,7 +24,9 @@ class ArenaGroundGuard : public Behaviour<ArenaGroundGuard> {
   void FixedUpdate() override;
 
  private:
+  static constexpr uint32_t kStepsPerCheck = 10;  // 0.2 s at 50 fixed steps a second
   std::unordered_set<uint64_t> onGround_;  // tanks seen on free ground
+  uint32_t step_ = 0;
 };
 
 struct ArenaBuild {
